@@ -1,0 +1,26 @@
+// The built-in element table, Z = 0..109, and the rules by which the
+// structure readers turn a symbol or an atom name into Z. Entry 0 (Dummy)
+// stays empty. Lookups return 0 when nothing matches.
+#pragma once
+
+constexpr int kElementCount = 110;
+
+struct ElementEntry {
+  char name[15];
+  char symbol[5];
+  float radius;           // display and bonding radius, Angstrom
+  float red, green, blue; // 0..1
+};
+
+struct ElementTables {
+  ElementEntry entries[kElementCount];
+  char symbol_padded[kElementCount][3]; // "C ", "Zn"
+  char symbol_upper[kElementCount][3];  // "C ", "ZN"
+};
+
+extern ElementTables g_elements;
+extern const int common_elements[6]; // H, C, N, O, S, Ge
+
+void elements_load();
+int element_lookup(const char *text, int mode);
+int element_from_text(const char *text, int style);

@@ -1,0 +1,2 @@
+// velmora: entry point.
+int main(int argc, char **argv) { return 0; }
