@@ -1,0 +1,47 @@
+// Panels: the small subwindows that frame each top-level window (a bar
+// above and below the drawing area, one or two column panels to its right).
+//   0 structure top bar      status lines 1 (left), 3 (right)
+//   1 structure bottom bar   status lines 2 (left), 0 (right)
+//   2 plot top bar           status lines 5, 6
+//   3 plot bottom bar        status lines 7, 8
+//   4 structure column left  text page 0 (information)
+//   5 structure column right text page 1 (FEFF input)
+//   6 plot column            text page 2 (FEFF output)
+//   7 unused
+// The table and the redisplay requests live here; the subwindows and their
+// drawing are in the window layer, which installs its redisplay hook.
+// Panel numbers out of range are ignored.
+#pragma once
+
+#include "view/view_record.h"
+
+constexpr int kPanelSlots = 8;
+
+struct PanelRect { int x, y, width, height; };
+
+struct PanelTable {
+  int window[kPanelSlots] = {};     // GLUT window id, 0 while it does not exist
+  int parent[kPanelSlots] = {};     // top-level window it lies in
+  ViewRecord record[kPanelSlots] = {}; // size and background of the panel itself
+  int any_created = 0;
+  // Installed by the window layer: post a redisplay of one window without
+  // changing the current window. Null in tests.
+  void (*post_redisplay)(int window) = nullptr;
+};
+
+extern PanelTable g_panels;
+
+// Rectangle of a panel in its parent window from the parent's layout record.
+PanelRect panel_rect(int panel, const ViewRecord &parent);
+// Which page each panel shows (-1 none) and which panel shows a page.
+int panel_page(int panel);
+int page_panel(int page);
+
+int panel_window(int panel);
+// 0..7 for the panel whose window id is `window`, else -1.
+int panel_of_window(int window);
+
+// Post a redisplay of status line n's panel (every existing panel for -1),
+// or of page p's panel. Nothing happens while no panel exists.
+void status_redisplay(int n);
+void page_redisplay(int p);
