@@ -2,42 +2,61 @@
 // model from a file, and the composer that writes the whole input, line by
 // line with data tags, into text page 1. Saving writes that page.
 //
-// Page 1 line tags (data1, data2): 6 header card, 5 potential, 1 atom,
-// 4 group run, 2 bond, 0 other; data2 is the record's table index.
+// The reader never reports a bad line: a line that lacks a token or fails a
+// check is skipped whole. inp_read returns 1 when the file was read, 0 when
+// it could not be opened.
+//
+// Page 1 line tags (data1, data2): 6 header card (data2 numbers the header
+// lines), 5 potential, 1 atom, 4 group run, 2 bond (data2 is the record's
+// table index), 0 other.
 #pragma once
 
 #include <cstdio>
 
 struct InpHeader {
-  char title[81];
-  char title2[81];
+  char title[81];      // TITLE card
+  char title2[81];     // second title, written as a comment line
   char comments[15][81];
   int comment_count;
-  char hole[61];
+  char hole[61];       // card values are kept and written back as text
   char control[61];
-  char print[61];
+  char print[61];      // never read from a file: keeps its default
   char debye[61];
   char criteria[61];
   char nleg[61];
   char rmax[61];
 };
 
+constexpr int kInpCommentSlots = 15;
+constexpr int kInpLineSize = 200; // read_text_line buffer: 199 characters a line
+
 extern InpHeader g_inp_header;
 
 constexpr int kInpPage = 1;
 
+// The default header for a model read from path ("Created from <base name>",
+// today's date in the second title, default card values, no comments).
 void inp_header_default(const char *path);
+// The same defaults into any header record (the header dialog keeps one).
+void inp_header_fill_default(InpHeader *header, const char *path);
+// Stores text (cut to 80 characters) in the next free comment slot; ignored
+// when all 15 are filled.
 void inp_header_add_comment(const char *text);
 // Reads a FEFF input file into the (empty) model. Returns 1 when the file
 // was read, 0 when it could not be opened (model and header untouched).
 int inp_read(const char *path);
+// Appends the complete FEFF input text of the model to page 1. Callers that
+// rebuild the page free it first.
 void inp_compose();
 
 // Reads one line of at most size - 1 characters into buffer; a longer
-// physical line continues in the next call. Returns buffer, or nullptr at
-// the end of the file (a last line without a line end is returned too).
+// physical line continues in the next call. A line feed, a carriage return
+// or the pair CR LF ends a line and is not stored. Returns buffer, or nullptr
+// at the end of the file (a last line without a line end is returned too).
+// Every other byte, 0xFF and NUL included, is stored as it is.
 char *read_text_line(char *buffer, int size, FILE *file);
-// Leading blanks removed, every run of blanks folded into one blank.
+// Leading blanks removed, every run of blanks folded into one blank (a
+// trailing run becomes one trailing blank).
 void squeeze_blanks(char *text);
 // The text after the last '/' or '\\' of a path.
 const char *path_base_name(const char *path);

@@ -1,0 +1,488 @@
+// FEFF input reader and composer. See files/inp.h for the file layout the
+// composer writes and how page 1 lines are tagged.
+
+#include "files/inp.h"
+
+#include <cassert>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+#include <vector>
+
+#include "model/elements.h"
+#include "model/model.h"
+#include "shell/page.h"
+
+InpHeader g_inp_header;
+
+namespace {
+
+enum InpSection { kSectionNone, kSectionHeader, kSectionPotentials, kSectionAtoms, kSectionGroups, kSectionBonds };
+
+constexpr int kIpotCount = 100;  // file potential numbers 0..99
+constexpr int kCardValueMax = 60;
+constexpr int kTagLookMax = 20;  // characters of a tag token that are looked at
+constexpr int kMaxTokens = 8;
+
+// State of one inp_read: the section the last keyword opened and, for each
+// potential number of the file, the potential table index made for it.
+struct InpReader {
+  int section;
+  int ipot_map[kIpotCount];
+};
+
+InpReader g_inp_reader;
+
+void copy_cut(char *dest, int capacity, const char *src) {
+  int n = 0;
+  while (n < capacity - 1 && src[n]) {
+    dest[n] = src[n];
+    n++;
+  }
+  dest[n] = '\0';
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// "%d-%b-%Y %H:%M:%S" of the local time now.
+void date_stamp(char *out, int size) {
+  time_t now = time(nullptr);
+  struct tm local;
+  if (now == (time_t)-1 || !localtime_r(&now, &local) ||
+      strftime(out, size, "%d-%b-%Y %H:%M:%S", &local) == 0)
+    copy_cut(out, size, "00-XXX-00 00:00:00:00");
+}
+
+// Integer field as the standard conversion reads it: the leading numeric
+// part counts, anything else is 0; held to the int range.
+int field_int(const char *text) {
+  long v = strtol(text, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return (int)v;
+}
+
+double field_real(const char *text) { return strtod(text, nullptr); }
+
+// A coordinate must survive the float it is stored in: inf, nan and values
+// beyond the float range would poison every distance and the view.
+bool coordinate_ok(double v) {
+  if (!std::isfinite(v)) return false;
+  return std::isfinite((float)v);
+}
+
+// Data lines of POTENTIALS and ATOMS begin with a number. Anything else met
+// there (a '#' note, a card the model does not keep such as END or EXCHANGE)
+// would otherwise be read as zeros and make a false potential 0 or atom.
+bool starts_like_number(const char *token) {
+  char c = token[0];
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// Splits text (tabs counted as blanks) into tokens, in place. Returns the
+// number of tokens, at most max.
+int split_tokens(char *text, char **tokens, int max) {
+  for (char *p = text; *p; p++)
+    if (*p == '\t') *p = ' ';
+  squeeze_blanks(text);
+  int n = 0;
+  char *p = text;
+  while (*p && n < max) {
+    tokens[n++] = p;
+    char *blank = strchr(p, ' ');
+    if (!blank) break;
+    *blank = '\0';
+    p = blank + 1;
+  }
+  return n;
+}
+
+// A card keyword, in any case, at the start of text. With needs_value the
+// keyword must be followed by a blank or a tab (the value comes after it);
+// otherwise it must be a whole word. Returns the text after the keyword and
+// its separator, or nullptr.
+const char *match_card(const char *text, const char *keyword, bool needs_value) {
+  size_t n = strlen(keyword);
+  if (strncasecmp(text, keyword, n) != 0) return nullptr;
+  char next = text[n];
+  if (is_blank(next)) return text + n + 1;
+  if (!needs_value && next == '\0') return text + n;
+  return nullptr;
+}
+
+// Card value: cut to 60 characters, tabs made blanks, blanks squeezed.
+void store_card_value(char *field, const char *rest) {
+  char value[kCardValueMax + 1];
+  copy_cut(value, sizeof value, rest);
+  for (char *p = value; *p; p++)
+    if (*p == '\t') *p = ' ';
+  squeeze_blanks(value);
+  copy_cut(field, kCardValueMax + 1, value);
+}
+
+void parse_potential_line(char *text) {
+  char *tok[kMaxTokens];
+  int n = split_tokens(text, tok, kMaxTokens);
+  if (n < 2 || !starts_like_number(tok[0])) return;
+  int ipot = field_int(tok[0]);
+  int element = field_int(tok[1]);
+  if (ipot < 0 || ipot >= kIpotCount || element < 0 || element >= kElementCount) return;
+  char tag[kTagLookMax + 1];
+  copy_cut(tag, sizeof tag, n >= 3 ? tok[2] : g_elements.entries[element].symbol);
+  g_inp_reader.ipot_map[ipot] = potential_add(element, tag, ipot == 0 ? 1 : 0);
+}
+
+void parse_atom_line(char *text) {
+  char *tok[kMaxTokens];
+  int n = split_tokens(text, tok, kMaxTokens);
+  if (n < 4 || !starts_like_number(tok[0])) return;
+  int ipot = field_int(tok[3]);
+  if (ipot < 0 || ipot >= kIpotCount) return;
+  int potential = g_inp_reader.ipot_map[ipot];
+  if (potential < 0) return;
+  double x = field_real(tok[0]), y = field_real(tok[1]), z = field_real(tok[2]);
+  if (!coordinate_ok(x) || !coordinate_ok(y) || !coordinate_ok(z)) return;
+  char tag[kTagLookMax + 1];
+  int element = g_model.potentials.items[potential].element;
+  copy_cut(tag, sizeof tag, n >= 5 ? tok[4] : g_elements.entries[element].symbol);
+  atom_add(potential, x, y, z, 0, tag, 0);
+}
+
+// "** first last name": atoms first..last (0-based, in the order read) join
+// the named group, made on first mention.
+void parse_group_line(char *text) {
+  char *tok[kMaxTokens];
+  if (split_tokens(text, tok, kMaxTokens) < 3) return;
+  int first = field_int(tok[0]);
+  int last = field_int(tok[1]);
+  char name[20];
+  copy_cut(name, sizeof name, tok[2]); // cut before the lookup so a long name finds its group again
+  int group = group_find(name);
+  if (group == 0) group = group_add(name);
+  if (first < 0) first = 0;
+  if (last > g_model.atoms.count - 1) last = g_model.atoms.count - 1;
+  for (int a = first; a <= last; a++) atom_set_group(a, group);
+}
+
+void parse_bond_line(char *text) {
+  char *tok[kMaxTokens];
+  if (split_tokens(text, tok, kMaxTokens) < 2) return;
+  bond_add(field_int(tok[0]), field_int(tok[1]));
+}
+
+// One line of a FEFF input file. FEFF itself reads keywords in any case,
+// after leading blanks, with tabs as blanks, and takes a line whose first
+// non-blank character is '*' as a comment; the reader does the same. The
+// "**GROUPS", "**BONDS" and "** " lines of this program stay as written
+// (column 1, upper case).
+void inp_parse_line(char *line) {
+  InpReader &r = g_inp_reader;
+  if (strncmp(line, "**GROUPS", 8) == 0) {
+    r.section = kSectionGroups;
+    return;
+  }
+  if (strncmp(line, "**BONDS", 7) == 0) {
+    r.section = kSectionBonds;
+    return;
+  }
+  if (strncmp(line, "** ", 3) == 0) {
+    if (r.section == kSectionGroups) parse_group_line(line + 3);
+    else if (r.section == kSectionBonds) parse_bond_line(line + 3);
+    return;
+  }
+  const char *p = line;
+  while (is_blank(*p)) p++;
+  if (*p == '*') {
+    if (r.section == kSectionNone || r.section == kSectionHeader) inp_header_add_comment(p + 1);
+    return;
+  }
+
+  const char *rest;
+  if ((rest = match_card(p, "TITLE", true))) {
+    r.section = kSectionHeader;
+    copy_cut(g_inp_header.title, kCardValueMax + 1, rest); // blanks kept
+    return;
+  }
+  struct ValueCard {
+    const char *keyword;
+    char *field;
+  };
+  const ValueCard cards[] = {
+      {"HOLE", g_inp_header.hole},         {"CONTROL", g_inp_header.control}, {"DEBYE", g_inp_header.debye},
+      {"CRITERIA", g_inp_header.criteria}, {"NLEG", g_inp_header.nleg},       {"RMAX", g_inp_header.rmax},
+  };
+  for (const ValueCard &card : cards) {
+    if ((rest = match_card(p, card.keyword, true))) {
+      r.section = kSectionHeader;
+      store_card_value(card.field, rest);
+      return;
+    }
+  }
+  if (match_card(p, "POTENTIALS", false)) {
+    r.section = kSectionPotentials;
+    return;
+  }
+  if (match_card(p, "ATOMS", false)) {
+    r.section = kSectionAtoms;
+    return;
+  }
+
+  if (r.section == kSectionPotentials) parse_potential_line(line);
+  else if (r.section == kSectionAtoms) parse_atom_line(line);
+}
+
+// The potential table index that carries ipot 0: the first central one from
+// index 1 on, else the placeholder.
+int central_potential() {
+  for (int i = 1; i < g_model.potentials.count; i++)
+    if (g_model.potentials.items[i].central) return i;
+  return 0;
+}
+
+// "%s(%i:%i)": potential label, potential table index, atom output number.
+void end_name(int atom, char *out, int size) {
+  const Atom &a = g_model.atoms.items[atom];
+  const Potential &p = g_model.potentials.items[a.potential];
+  snprintf(out, size, "%s(%i:%i)", p.label, a.potential, a.seq);
+}
+
+struct GroupRun {
+  int group;
+  int first_seq, last_seq;
+};
+
+} // namespace
+
+const char *path_base_name(const char *path) {
+  const char *base = path;
+  for (const char *p = path; *p; p++)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  return base;
+}
+
+void squeeze_blanks(char *text) {
+  char *out = text;
+  const char *in = text;
+  while (*in == ' ') in++;
+  while (*in) {
+    if (*in == ' ') {
+      *out++ = ' ';
+      while (*in == ' ') in++;
+    } else {
+      *out++ = *in++;
+    }
+  }
+  *out = '\0';
+}
+
+char *read_text_line(char *buffer, int size, FILE *file) {
+  assert(buffer && size >= 2 && file);
+  int n = 0;
+  int c = EOF;
+  while (n < size - 1) {
+    c = getc_unlocked(file);
+    if (c == EOF) break;
+    if (c == '\n') break;
+    if (c == '\r') {
+      int next = getc_unlocked(file);
+      if (next != '\n' && next != EOF) ungetc(next, file);
+      break;
+    }
+    buffer[n++] = (char)c;
+  }
+  buffer[n] = '\0';
+  if (c == EOF && n == 0) return nullptr;
+  return buffer;
+}
+
+void inp_header_fill_default(InpHeader *h, const char *path) {
+  memset(h, 0, sizeof *h);
+  snprintf(h->title, sizeof h->title, "Created from %s", path_base_name(path ? path : ""));
+  char stamp[64];
+  date_stamp(stamp, sizeof stamp);
+  snprintf(h->title2, sizeof h->title2, "Created by Velmora: %s", stamp);
+  copy_cut(h->hole, sizeof h->hole, "1 1.0");
+  copy_cut(h->control, sizeof h->control, "1 1 1 1");
+  copy_cut(h->print, sizeof h->print, "0 0 0 3");
+  copy_cut(h->debye, sizeof h->debye, "10 1300 0");
+  copy_cut(h->criteria, sizeof h->criteria, "0.0 0.0");
+  copy_cut(h->nleg, sizeof h->nleg, "4");
+  copy_cut(h->rmax, sizeof h->rmax, "5.0");
+}
+
+void inp_header_default(const char *path) { inp_header_fill_default(&g_inp_header, path); }
+
+void inp_header_add_comment(const char *text) {
+  InpHeader &h = g_inp_header;
+  if (h.comment_count < 0 || h.comment_count >= kInpCommentSlots) return;
+  copy_cut(h.comments[h.comment_count], sizeof h.comments[0], text ? text : "");
+  h.comment_count++;
+}
+
+int inp_read(const char *path) {
+  FILE *file = fopen(path, "r");
+  if (!file) return 0;
+  inp_header_default(path);
+  g_inp_reader.section = kSectionNone;
+  for (int &m : g_inp_reader.ipot_map) m = -1;
+  char line[kInpLineSize];
+  while (read_text_line(line, sizeof line, file)) inp_parse_line(line);
+  fclose(file);
+  // PLACEHOLDER_GROUP
+  model_renumber_all();
+  return 1;
+}
+
+void inp_compose() {
+  const int p = kInpPage;
+  const InpHeader &h = g_inp_header;
+  char text[512];
+  int header_line = 0;
+
+  auto header_card = [&](const char *card, const char *value) {
+    page_set_data_defaults(p, 6, header_line++);
+    snprintf(text, sizeof text, "%s%s", card, value);
+    page_add_line(p, text);
+  };
+  auto other_line = [&](const char *line) {
+    page_set_data_defaults(p, 0, 0);
+    page_add_line(p, line);
+  };
+
+  page_set_defaults(p, 5, 3, 0);
+  header_card("TITLE ", h.title);
+  header_card("**    ", h.title2);
+  other_line(" ");
+
+  int first_comment = -1, last_comment = -1;
+  for (int i = 0; i < kInpCommentSlots; i++) {
+    if (h.comments[i][0]) {
+      if (first_comment < 0) first_comment = i;
+      last_comment = i;
+    }
+  }
+  if (first_comment >= 0) {
+    for (int i = first_comment; i <= last_comment; i++) {
+      snprintf(text, sizeof text, "* %s", h.comments[i]);
+      other_line(text);
+    }
+    other_line(" ");
+  }
+
+  header_card("HOLE ", h.hole);
+  header_card("CONTROL ", h.control);
+  header_card("PRINT ", h.print);
+  header_card("DEBYE ", h.debye);
+  header_card("CRITERIA ", h.criteria);
+  header_card("NLEG ", h.nleg);
+  header_card("RMAX ", h.rmax);
+  other_line(" ");
+
+  page_set_defaults(p, 5, -1, 0);
+  other_line("POTENTIALS");
+
+  // Potential lines: ipot, atomic number, label. The central potential goes
+  // first (it carries ipot 0); a model without one writes no ipot 0 line.
+  const Table<Potential> &pots = g_model.potentials;
+  auto potential_line = [&](int i) {
+    const Potential &pot = pots.items[i];
+    if (pot.element <= 0 || pot.ipot == -1) return;
+    //              ipot  Z    label
+    snprintf(text, sizeof text, "%5d %5d %s", pot.ipot, pot.element, pot.label);
+    page_set_data_defaults(p, 5, i);
+    page_add_line(p, text);
+  };
+  page_set_defaults(p, 5, 3, 1);
+  int central = pots.count > 0 ? central_potential() : -1;
+  if (central >= 0) potential_line(central);
+  for (int i = 1; i < pots.count; i++)
+    if (i != central) potential_line(i);
+
+  page_set_defaults(p, 5, -1, 0);
+  other_line(" ");
+  other_line("ATOMS");
+
+  // Atom lines: x, y, z in Angstrom, ipot, label padded to 20 columns.
+  const Table<Atom> &atoms = g_model.atoms;
+  page_set_defaults(p, 3, -1, 1);
+  for (int i = 0; i < atoms.count; i++) {
+    const Atom &a = atoms.items[i];
+    if (a.seq < 0) continue;
+    assert(a.potential >= 0 && a.potential < pots.count);
+    //              x       y       z       ipot label
+    snprintf(text, sizeof text, "%10.5f %10.5f %10.5f %5d %-20s", a.pos.x, a.pos.y, a.pos.z,
+             pots.items[a.potential].ipot, a.label);
+    page_set_data_defaults(p, 1, i);
+    page_add_line(p, text);
+  }
+
+  page_set_defaults(p, 5, -1, 0);
+  other_line(" ");
+  other_line("**GROUPS");
+
+  // Group runs in one pass over the atoms: a run is a stretch of written
+  // atoms of one group; unwritten atoms neither end nor break it. The runs
+  // are then bucketed by group so each group lists its runs in table order.
+  const Table<Group> &groups = g_model.groups;
+  std::vector<GroupRun> runs;
+  int open_run = -1;
+  for (int i = 0; i < atoms.count; i++) {
+    const Atom &a = atoms.items[i];
+    if (a.seq < 0) continue;
+    int g = a.group;
+    if (open_run >= 0 && runs[open_run].group == g) {
+      runs[open_run].last_seq = a.seq;
+      continue;
+    }
+    bool written = g >= 1 && g < groups.count && groups.items[g].seq >= 0;
+    if (!written) {
+      open_run = -1;
+      continue;
+    }
+    runs.push_back({g, a.seq, a.seq});
+    open_run = (int)runs.size() - 1;
+  }
+  std::vector<int> start(groups.count + 1, 0);
+  for (const GroupRun &run : runs) start[run.group + 1]++;
+  for (int g = 0; g < groups.count; g++) start[g + 1] += start[g];
+  std::vector<int> order(runs.size());
+  {
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int k = 0; k < (int)runs.size(); k++) order[fill[runs[k].group]++] = k;
+  }
+  page_set_defaults(p, 5, 3, 1);
+  for (int k : order) {
+    const GroupRun &run = runs[k];
+    //             first last   name
+    snprintf(text, sizeof text, "** %5d %5d  %s", run.first_seq, run.last_seq, groups.items[run.group].name);
+    page_set_data_defaults(p, 4, run.group);
+    page_add_line(p, text);
+  }
+
+  page_set_defaults(p, 5, -1, 0);
+  other_line(" ");
+  other_line("**BONDS");
+
+  // Bond lines: the two atoms' output numbers, then their display names.
+  const Table<Bond> &bonds = g_model.bonds;
+  page_set_defaults(p, 5, 3, 1);
+  for (int i = 0; i < bonds.count; i++) {
+    const Bond &b = bonds.items[i];
+    if (b.seq < 0) continue;
+    char name_a[64], name_b[64];
+    end_name(b.atom_a, name_a, sizeof name_a);
+    end_name(b.atom_b, name_b, sizeof name_b);
+    //              seq_a   seq_b   names
+    snprintf(text, sizeof text, "** %5d  %5d  %s-%s", b.seq_a, b.seq_b, name_a, name_b);
+    page_set_data_defaults(p, 2, i);
+    page_add_line(p, text);
+  }
+
+  page_set_defaults(p, 5, -1, 0);
+  other_line(" ");
+}
