@@ -11,3 +11,15 @@
 // FEFF header set to its defaults), -1 when it cannot be opened (model and
 // header untouched).
 int pdb_read(const char *path, int drop_water);
+
+// What the last pdb_read left out, for the start-up status line.
+struct PdbReadReport {
+  int atoms_read;             // atoms added to the model
+  int water_skipped;          // atoms of dropped water residues
+  int altloc_skipped;         // second and further alternate locations
+  int later_model_skipped;    // atoms of the second and later MODELs
+  int bad_coordinate_skipped; // atoms whose x, y or z is not a finite number
+                              // within +-1e6 Angstrom
+  int conect_bonds;           // bonds added from CONECT records
+};
+extern PdbReadReport g_pdb_report;

@@ -1,0 +1,560 @@
+// PDB reader. Fields are cut out of each record by column (1-based columns
+// of the published format, see the table below); the line buffer is blank
+// filled to column 100 first, so a short line reads as blanks to the right.
+//
+//   1-6  record name     7-11  serial        13-16 atom name   17 altloc
+//   18-20 residue name   21    (2nd chain character or 4th residue letter)
+//   22   chain           23-26 residue no.   27    insertion code
+//   31-38, 39-46, 47-54  x, y, z (Angstrom)  77-78 element symbol
+#include "files/pdb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "files/inp.h"
+#include "model/elements.h"
+#include "model/model.h"
+
+PdbReadReport g_pdb_report;
+
+namespace {
+
+constexpr int kLineSize = 200;   // longest line piece handed to the parser, + 1
+constexpr int kBlankColumns = 100;
+
+// Index 1..22; 0 = not a standard residue.
+const char *const standard_residues[23] = {
+    "",    "ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "ILE", "LEU", "LYS",
+    "MET", "SER", "THR", "VAL", "ASX", "GLX", "PRO", "HIS", "PHE", "TYR", "TRP"};
+
+int residue_index(const char *name3) {
+  for (int i = 1; i <= 22; i++)
+    if (memcmp(standard_residues[i], name3, 3) == 0) return i;
+  return 0;
+}
+
+// PRO 1, HIS 2, PHE 3, TYR 4, TRP 5; else 0.
+int ring_residue(int index) { return index >= 18 && index <= 22 ? index - 17 : 0; }
+
+enum { kPro = 1, kHis, kPhe, kTyr, kTrp };
+enum { kLevelA, kLevelB, kLevelG, kLevelD, kLevelE, kLevelZ, kLevelH, kLevels };
+
+// Remoteness letter of an atom name (column 15) to side-chain level; -1 for
+// any other character.
+int remoteness_level(char c) {
+  switch (c) {
+  case 'A': case 'a': return kLevelA;
+  case 'B': case 'b': return kLevelB;
+  case 'G': case 'g': return kLevelG;
+  case 'D': case 'd': return kLevelD;
+  case 'E': case 'e': return kLevelE;
+  case 'Z': case 'z': return kLevelZ;
+  case 'H': case 'h': return kLevelH;
+  default: return -1;
+  }
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+// ---------------------------------------------------------------------------
+// Numbers in fixed-width fields. Unreadable numbers count as 0.
+
+// Leading blanks, an optional sign, digits; stops at anything else.
+int field_int(const char *p, int width) {
+  int i = 0;
+  while (i < width && p[i] == ' ') i++;
+  bool negative = false;
+  if (i < width && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
+  int64_t v = 0;
+  for (; i < width && is_digit(p[i]); i++) v = v * 10 + (p[i] - '0');
+  return (int)(negative ? -v : v);
+}
+
+// Hybrid-36 numbers let serials beyond 99999 (width 5) and residue numbers
+// beyond 9999 (width 4) fit their columns: decimal up to 10^w - 1, then
+// upper-case base 36 from "A000..." = 10^w, then lower-case base 36.
+// Returns false unless the field is a full-width hybrid-36 token.
+bool hybrid36_decode(const char *p, int width, int *value) {
+  bool upper = is_upper(p[0]);
+  if (!upper && !is_lower(p[0])) return false;
+  int64_t v = 0;
+  for (int i = 0; i < width; i++) {
+    char c = p[i];
+    int d;
+    if (is_digit(c)) d = c - '0';
+    else if (upper && is_upper(c)) d = c - 'A' + 10;
+    else if (!upper && is_lower(c)) d = c - 'a' + 10;
+    else return false;
+    v = v * 36 + d;
+  }
+  int64_t power36 = 1, power10 = 1;
+  for (int i = 1; i < width; i++) power36 *= 36;
+  for (int i = 0; i < width; i++) power10 *= 10;
+  *value = (int)(upper ? v - 10 * power36 + power10 : v + 16 * power36 + power10);
+  return true;
+}
+
+int field_int_hybrid36(const char *p, int width) {
+  int value;
+  if (hybrid36_decode(p, width, &value)) return value;
+  return field_int(p, width);
+}
+
+// Coordinates are written "%8.3f"; those are read here without strtod, and
+// anything else (exponents, nan, inf, junk) goes through strtod. The fast
+// path divides an exact integer by an exact power of ten, so it gives the
+// same double as strtod.
+double field_double(const char *p, int width) {
+  static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  int i = 0;
+  while (i < width && p[i] == ' ') i++;
+  int start = i;
+  bool negative = false;
+  if (i < width && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
+  int64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < width; i++) {
+    char c = p[i];
+    if (is_digit(c)) {
+      mantissa = mantissa * 10 + (c - '0');
+      digits++;
+      if (point) decimals++;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  bool rest_blank = true;
+  for (int j = i; j < width; j++)
+    if (p[j] != ' ') rest_blank = false;
+  if (rest_blank && digits > 0 && decimals <= 8) {
+    double v = (double)mantissa / kPowers[decimals];
+    return negative ? -v : v;
+  }
+  char text[32];
+  int n = width - start;
+  memcpy(text, p + start, n);
+  text[n] = '\0';
+  return strtod(text, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Buffered line reading: a line feed or a carriage return ends a line (a
+// CRLF file thus yields empty lines, which match no record); a physical line
+// longer than 199 characters is handed over in pieces of 199. A last line
+// without a line end is read too. Bytes are taken as they are (NUL and 0xFF
+// included); only the column parser looks at them.
+struct LineReader {
+  FILE *file;
+  char block[1 << 16];
+  size_t pos = 0, length = 0;
+};
+
+// Fills line (kLineSize bytes) with the next line, blank-filled to column
+// 100 and terminated after that or after the line, whichever is further.
+bool next_line(LineReader &r, char *line) {
+  memset(line, ' ', kBlankColumns);
+  int n = 0;
+  bool any = false;
+  for (;;) {
+    if (r.pos == r.length) {
+      r.length = fread(r.block, 1, sizeof r.block, r.file);
+      r.pos = 0;
+      if (r.length == 0) {
+        line[n > kBlankColumns ? n : kBlankColumns] = '\0';
+        return any;
+      }
+    }
+    any = true;
+    const char *b = r.block;
+    size_t end = r.length;
+    size_t room = (size_t)(kLineSize - 1 - n);
+    if (end - r.pos > room) end = r.pos + room;
+    size_t i = r.pos;
+    while (i < end && b[i] != '\n' && b[i] != '\r') i++;
+    memcpy(line + n, b + r.pos, i - r.pos);
+    n += (int)(i - r.pos);
+    bool ended = i < end; // stopped at a line end
+    r.pos = ended ? i + 1 : i;
+    if (ended || n == kLineSize - 1) {
+      line[n > kBlankColumns ? n : kBlankColumns] = '\0';
+      return true;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The state of one read.
+struct PdbReader {
+  int drop_water = 1;
+  int potential_of_element[kElementCount] = {};
+
+  // Current residue.
+  bool in_residue = false;
+  char residue_key[10];          // columns 18-27 as read: a cheap same-residue test
+  char residue_label[32] = " ";  // previous residue label
+  char residue_col21 = ' ';
+  bool dropping = false;         // the current residue is water being dropped
+  int group = 0;
+  int kind = 0;                  // 1..22 standard, 0 other, -1 not amino-acid-like
+  bool standard = false;         // the residue name is a standard one
+  int ring = 0;
+  int n = -1, ca = -1, c = -1;   // backbone atoms of the current residue
+  int previous_c = -1;
+  int last_c_residue = -1;       // residue number of the last residue whose C was seen
+  int side_chain_slots[kLevels][3];
+
+  // Models: atoms after the first ENDMDL (or second MODEL) are not read.
+  int model_lines = 0;
+  bool first_model_done = false;
+
+  // Alternate locations: the letter kept for each atom (chain, residue
+  // number, insertion code, atom name), and for each residue position the
+  // first letter with its residue name.
+  std::unordered_map<std::string, char> altloc_of_atom;
+  std::unordered_map<std::string, std::pair<char, std::string>> altloc_of_residue;
+
+  // Serial number -> index of the last atom read with it. Serials are
+  // mostly 1..N, so a dense array holds them; others go to a hash map.
+  std::vector<int> atom_of_serial;
+  std::unordered_map<int, int> atom_of_other_serial;
+
+  // Bonds made, as (low, high) atom pairs; built on the first CONECT record.
+  std::unordered_set<uint64_t> *bond_pairs = nullptr;
+  std::unordered_set<uint64_t> bond_pairs_storage;
+};
+
+uint64_t pair_key(int a, int b) {
+  if (a > b) std::swap(a, b);
+  return (uint64_t)(uint32_t)a << 32 | (uint32_t)b;
+}
+
+void add_bond(PdbReader &r, int a, int b) {
+  if (a < 0 || b < 0) return;
+  if (bond_add(a, b) >= 0 && r.bond_pairs) r.bond_pairs->insert(pair_key(a, b));
+}
+
+void remember_serial(PdbReader &r, int serial, int atom) {
+  if (serial >= 0) {
+    size_t s = (size_t)serial;
+    if (s < r.atom_of_serial.size()) {
+      r.atom_of_serial[s] = atom;
+      return;
+    }
+    // Grow the dense array only as far as the atom count justifies.
+    size_t limit = 2 * (size_t)g_model.atoms.count + 4096;
+    if (s < limit) {
+      size_t size = std::max(s + 1, 2 * r.atom_of_serial.size());
+      r.atom_of_serial.resize(std::min(size, limit), -1);
+      r.atom_of_serial[s] = atom;
+      return;
+    }
+  }
+  r.atom_of_other_serial[serial] = atom;
+}
+
+int atom_of_serial(const PdbReader &r, int serial) {
+  if (serial >= 0 && (size_t)serial < r.atom_of_serial.size() && r.atom_of_serial[serial] >= 0)
+    return r.atom_of_serial[serial];
+  auto it = r.atom_of_other_serial.find(serial);
+  return it == r.atom_of_other_serial.end() ? -1 : it->second;
+}
+
+// Columns 77-78 when they name a known element, else the atom-name rules:
+// by the first letter for standard residues, by the name's first token
+// otherwise. Old files keep an ID and line number in columns 73-80, so a
+// column 78 that names no element falls back to the atom name too.
+int atom_element(const char *line, const char *atom_name, bool standard) {
+  if (line[77] != ' ') {
+    char symbol[3] = {line[76], line[77], '\0'};
+    int z = element_from_text(symbol, 1);
+    if (z > 0) return z;
+  }
+  return element_from_text(atom_name, standard ? 2 : 3);
+}
+
+// Alternate locations: one conformer is kept, the one whose letter comes
+// first for each atom. A residue position whose conformers are different
+// residues (microheterogeneity) keeps only the residue of the first letter.
+bool keep_altloc(PdbReader &r, const char *line) {
+  char altloc = line[16];
+  if (altloc == ' ') return true;
+  std::string position(line + 20, 7); // columns 21-27
+  std::string atom = position;
+  atom.append(line + 12, 4);
+  auto found = r.altloc_of_atom.find(atom);
+  if (found != r.altloc_of_atom.end()) return found->second == altloc;
+  std::string name(line + 17, 3);
+  auto residue = r.altloc_of_residue.find(position);
+  if (residue == r.altloc_of_residue.end()) {
+    r.altloc_of_residue.emplace(position, std::make_pair(altloc, name));
+  } else if (residue->second.first != altloc && residue->second.second != name) {
+    return false;
+  }
+  r.altloc_of_atom.emplace(atom, altloc);
+  return true;
+}
+
+// Residue number, columns 23-26, decimal or hybrid-36. Programs that write
+// five-digit residue numbers without hybrid-36 run them on into column 27,
+// the insertion-code column; a digit there after four filled columns is
+// taken as the number's last digit, and the residue then has no insertion
+// code.
+int residue_number(const char *line, char *insertion_code) {
+  const char *p = line + 22;
+  *insertion_code = line[26];
+  if (is_digit(line[26]) && p[0] != ' ' && p[1] != ' ' && p[2] != ' ' && is_digit(p[3])) {
+    bool decimal = true;
+    for (int i = 0; i < 4; i++)
+      if (!is_digit(p[i]) && !(i == 0 && p[i] == '-')) decimal = false;
+    if (decimal) {
+      *insertion_code = ' ';
+      return field_int(p, 5);
+    }
+  }
+  return field_int_hybrid36(p, 4);
+}
+
+// Hydrogens follow the heavy atom of their level and branch (HB2 and HB3 on
+// CB, HD1 on CD1, HZ1-3 on NZ); they never take a side-chain slot, so they
+// cannot be mistaken for the next heavy atom's neighbour.
+void bond_hydrogen(PdbReader &r, int atom, int level, int branch) {
+  for (int b = branch; b >= 0; b--) {
+    if (r.side_chain_slots[level][b] >= 0) {
+      add_bond(r, r.side_chain_slots[level][b], atom);
+      return;
+    }
+  }
+}
+
+void bond_amino_acid(PdbReader &r, int atom, const char *name, int number, int element) {
+  int(&slot)[kLevels][3] = r.side_chain_slots;
+  if (memcmp(name, " N  ", 4) == 0) {
+    if (number == r.last_c_residue + 1) add_bond(r, r.previous_c, atom);
+    r.n = atom;
+  } else if (memcmp(name, " CA ", 4) == 0) {
+    add_bond(r, r.n, atom);
+    r.ca = atom;
+    slot[kLevelA][0] = atom;
+  } else if (memcmp(name, " C  ", 4) == 0) {
+    add_bond(r, r.ca, atom);
+    r.c = atom;
+    r.last_c_residue = number;
+  } else if (memcmp(name, " O  ", 4) == 0) {
+    add_bond(r, r.c, atom);
+  } else {
+    char letter = name[2];
+    int level = remoteness_level(letter);
+    if (level < 0) return;
+    int branch = name[3] - '1';
+    if (branch < 0 || branch > 2) branch = 0;
+    if (element == 1) {
+      bond_hydrogen(r, atom, level, branch);
+      return;
+    }
+    if (level == kLevelA && letter == 'A') return; // only CA is the alpha atom
+    slot[level][branch] = atom;
+    if (level > 0) {
+      if (slot[level - 1][branch] >= 0) add_bond(r, slot[level - 1][branch], atom);
+      else if (branch > 0 && slot[level - 1][branch - 1] >= 0) add_bond(r, slot[level - 1][branch - 1], atom);
+    }
+    switch (r.ring) {
+    case kPro:
+      if (level == kLevelD && branch == 0) add_bond(r, atom, r.n);
+      break;
+    case kHis:
+      if (level == kLevelE && branch == 1) add_bond(r, atom, slot[kLevelE][0]);
+      break;
+    case kPhe:
+    case kTyr:
+      if (level == kLevelZ && branch == 0) add_bond(r, atom, slot[kLevelE][1]);
+      break;
+    case kTrp:
+      if (level == kLevelE && branch == 1) add_bond(r, atom, slot[kLevelE][0]);
+      if (level == kLevelH && branch == 1) add_bond(r, atom, slot[kLevelZ][2]);
+      break;
+    }
+  }
+}
+
+// Another residue is bonded like an amino acid when its atoms begin with N,
+// CA, C, O in this order; any other atom name ends the attempt.
+void bond_other_residue(PdbReader &r, int atom, const char *name, int number) {
+  if (memcmp(name, " N  ", 4) == 0) {
+    if (r.n < 0 && r.ca < 0 && r.c < 0) r.n = atom;
+  } else if (memcmp(name, " CA ", 4) == 0) {
+    if (r.n >= 0 && r.ca < 0 && r.c < 0) {
+      r.ca = atom;
+      r.side_chain_slots[kLevelA][0] = atom;
+    }
+  } else if (memcmp(name, " C  ", 4) == 0) {
+    if (r.n >= 0 && r.ca >= 0 && r.c < 0) {
+      r.c = atom;
+      r.last_c_residue = number;
+    }
+  } else if (memcmp(name, " O  ", 4) == 0) {
+    if (r.n >= 0 && r.ca >= 0 && r.c >= 0) {
+      add_bond(r, r.previous_c, r.n);
+      add_bond(r, r.n, r.ca);
+      add_bond(r, r.ca, r.c);
+      add_bond(r, r.c, atom);
+      r.kind = 1;
+    }
+  } else {
+    r.kind = -1;
+  }
+}
+
+void start_residue(PdbReader &r, const char *line, const char *label) {
+  strcpy(r.residue_label, label);
+  r.residue_col21 = line[20];
+  r.dropping = r.drop_water && memcmp(line + 17, "HOH", 3) == 0;
+  if (r.dropping) return;
+  r.group = group_add(label);
+  r.kind = residue_index(line + 17);
+  r.standard = r.kind > 0;
+  r.ring = ring_residue(r.kind);
+  for (auto &level : r.side_chain_slots)
+    for (int &s : level) s = -1;
+  r.previous_c = r.c;
+  r.n = r.ca = r.c = -1;
+}
+
+void read_atom(PdbReader &r, const char *line) {
+  if (r.first_model_done) {
+    g_pdb_report.later_model_skipped++;
+    return;
+  }
+  if (!keep_altloc(r, line)) {
+    g_pdb_report.altloc_skipped++;
+    return;
+  }
+  double x = field_double(line + 30, 8);
+  double y = field_double(line + 38, 8);
+  double z = field_double(line + 46, 8);
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) ||
+      fabs(x) > 1e6 || fabs(y) > 1e6 || fabs(z) > 1e6) {
+    g_pdb_report.bad_coordinate_skipped++;
+    return;
+  }
+
+  // Residue: a change of columns 18-27 may start a new residue; the label
+  // (or a change of column 21, a second chain character) decides.
+  char insertion_code;
+  int number = residue_number(line, &insertion_code);
+  if (!r.in_residue || memcmp(r.residue_key, line + 17, sizeof r.residue_key) != 0) {
+    r.in_residue = true;
+    memcpy(r.residue_key, line + 17, sizeof r.residue_key);
+    char name[4] = {line[17], line[18], line[19], '\0'};
+    char chain[3] = {line[20], line[21], '\0'};
+    const char *chain_text = line[20] != ' ' && line[21] != ' ' ? chain : chain + 1;
+    char code[2] = {insertion_code == ' ' ? '\0' : insertion_code, '\0'};
+    char label[40];
+    if (line[21] != ' ') snprintf(label, sizeof label, "%s_%i%s:%s", name, number, code, chain_text);
+    else snprintf(label, sizeof label, "%s_%i%s", name, number, code);
+    if (strcmp(label, r.residue_label) != 0 || line[20] != r.residue_col21) start_residue(r, line, label);
+  }
+  if (r.dropping) {
+    g_pdb_report.water_skipped++;
+    return;
+  }
+
+  char atom_name[5] = {line[12], line[13], line[14], line[15], '\0'};
+  int element = atom_element(line, atom_name, r.standard);
+  if (element < 0 || element >= kElementCount) element = 0;
+  if (r.potential_of_element[element] == 0)
+    r.potential_of_element[element] = potential_add(element, g_elements.entries[element].symbol, 0);
+
+  int serial = field_int_hybrid36(line + 6, 5);
+  int atom = atom_add(r.potential_of_element[element], x, y, z, serial, atom_name, r.group);
+  remember_serial(r, serial, atom);
+  g_pdb_report.atoms_read++;
+
+  if (r.kind >= 1) bond_amino_acid(r, atom, atom_name, number, element);
+  else if (r.kind == 0) bond_other_residue(r, atom, atom_name, number);
+}
+
+// Is this CONECT field (5 columns) a serial number? Decimal fields hold
+// blanks and digits with at least one digit; hybrid-36 ones are five
+// letters and digits.
+bool conect_field(const char *p, int *serial) {
+  bool digit = false;
+  for (int i = 0; i < 5; i++) {
+    if (is_digit(p[i])) digit = true;
+    else if (p[i] != ' ') return hybrid36_decode(p, 5, serial);
+  }
+  if (!digit) return false;
+  *serial = field_int(p, 5);
+  return true;
+}
+
+void read_conect(PdbReader &r, const char *line) {
+  int serials[10];
+  int count = 0;
+  for (; count < 10; count++)
+    if (!conect_field(line + 6 + 5 * count, &serials[count])) break;
+  if (count < 2) return;
+  int first = atom_of_serial(r, serials[0]);
+  if (first < 0) return;
+  if (!r.bond_pairs) {
+    // Bonds so far, once; from here on add_bond keeps the set up to date.
+    r.bond_pairs = &r.bond_pairs_storage;
+    r.bond_pairs->reserve(2 * g_model.bonds.count + 64);
+    for (int i = 0; i < g_model.bonds.count; i++)
+      if (bond_state_test(i, 0)) r.bond_pairs->insert(pair_key(g_model.bonds.items[i].atom_a, g_model.bonds.items[i].atom_b));
+  }
+  for (int i = 1; i < count; i++) {
+    int other = atom_of_serial(r, serials[i]);
+    if (other < 0 || other == first) continue;
+    if (r.bond_pairs->count(pair_key(first, other))) continue;
+    add_bond(r, first, other);
+    g_pdb_report.conect_bonds++;
+  }
+}
+
+} // namespace
+
+int pdb_read(const char *path, int drop_water) {
+  FILE *file = fopen(path, "r");
+  if (!file) return -1;
+  inp_header_default(path);
+  g_pdb_report = PdbReadReport{};
+
+  PdbReader *reader = new PdbReader;
+  PdbReader &r = *reader;
+  r.drop_water = drop_water;
+  for (auto &level : r.side_chain_slots)
+    for (int &s : level) s = -1;
+
+  LineReader *lines = new LineReader;
+  lines->file = file;
+  char line[kLineSize + 1];
+  while (next_line(*lines, line)) {
+    if (memcmp(line, "ATOM  ", 6) == 0 || memcmp(line, "HETATM", 6) == 0) {
+      read_atom(r, line);
+    } else if (memcmp(line, "CONECT", 6) == 0) {
+      read_conect(r, line);
+    } else if (memcmp(line, "MODEL ", 6) == 0) {
+      if (++r.model_lines > 1) r.first_model_done = true;
+    } else if (memcmp(line, "ENDMDL", 6) == 0) {
+      r.first_model_done = true;
+    }
+  }
+  fclose(file);
+  delete lines;
+  delete reader;
+  model_renumber_all();
+  return 0;
+}
