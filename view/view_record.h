@@ -7,7 +7,7 @@ struct ViewRecord {
   int lo;            // left offset of the drawing area
   int cw;            // width of the column of panels right of the drawing area
   int tb, bb;        // top and bottom bar heights
-  int aw, ah;        // drawing area, derived
+  int aw, ah;        // drawing area, derived; at least 1 each way
   int sw;            // width of the column's right panel, 0 when it has one panel
   double aw_d, ah_d;
   double aspect;

@@ -1,0 +1,47 @@
+// Structure reports: the texts the editor shows while the user picks atoms.
+// Status line 0 names the file, line 1 the mode with the current potential
+// and group, line 2 the selection or the object under the mouse (line 3 is
+// the view's). Text page 0, the info page, lists either the distances and
+// angles round the first pick or its nearest atoms. Holding a line of the
+// FEFF input page (page 1) lights up what it describes through
+// report_line_event.
+//
+// Every text is written with font 1; colours are text-palette indices.
+// A negative or out-of-range index empties status line 2 instead.
+#pragma once
+
+struct ReportSettings {
+  int info_kind = 0;            // 0 "Distances and Angles", 1 "Nearest Atoms"
+  double nearest_limit = 5.0;   // Angstrom, "Nearest Atom Limit"
+  int pick_colour[4] = {5, 5, 1, 9}; // text colour of the pick at each position
+};
+
+extern ReportSettings g_report;
+
+// "%s(%i:%i)": potential label, potential table index, atom output number,
+// e.g. Fe_1(2:7). Writes at most size - 1 characters and a NUL; returns the
+// length written ("" and 0 for an atom out of range).
+int atom_display_name(int atom, char *out, int size);
+
+// Status line 2
+void report_selection(const int *sel, int nsel);
+void report_operation(const int *sel);
+void report_atom(int atom);
+void report_bond(int bond);
+void report_potential(int potential);
+void report_group(int group);
+void report_clear_line();
+// Status lines 0 and 1
+void report_file(const char *name);
+void report_mode();
+
+// The info page (text page 0)
+void info_page_refresh(const int *sel, int nsel);
+void info_page_clear();
+
+// Holding a line of the FEFF input page: events 14..18 of the dispatcher
+// (EV_LINE_ATOM, EV_LINE_POTENTIAL, EV_LINE_BOND, EV_LINE_GROUP,
+// EV_LINE_RELEASE) with the line's table index. Returns 1 when it changed
+// the highlighting, 0 for an unknown event or an index out of range. After
+// EV_LINE_RELEASE the caller puts the picks' marks back (selection_remark).
+int report_line_event(int event, int index);
