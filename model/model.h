@@ -8,6 +8,8 @@
 // changes nothing. Out-of-range indices are refused silently.
 #pragma once
 
+#include <cstddef>
+
 #include "model/elements.h"
 #include "model/vecmath.h"
 
@@ -73,7 +75,7 @@ struct ModelTables {
   Table<Bond> bonds;
   Table<Group> groups;
   Table<VectorMark> marks;
-  signed char element_potential_count[kElementCount];
+  int element_potential_count[kElementCount]; // potentials made per element, for default labels
   int group_name_counter = 1;
   double restrict_range = 5.0; // Angstrom
   // The interface's current choices; renumbering resets them when what they
@@ -86,6 +88,12 @@ extern ModelTables g_model;
 
 // Clears every table and counter (start-up state). Used by tests and tools.
 void model_reset();
+
+// The allocator behind every table and list (nullptr = realloc). A table
+// that cannot grow keeps its records and the add is refused (-1). Tests
+// install a failing one to check that.
+using ModelRealloc = void *(*)(void *, size_t);
+void model_set_realloc(ModelRealloc fn);
 
 // Potentials
 int potential_add(int element, const char *label, int central);
@@ -100,6 +108,9 @@ int atom_rename(int index, const char *label);
 int atom_set_potential(int atom, int potential);
 int atom_set_group(int atom, int group);
 int atom_delete(int index);
+// atom_delete for many atoms at once, in one pass over the bonds; returns
+// how many atoms were deleted.
+int atoms_delete(const int *list, int n);
 
 // Bonds
 int bond_add(int a, int b);
@@ -126,7 +137,7 @@ void model_restrict_to_group(int group);
 void model_restrict_to_potential(int potential);
 void model_unrestrict_all();
 void model_delete_hidden();
-void model_check_bonds();
+int model_check_bonds(); // returns the number of bonds added
 void model_center(int atom);
 void model_reset_positions();
 struct Extents { double dx, dy, dz, reach; };

@@ -1,0 +1,1002 @@
+// The molecule model: five growable tables, their hide states, the
+// renumbering passes that decide what is written, restriction to the
+// neighbourhood of chosen atoms, and bond detection.
+#include "model/model.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "shell/page.h"
+
+ModelTables g_model;
+
+namespace {
+
+constexpr int kSmallStep = 100;  // potentials, groups, vector marks, lists
+constexpr int kLargeStep = 1000; // atoms, bonds
+
+// Lists handed out by atoms_of_group and atoms_by_distance; valid until the
+// next call of the same function.
+struct ModelLists {
+  int *group_atoms = nullptr;
+  int *group_lines = nullptr;
+  int group_capacity = 0;
+  int group_lines_capacity = 0;
+  int *near_atoms = nullptr;
+  double *near_distance = nullptr;
+  int near_capacity = 0;
+  ModelRealloc reallocate = nullptr; // nullptr = std::realloc
+};
+ModelLists g_lists;
+
+void *model_realloc(void *p, size_t bytes) {
+  return g_lists.reallocate ? g_lists.reallocate(p, bytes) : std::realloc(p, bytes);
+}
+
+// Makes room for `needed` records in total, growing by whole steps from the
+// current count. On failure the table keeps its old storage and the caller
+// refuses the add.
+template <typename T> bool table_reserve(Table<T> &t, long needed, int step) {
+  if (needed <= t.capacity) return true;
+  if (needed > INT_MAX - step) return false;
+  long steps = (needed - t.count + step - 1) / step;
+  long capacity = t.count + steps * step;
+  void *p = model_realloc(t.items, (size_t)capacity * sizeof(T));
+  if (!p) return false;
+  t.items = static_cast<T *>(p);
+  t.capacity = (int)capacity;
+  return true;
+}
+
+template <typename T> int table_append(Table<T> &t, int step) {
+  if (!table_reserve(t, (long)t.count + 1, step)) return -1;
+  int index = t.count++;
+  t.items[index] = T{};
+  return index;
+}
+
+template <typename T> void table_free(Table<T> &t) {
+  std::free(t.items);
+  t = Table<T>{};
+}
+
+bool is_deleted(int hidden, int reason) { return hidden == 1 && reason == 0; }
+template <typename R> bool deleted(const R &r) { return is_deleted(r.hidden, r.hide_reason); }
+template <typename R> void set_state(R &r, int hidden, int reason) {
+  r.hidden = hidden;
+  r.hide_reason = reason;
+}
+
+bool atom_ok(int i) { return i >= 0 && i < g_model.atoms.count; }
+bool potential_ok(int i) { return i >= 0 && i < g_model.potentials.count; }
+bool bond_ok(int i) { return i >= 0 && i < g_model.bonds.count; }
+bool group_ok(int i) { return i >= 0 && i < g_model.groups.count; }
+
+// Copies at most `max` characters; with cut_at_blank the copy ends at the
+// first blank.
+void copy_label(char *dst, const char *src, int max, bool cut_at_blank) {
+  int n = 0;
+  if (src)
+    while (n < max && src[n] && !(cut_at_blank && src[n] == ' ')) {
+      dst[n] = src[n];
+      n++;
+    }
+  dst[n] = '\0';
+}
+
+bool has_text(const char *s) { return s && s[0]; }
+
+// "Zn" for the first zinc potential, "Zn_2" for the second; "C " and "C _2"
+// for carbon; "None" for element 0.
+void default_potential_label(char *dst, size_t size, int element) {
+  if (element == 0) {
+    std::snprintf(dst, size, "None");
+    return;
+  }
+  int count = g_model.element_potential_count[element];
+  if (count == 1)
+    std::snprintf(dst, size, "%s", g_elements.symbol_padded[element]);
+  else
+    std::snprintf(dst, size, "%s_%i", g_elements.symbol_padded[element], count);
+}
+
+void ensure_potential_placeholder() {
+  if (g_model.potentials.count > 0) return;
+  int i = table_append(g_model.potentials, kSmallStep);
+  if (i < 0) return;
+  Potential &p = g_model.potentials.items[i];
+  std::snprintf(p.label, sizeof p.label, "None");
+  p.central = 1;
+  p.ipot = 0;
+  p.ipot_all = 0;
+}
+
+void ensure_group_placeholder() {
+  if (g_model.groups.count > 0) return;
+  int i = table_append(g_model.groups, kSmallStep);
+  if (i < 0) return;
+  std::snprintf(g_model.groups.items[i].name, sizeof g_model.groups.items[i].name, "None");
+}
+
+void fresh_group_name(char *dst, size_t size) {
+  std::snprintf(dst, size, "GROUP_%i", g_model.group_name_counter++);
+}
+
+int element_of_atom(const Atom &a) {
+  if (!potential_ok(a.potential)) return 0;
+  int e = g_model.potentials.items[a.potential].element;
+  return e >= 0 && e < kElementCount ? e : 0;
+}
+
+// ---- renumbering passes ----
+
+void renumber_atoms() {
+  int n = 0;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    Atom &a = g_model.atoms.items[i];
+    a.seq = a.hidden ? -1 : n++;
+  }
+}
+
+// By use: only potentials that a written atom uses get a number. In full:
+// every potential that is not deleted. The central potential is number 0
+// either way, and the placeholder stands in for it when there is none.
+void renumber_potentials(bool full) {
+  Table<Potential> &t = g_model.potentials;
+  if (t.count == 0) return;
+  for (int p = 0; p < t.count; p++) {
+    t.items[p].use_count = 0;
+    if (p > 0) t.items[p].ipot = -1;
+  }
+  t.items[0].ipot = 0;
+  t.items[0].central = 1;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.seq >= 0 && potential_ok(a.potential) && !deleted(t.items[a.potential]))
+      t.items[a.potential].use_count++;
+  }
+  int next = 1;
+  for (int p = 1; p < t.count; p++) {
+    Potential &q = t.items[p];
+    if (deleted(q)) continue;
+    if (q.central) {
+      q.ipot = 0;
+      t.items[0].central = 0;
+    } else if (full || q.use_count > 0) {
+      q.ipot = next++;
+    }
+  }
+  for (int p = 0; p < t.count; p++) {
+    Potential &q = t.items[p];
+    if (deleted(q))
+      q.ipot_all = -1;
+    else if (q.ipot >= 0)
+      q.ipot_all = q.ipot;
+    else
+      q.ipot_all = next++;
+  }
+}
+
+// Group 0 keeps the number it got at load time and is never written.
+void renumber_groups(bool full) {
+  Table<Group> &t = g_model.groups;
+  for (int g = 1; g < t.count; g++) {
+    t.items[g].seq = -1;
+    t.items[g].member_count = 0;
+  }
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.seq >= 0 && a.group >= 1 && a.group < t.count && !deleted(t.items[a.group]))
+      t.items[a.group].member_count++;
+  }
+  int next = 1;
+  for (int g = 1; g < t.count; g++) {
+    Group &r = t.items[g];
+    if (deleted(r)) continue;
+    if (full || r.member_count > 0) r.seq = next++;
+  }
+}
+
+void renumber_bonds() {
+  int n = 0;
+  for (int b = 0; b < g_model.bonds.count; b++) {
+    Bond &r = g_model.bonds.items[b];
+    r.seq = r.hidden ? -1 : n++;
+    r.seq_a = atom_ok(r.atom_a) ? g_model.atoms.items[r.atom_a].seq : -1;
+    r.seq_b = atom_ok(r.atom_b) ? g_model.atoms.items[r.atom_b].seq : -1;
+  }
+}
+
+void reset_current_choices() {
+  int p = g_model.current_potential;
+  if (!potential_ok(p) || g_model.potentials.items[p].ipot == -1) g_model.current_potential = 0;
+  int g = g_model.current_group;
+  if (!group_ok(g) || g_model.groups.items[g].seq < 0) g_model.current_group = 0;
+}
+
+// Deletes the flagged atoms that are not deleted yet, and every bond that
+// touches one of them, in one pass over the bonds.
+void delete_flagged_atoms(std::vector<char> &flag) {
+  Table<Atom> &atoms = g_model.atoms;
+  for (int i = 0; i < atoms.count; i++)
+    if (flag[i] && deleted(atoms.items[i])) flag[i] = 0;
+  for (int b = 0; b < g_model.bonds.count; b++) {
+    Bond &r = g_model.bonds.items[b];
+    if (deleted(r)) continue;
+    if ((atom_ok(r.atom_a) && flag[r.atom_a]) || (atom_ok(r.atom_b) && flag[r.atom_b]))
+      set_state(r, 1, 0);
+  }
+  for (int i = 0; i < atoms.count; i++)
+    if (flag[i]) set_state(atoms.items[i], 1, 0);
+}
+
+// ---- spatial grid ----
+//
+// Points are binned into cubic cells at least as wide as the largest
+// distance of interest, so that any two points within that distance lie in
+// the same or in neighbouring cells. Cells are found through a hash of their
+// integer coordinates, which keeps memory linear in the number of points
+// however far apart they lie. Coordinates are clamped to 21 bits per axis;
+// clamping never separates two neighbours, it only merges far cells.
+
+constexpr int kAxisBits = 21;
+constexpr int64_t kAxisMax = (int64_t(1) << kAxisBits) - 1;
+
+struct CellGrid {
+  double origin[3];
+  double inv_cell;
+  std::vector<int> members;        // point ids, grouped by cell, ascending in a cell
+  std::vector<int> run_start;      // cell r holds members[run_start[r] .. run_start[r+1])
+  std::vector<uint64_t> run_key;
+  std::vector<uint64_t> hash_key;  // key + 1, 0 = empty slot
+  std::vector<int> hash_run;
+  uint64_t hash_mask = 0;
+};
+
+bool finite3(const Vec3f &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+int64_t axis_cell(const CellGrid &g, int axis, double v) {
+  double c = std::floor((v - g.origin[axis]) * g.inv_cell);
+  if (!(c >= 0)) return 0;
+  if (c >= (double)kAxisMax) return kAxisMax;
+  return (int64_t)c;
+}
+
+uint64_t pack_key(int64_t x, int64_t y, int64_t z) {
+  return ((uint64_t)x << (2 * kAxisBits)) | ((uint64_t)y << kAxisBits) | (uint64_t)z;
+}
+
+uint64_t cell_key(const CellGrid &g, const Vec3f &p) {
+  return pack_key(axis_cell(g, 0, p.x), axis_cell(g, 1, p.y), axis_cell(g, 2, p.z));
+}
+
+uint64_t hash_slot(const CellGrid &g, uint64_t key) {
+  return ((key + 1) * 0x9E3779B97F4A7C15ull >> 17) & g.hash_mask;
+}
+
+// Builds the grid over the atoms in `ids` (finite positions only). `cell`
+// must be positive.
+void grid_build(CellGrid &g, const std::vector<int> &ids, double cell) {
+  const Atom *atoms = g_model.atoms.items;
+  g.origin[0] = g.origin[1] = g.origin[2] = 0.0;
+  bool first = true;
+  for (int id : ids) {
+    const Vec3f &p = atoms[id].pos;
+    if (first) {
+      g.origin[0] = p.x, g.origin[1] = p.y, g.origin[2] = p.z;
+      first = false;
+    }
+    g.origin[0] = std::min(g.origin[0], (double)p.x);
+    g.origin[1] = std::min(g.origin[1], (double)p.y);
+    g.origin[2] = std::min(g.origin[2], (double)p.z);
+  }
+  g.inv_cell = 1.0 / cell;
+  std::vector<std::pair<uint64_t, int>> keyed(ids.size());
+  for (size_t k = 0; k < ids.size(); k++) keyed[k] = {cell_key(g, atoms[ids[k]].pos), ids[k]};
+  std::sort(keyed.begin(), keyed.end());
+  g.members.resize(keyed.size());
+  g.run_start.clear();
+  g.run_key.clear();
+  for (size_t k = 0; k < keyed.size(); k++) {
+    if (k == 0 || keyed[k].first != keyed[k - 1].first) {
+      g.run_start.push_back((int)k);
+      g.run_key.push_back(keyed[k].first);
+    }
+    g.members[k] = keyed[k].second;
+  }
+  g.run_start.push_back((int)keyed.size());
+  size_t size = 16;
+  while (size < 2 * g.run_key.size()) size *= 2;
+  g.hash_mask = size - 1;
+  g.hash_key.assign(size, 0);
+  g.hash_run.assign(size, -1);
+  for (size_t r = 0; r < g.run_key.size(); r++) {
+    uint64_t s = hash_slot(g, g.run_key[r]);
+    while (g.hash_key[s]) s = (s + 1) & g.hash_mask;
+    g.hash_key[s] = g.run_key[r] + 1;
+    g.hash_run[s] = (int)r;
+  }
+}
+
+int grid_find_run(const CellGrid &g, uint64_t key) {
+  uint64_t s = hash_slot(g, key);
+  while (g.hash_key[s]) {
+    if (g.hash_key[s] == key + 1) return g.hash_run[s];
+    s = (s + 1) & g.hash_mask;
+  }
+  return -1;
+}
+
+// The runs of the cell holding `key` and of its 26 neighbours; returns their
+// number.
+int grid_neighbour_runs(const CellGrid &g, uint64_t key, int runs[27]) {
+  int64_t x = (int64_t)(key >> (2 * kAxisBits)), y = (int64_t)((key >> kAxisBits) & kAxisMax),
+          z = (int64_t)(key & kAxisMax);
+  int n = 0;
+  for (int64_t dx = -1; dx <= 1; dx++)
+    for (int64_t dy = -1; dy <= 1; dy++)
+      for (int64_t dz = -1; dz <= 1; dz++) {
+        int64_t a = x + dx, b = y + dy, c = z + dz;
+        if (a < 0 || b < 0 || c < 0 || a > kAxisMax || b > kAxisMax || c > kAxisMax) continue;
+        int r = grid_find_run(g, pack_key(a, b, c));
+        if (r >= 0) runs[n++] = r;
+      }
+  return n;
+}
+
+// Cell width for a search distance: a hair wider than the distance, so that
+// rounding in the cell arithmetic can never put two points that are within
+// the distance two cells apart.
+double cell_for(double distance) { return std::max(distance, 1e-3) * (1.0 + 1e-9); }
+
+// The distance between two atoms exactly as atom_distance computes it.
+inline double pair_distance(const Vec3f &a, const Vec3f &b) {
+  double x = (double)a.x - (double)b.x, y = (double)a.y - (double)b.y, z = (double)a.z - (double)b.z;
+  return std::sqrt(x * x + y * y + z * z);
+}
+
+// Step 2 of every restrict: atoms (not deleted) within restrict_range of any
+// centre get mark 0 in `seq`.
+void restrict_around(const std::vector<int> &centres) {
+  Table<Atom> &t = g_model.atoms;
+  double range = g_model.restrict_range;
+  std::vector<int> finite;
+  finite.reserve(centres.size());
+  for (int c : centres)
+    if (finite3(t.items[c].pos)) finite.push_back(c);
+  if (finite.empty() || !(range >= 0)) return;
+  CellGrid g;
+  grid_build(g, finite, cell_for(range));
+  int runs[27];
+  for (int i = 0; i < t.count; i++) {
+    Atom &a = t.items[i];
+    if (deleted(a) || !finite3(a.pos)) continue;
+    int n = grid_neighbour_runs(g, cell_key(g, a.pos), runs);
+    for (int k = 0; k < n && a.seq != 0; k++)
+      for (int m = g.run_start[runs[k]]; m < g.run_start[runs[k] + 1]; m++)
+        if (pair_distance(t.items[g.members[m]].pos, a.pos) <= range) {
+          a.seq = 0;
+          break;
+        }
+  }
+}
+
+void restrict_to_centres(const std::vector<int> &centres) {
+  Table<Atom> &t = g_model.atoms;
+  // A deleted atom stays deleted: restricting must not turn it into a
+  // restricted one that an unrestrict would bring back.
+  for (int i = 0; i < t.count; i++)
+    if (!deleted(t.items[i])) t.items[i].seq = 1;
+  restrict_around(centres);
+  for (int i = 0; i < t.count; i++) {
+    Atom &a = t.items[i];
+    if (deleted(a)) continue;
+    if (a.seq == 0) {
+      if (a.hidden == 1 && a.hide_reason == 1) set_state(a, 0, 1);
+    } else {
+      set_state(a, 1, 1);
+    }
+  }
+  renumber_atoms();
+  renumber_potentials(false);
+  renumber_groups(false);
+  reset_current_choices();
+  for (int b = 0; b < g_model.bonds.count; b++) {
+    Bond &r = g_model.bonds.items[b];
+    if (deleted(r)) continue;
+    bool gone = !atom_ok(r.atom_a) || !atom_ok(r.atom_b) || t.items[r.atom_a].seq == -1 ||
+                t.items[r.atom_b].seq == -1;
+    if (gone)
+      set_state(r, 1, 1);
+    else if (r.hidden == 1 && r.hide_reason == 1)
+      set_state(r, 0, 1);
+  }
+  renumber_bonds();
+}
+
+template <typename T> bool list_reserve(T *&p, int &capacity, int needed, int step) {
+  if (needed <= capacity) return true;
+  if (needed > INT_MAX - step) return false;
+  int want = needed + step;
+  void *q = model_realloc(p, (size_t)want * sizeof(T));
+  if (!q) return false;
+  p = static_cast<T *>(q);
+  capacity = want;
+  return true;
+}
+
+} // namespace
+
+void model_set_realloc(ModelRealloc fn) { g_lists.reallocate = fn; }
+
+void model_reset() {
+  table_free(g_model.potentials);
+  table_free(g_model.atoms);
+  table_free(g_model.bonds);
+  table_free(g_model.groups);
+  table_free(g_model.marks);
+  for (int z = 0; z < kElementCount; z++) g_model.element_potential_count[z] = 0;
+  g_model.group_name_counter = 1;
+  g_model.restrict_range = 5.0;
+  g_model.current_potential = 0;
+  g_model.current_group = 0;
+  std::free(g_lists.group_atoms);
+  std::free(g_lists.group_lines);
+  std::free(g_lists.near_atoms);
+  std::free(g_lists.near_distance);
+  ModelRealloc keep = g_lists.reallocate;
+  g_lists = ModelLists{};
+  g_lists.reallocate = keep;
+}
+
+// ---- potentials ----
+
+int potential_add(int element, const char *label, int central) {
+  Table<Potential> &t = g_model.potentials;
+  // Room for the placeholder and the new record at once, so that a failed
+  // allocation leaves the table as it was.
+  if (!table_reserve(t, (long)t.count + (t.count == 0 ? 2 : 1), kSmallStep)) return -1;
+  ensure_potential_placeholder();
+  if (element < 0 || element >= kElementCount) element = 0;
+  int index = table_append(t, kSmallStep);
+  Potential &p = t.items[index];
+  p.element = element;
+  p.ipot = -1;
+  p.ipot_all = -1;
+  g_model.element_potential_count[element]++;
+  if (has_text(label))
+    copy_label(p.label, label, 9, true);
+  else
+    default_potential_label(p.label, sizeof p.label, element);
+  if (central == 1) {
+    for (int i = 0; i < index; i++) t.items[i].central = 0;
+    p.central = 1;
+  }
+  return index;
+}
+
+void potential_edit(int index, int element, const char *label, int relabel) {
+  if (!potential_ok(index)) return;
+  Potential &p = g_model.potentials.items[index];
+  if (element >= 0 && element < kElementCount) {
+    if (p.element >= 0 && p.element < kElementCount) g_model.element_potential_count[p.element]--;
+    p.element = element;
+    g_model.element_potential_count[element]++;
+  }
+  if (has_text(label))
+    copy_label(p.label, label, 9, true);
+  else if (relabel)
+    default_potential_label(p.label, sizeof p.label, p.element);
+}
+
+int potential_delete(int index) {
+  if (index <= 0 || !potential_ok(index)) return 0;
+  Potential &p = g_model.potentials.items[index];
+  if (deleted(p)) return 0;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.potential == index && !a.hidden) return 0;
+  }
+  set_state(p, 1, 0);
+  return 1;
+}
+
+void potential_set_central(int index) {
+  if (!potential_ok(index) || g_model.potentials.items[index].element == 0) return;
+  for (int i = 0; i < g_model.potentials.count; i++) g_model.potentials.items[i].central = 0;
+  g_model.potentials.items[index].central = 1;
+  renumber_potentials(true);
+}
+
+// ---- atoms ----
+
+int atom_add(int potential, double x, double y, double z, int seq, const char *label, int group) {
+  int index = table_append(g_model.atoms, kLargeStep);
+  if (index < 0) return -1;
+  Atom &a = g_model.atoms.items[index];
+  a.potential = potential;
+  a.pos = vec_narrow({x, y, z});
+  a.ref_pos = a.pos;
+  copy_label(a.label, label, 9, false);
+  a.seq = seq;
+  a.group = group;
+  return index;
+}
+
+void atom_edit(int index, int potential, double x, double y, double z, const char *label, int group) {
+  if (!atom_ok(index)) return;
+  Atom &a = g_model.atoms.items[index];
+  a.potential = potential;
+  a.pos = vec_narrow({x, y, z});
+  a.ref_pos = a.pos;
+  if (label) copy_label(a.label, label, 9, false);
+  a.group = group;
+}
+
+int atom_rename(int index, const char *label) {
+  if (!atom_ok(index) || !label) return 0;
+  copy_label(g_model.atoms.items[index].label, label, 9, true);
+  return 1;
+}
+
+int atom_set_potential(int atom, int potential) {
+  if (!atom_ok(atom) || !potential_ok(potential)) return 0;
+  if (g_model.potentials.items[potential].element <= 0) return 0;
+  g_model.atoms.items[atom].potential = potential;
+  return 1;
+}
+
+int atom_set_group(int atom, int group) {
+  if (!atom_ok(atom) || !group_ok(group)) return 0;
+  g_model.atoms.items[atom].group = group;
+  return 1;
+}
+
+int atom_delete(int index) {
+  if (!atom_ok(index) || deleted(g_model.atoms.items[index])) return 0;
+  for (int b = 0; b < g_model.bonds.count; b++) {
+    const Bond &r = g_model.bonds.items[b];
+    if (r.atom_a == index || r.atom_b == index) bond_delete(b);
+  }
+  set_state(g_model.atoms.items[index], 1, 0);
+  return 1;
+}
+
+int atoms_delete(const int *list, int n) {
+  std::vector<char> flag(g_model.atoms.count, 0);
+  int count = 0;
+  for (int k = 0; k < n; k++)
+    if (atom_ok(list[k]) && !flag[list[k]] && !deleted(g_model.atoms.items[list[k]])) {
+      flag[list[k]] = 1;
+      count++;
+    }
+  delete_flagged_atoms(flag);
+  return count;
+}
+
+// ---- bonds ----
+
+int bond_add(int a, int b) {
+  if (!atom_ok(a) || !atom_ok(b)) return -1;
+  int index = table_append(g_model.bonds, kLargeStep);
+  if (index < 0) return -1;
+  Bond &r = g_model.bonds.items[index];
+  r.atom_a = a;
+  r.atom_b = b;
+  r.seq = -1;
+  r.seq_a = g_model.atoms.items[a].seq;
+  r.seq_b = g_model.atoms.items[b].seq;
+  r.two_tone = 1;
+  return index;
+}
+
+int bond_delete(int index) {
+  if (!bond_ok(index) || deleted(g_model.bonds.items[index])) return 0;
+  set_state(g_model.bonds.items[index], 1, 0);
+  return 1;
+}
+
+void bond_restore(int index) {
+  if (bond_ok(index)) set_state(g_model.bonds.items[index], 0, 2);
+}
+
+int bond_state_test(int index, int mode) {
+  if (!bond_ok(index)) return 0;
+  const Bond &r = g_model.bonds.items[index];
+  switch (mode) {
+  case 0: return !deleted(r);
+  case 1: return r.hidden == 0;
+  case 2: return deleted(r);
+  default: return 0;
+  }
+}
+
+int bond_find(int a, int b, int mode) {
+  for (int i = 0; i < g_model.bonds.count; i++) {
+    const Bond &r = g_model.bonds.items[i];
+    if ((r.atom_a == a && r.atom_b == b) || (r.atom_a == b && r.atom_b == a))
+      return bond_state_test(i, mode) ? i : -1;
+  }
+  return -1;
+}
+
+int bonds_of_atom(int atom, int *list, int max, int mode) {
+  if (!atom_ok(atom) || !list) return 0;
+  int n = 0;
+  for (int i = 0; i < g_model.bonds.count && n < max; i++) {
+    const Bond &r = g_model.bonds.items[i];
+    if ((r.atom_a == atom || r.atom_b == atom) && bond_state_test(i, mode)) list[n++] = i;
+  }
+  return n;
+}
+
+int bond_common_group(int index) {
+  if (!bond_ok(index)) return 0;
+  const Bond &r = g_model.bonds.items[index];
+  if (!atom_ok(r.atom_a) || !atom_ok(r.atom_b)) return 0;
+  int ga = g_model.atoms.items[r.atom_a].group, gb = g_model.atoms.items[r.atom_b].group;
+  return ga == gb ? ga : 0;
+}
+
+int bond_is_hidden(int index) {
+  if (!bond_ok(index)) return 1;
+  const Bond &r = g_model.bonds.items[index];
+  if (r.hidden) return 1;
+  if (!atom_ok(r.atom_a) || !atom_ok(r.atom_b)) return 1;
+  return g_model.atoms.items[r.atom_a].hidden || g_model.atoms.items[r.atom_b].hidden ? 1 : 0;
+}
+
+// ---- groups ----
+
+int group_add(const char *name) {
+  Table<Group> &t = g_model.groups;
+  if (!table_reserve(t, (long)t.count + (t.count == 0 ? 2 : 1), kSmallStep)) return -1;
+  ensure_group_placeholder();
+  if (t.count == 1) g_model.group_name_counter = 1;
+  int index = table_append(t, kSmallStep);
+  Group &g = t.items[index];
+  g.seq = -1;
+  if (has_text(name))
+    copy_label(g.name, name, 19, false);
+  else
+    fresh_group_name(g.name, sizeof g.name);
+  return index;
+}
+
+void group_rename(int index, const char *name) {
+  if (!group_ok(index)) return;
+  Group &g = g_model.groups.items[index];
+  if (has_text(name))
+    copy_label(g.name, name, 19, true);
+  else
+    fresh_group_name(g.name, sizeof g.name);
+}
+
+int group_find(const char *name) {
+  if (!name) return 0;
+  for (int g = 1; g < g_model.groups.count; g++)
+    if (std::strcmp(g_model.groups.items[g].name, name) == 0) return g;
+  return 0;
+}
+
+void group_delete(int index) {
+  if (!group_ok(index) || deleted(g_model.groups.items[index])) return;
+  for (int i = 0; i < g_model.atoms.count; i++)
+    if (g_model.atoms.items[i].group == index) g_model.atoms.items[i].group = 0;
+  set_state(g_model.groups.items[index], 1, 0);
+  model_renumber_visible();
+}
+
+void group_delete_with_atoms(int index) {
+  if (!group_ok(index) || deleted(g_model.groups.items[index])) return;
+  std::vector<char> flag(g_model.atoms.count, 0);
+  for (int i = 0; i < g_model.atoms.count; i++)
+    if (g_model.atoms.items[i].group == index) flag[i] = 1;
+  delete_flagged_atoms(flag);
+  set_state(g_model.groups.items[index], 1, 0);
+  model_renumber_visible();
+}
+
+// ---- whole model ----
+
+void model_renumber_all() {
+  Table<Potential> &t = g_model.potentials;
+  if (t.count > 0) {
+    t.items[0].ipot = 0;
+    t.items[0].ipot_all = 0;
+    t.items[0].central = 1;
+    int next = 1;
+    for (int p = 1; p < t.count; p++) {
+      Potential &q = t.items[p];
+      if (q.central) {
+        q.ipot = q.ipot_all = 0;
+        t.items[0].central = 0;
+      } else {
+        q.ipot = q.ipot_all = next++;
+      }
+    }
+  }
+  for (int i = 0; i < g_model.atoms.count; i++) g_model.atoms.items[i].seq = i;
+  for (int g = 0; g < g_model.groups.count; g++) g_model.groups.items[g].seq = g;
+  for (int b = 0; b < g_model.bonds.count; b++) {
+    Bond &r = g_model.bonds.items[b];
+    r.seq = b;
+    r.seq_a = atom_ok(r.atom_a) ? g_model.atoms.items[r.atom_a].seq : -1;
+    r.seq_b = atom_ok(r.atom_b) ? g_model.atoms.items[r.atom_b].seq : -1;
+  }
+}
+
+void model_renumber_visible() {
+  renumber_atoms();
+  renumber_potentials(false);
+  int p = g_model.current_potential;
+  if (!potential_ok(p) || g_model.potentials.items[p].ipot == -1) g_model.current_potential = 0;
+  renumber_groups(false);
+  int g = g_model.current_group;
+  if (!group_ok(g) || g_model.groups.items[g].seq < 0) g_model.current_group = 0;
+  renumber_bonds();
+}
+
+void model_restrict_by_range(int centre) {
+  if (!atom_ok(centre)) return;
+  restrict_to_centres({centre});
+}
+
+void model_restrict_to_group(int group) {
+  if (!group_ok(group)) return;
+  std::vector<int> centres;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.group == group && !deleted(a)) centres.push_back(i);
+  }
+  restrict_to_centres(centres);
+}
+
+void model_restrict_to_potential(int potential) {
+  if (!potential_ok(potential)) return;
+  std::vector<int> centres;
+  for (int i = 0; i < g_model.atoms.count; i++)
+    if (g_model.atoms.items[i].potential == potential) centres.push_back(i);
+  restrict_to_centres(centres);
+}
+
+void model_unrestrict_all() {
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    Atom &a = g_model.atoms.items[i];
+    if (a.hide_reason == 1) set_state(a, 0, 1);
+  }
+  renumber_atoms();
+  for (int b = 0; b < g_model.bonds.count; b++) {
+    Bond &r = g_model.bonds.items[b];
+    if (r.hide_reason == 1) set_state(r, 0, 1);
+  }
+  renumber_bonds();
+  renumber_groups(true);
+  renumber_potentials(true);
+}
+
+void model_delete_hidden() {
+  for (int i = 0; i < g_model.atoms.count; i++)
+    if (g_model.atoms.items[i].seq == -1) set_state(g_model.atoms.items[i], 1, 0);
+  for (int b = 0; b < g_model.bonds.count; b++)
+    if (g_model.bonds.items[b].seq == -1) set_state(g_model.bonds.items[b], 1, 0);
+  for (int g = 0; g < g_model.groups.count; g++)
+    if (g_model.groups.items[g].seq == -1) set_state(g_model.groups.items[g], 1, 0);
+  for (int p = 0; p < g_model.potentials.count; p++)
+    if (g_model.potentials.items[p].ipot == -1) set_state(g_model.potentials.items[p], 1, 0);
+}
+
+// Adds a bond i-j (i < j, table order) for every pair closer than
+// 0.65 (r_i + r_j), hidden atoms included, unless a bond that is not deleted
+// joins them already. Candidate pairs come from a grid whose cells are as
+// wide as the largest such distance; the bonds are added in the order of the
+// plain pairwise scan.
+int model_check_bonds() {
+  Table<Atom> &t = g_model.atoms;
+  std::vector<double> radius(t.count);
+  std::vector<int> ids;
+  ids.reserve(t.count);
+  double largest = 0.0;
+  for (int i = 0; i < t.count; i++) {
+    radius[i] = g_elements.entries[element_of_atom(t.items[i])].radius;
+    if (!finite3(t.items[i].pos)) continue;
+    ids.push_back(i);
+    largest = std::max(largest, radius[i]);
+  }
+  std::vector<uint64_t> pairs;
+  if (largest > 0 && !ids.empty()) {
+    CellGrid g;
+    grid_build(g, ids, cell_for(0.65 * (largest + largest)));
+    // Positions and radii in grid order, for locality in the inner loop.
+    size_t n = g.members.size();
+    std::vector<Vec3f> pos(n);
+    std::vector<double> rad(n);
+    for (size_t m = 0; m < n; m++) {
+      pos[m] = t.items[g.members[m]].pos;
+      rad[m] = radius[g.members[m]];
+    }
+    int runs[27];
+    for (size_t r = 0; r + 1 < g.run_start.size(); r++) {
+      int nr = grid_neighbour_runs(g, g.run_key[r], runs);
+      for (int m = g.run_start[r]; m < g.run_start[r + 1]; m++) {
+        int i = g.members[m];
+        for (int k = 0; k < nr; k++)
+          for (int q = g.run_start[runs[k]]; q < g.run_start[runs[k] + 1]; q++) {
+            int j = g.members[q];
+            if (j <= i) continue;
+            if (pair_distance(pos[m], pos[q]) < 0.65 * (rad[m] + rad[q]))
+              pairs.push_back((uint64_t)i << 32 | (uint64_t)j);
+          }
+      }
+    }
+    std::sort(pairs.begin(), pairs.end());
+  }
+  std::vector<uint64_t> existing;
+  for (int b = 0; b < g_model.bonds.count; b++) {
+    const Bond &r = g_model.bonds.items[b];
+    if (deleted(r) || !atom_ok(r.atom_a) || !atom_ok(r.atom_b)) continue;
+    uint64_t lo = (uint64_t)std::min(r.atom_a, r.atom_b), hi = (uint64_t)std::max(r.atom_a, r.atom_b);
+    existing.push_back(lo << 32 | hi);
+  }
+  std::sort(existing.begin(), existing.end());
+  size_t fresh = 0;
+  for (uint64_t p : pairs)
+    if (!std::binary_search(existing.begin(), existing.end(), p)) pairs[fresh++] = p;
+  pairs.resize(fresh);
+  // One allocation for all new bonds; when it fails, as many are added as
+  // the table can take.
+  table_reserve(g_model.bonds, (long)g_model.bonds.count + (long)pairs.size(), kLargeStep);
+  int added = 0;
+  for (uint64_t p : pairs) {
+    if (bond_add((int)(p >> 32), (int)(p & 0xffffffffu)) < 0) break;
+    added++;
+  }
+  renumber_bonds();
+  return added;
+}
+
+void model_center(int atom) {
+  Table<Atom> &t = g_model.atoms;
+  Vec3 c = {0.0, 0.0, 0.0};
+  if (atom_ok(atom)) {
+    c = vec_widen(t.items[atom].pos);
+  } else {
+    int n = 0;
+    for (int i = 0; i < t.count; i++)
+      if (!t.items[i].hidden) {
+        c = vec_add(c, vec_widen(t.items[i].pos));
+        n++;
+      }
+    if (n > 0) c = vec_scale(c, 1.0 / n);
+  }
+  for (int i = 0; i < t.count; i++) {
+    Atom &a = t.items[i];
+    a.pos = vec_narrow(vec_sub(vec_widen(a.pos), c));
+    a.ref_pos = vec_narrow(vec_sub(vec_widen(a.ref_pos), c));
+  }
+}
+
+void model_reset_positions() {
+  for (int i = 0; i < g_model.atoms.count; i++) g_model.atoms.items[i].pos = g_model.atoms.items[i].ref_pos;
+}
+
+Extents model_extents() {
+  Table<Atom> &t = g_model.atoms;
+  if (t.count == 0) return {0, 0, 0, 0};
+  double lo[3], hi[3];
+  for (int i = 0; i < t.count; i++) {
+    double v[3] = {t.items[i].pos.x, t.items[i].pos.y, t.items[i].pos.z};
+    for (int k = 0; k < 3; k++) {
+      if (i == 0 || v[k] < lo[k]) lo[k] = v[k];
+      if (i == 0 || v[k] > hi[k]) hi[k] = v[k];
+    }
+  }
+  double reach = -lo[0];
+  for (int k = 0; k < 3; k++) reach = std::max({reach, -lo[k], hi[k]});
+  return {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], reach};
+}
+
+AtomList atoms_of_group(int group, int page) {
+  AtomList out = {0, g_lists.group_atoms, g_lists.group_lines, nullptr};
+  if (group < 1) return out;
+  int n = 0;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    if (g_model.atoms.items[i].group != group) continue;
+    if (!list_reserve(g_lists.group_atoms, g_lists.group_capacity, n + 1, kSmallStep)) break;
+    g_lists.group_atoms[n++] = i;
+  }
+  if (n > 0 && !list_reserve(g_lists.group_lines, g_lists.group_lines_capacity, n, kSmallStep)) n = 0;
+  for (int k = 0; k < n; k++)
+    g_lists.group_lines[k] = page >= 0 ? page_find_line(page, 0, 1, g_lists.group_atoms[k]) : -1;
+  return {n, g_lists.group_atoms, g_lists.group_lines, nullptr};
+}
+
+AtomList atoms_by_distance(int centre) {
+  AtomList out = {0, g_lists.near_atoms, nullptr, g_lists.near_distance};
+  if (centre < 0 || !atom_ok(centre)) return out;
+  Table<Atom> &t = g_model.atoms;
+  if (t.count > g_lists.near_capacity) {
+    int want = t.count + kSmallStep;
+    void *a = model_realloc(g_lists.near_atoms, (size_t)want * sizeof(int));
+    if (!a) return out;
+    g_lists.near_atoms = static_cast<int *>(a);
+    void *d = model_realloc(g_lists.near_distance, (size_t)want * sizeof(double));
+    if (!d) return {0, g_lists.near_atoms, nullptr, g_lists.near_distance};
+    g_lists.near_distance = static_cast<double *>(d);
+    g_lists.near_capacity = want;
+  }
+  int n = 0;
+  for (int i = 0; i < t.count; i++) {
+    g_lists.near_distance[i] = atom_distance(centre, i);
+    if (!t.items[i].hidden) g_lists.near_atoms[n++] = i;
+  }
+  sort_indices_by_key(g_lists.near_atoms, g_lists.near_distance, n);
+  return {n, g_lists.near_atoms, nullptr, g_lists.near_distance};
+}
+
+// ---- vector marks ----
+
+int vector_add(int kind, int style, int colour, const Vec3f *points, const int *atoms, const int *bonds) {
+  Table<VectorMark> &t = g_model.marks;
+  int slot = -1;
+  for (int i = 0; i < t.count; i++)
+    if (!t.items[i].in_use) {
+      slot = i;
+      break;
+    }
+  if (slot < 0) slot = table_append(t, kSmallStep);
+  if (slot < 0) return -1;
+  VectorMark &v = t.items[slot];
+  v = VectorMark{};
+  v.kind = kind;
+  v.style = style;
+  v.colour = colour;
+  for (int k = 0; k < 3; k++) v.atoms[k] = -1;
+  for (int k = 0; k < 2; k++) v.bonds[k] = -1;
+  if (kind == 0) {
+    if (points)
+      for (int k = 0; k < 3; k++) v.points[k] = points[k];
+  } else {
+    if (atoms)
+      for (int k = 0; k < 3; k++) v.atoms[k] = atoms[k];
+    if (bonds)
+      for (int k = 0; k < 2; k++) v.bonds[k] = bonds[k];
+  }
+  v.in_use = 1;
+  return slot;
+}
+
+int vector_add_for_bond(int a, int b) {
+  if (!atom_ok(a) || !atom_ok(b)) return -1;
+  int bond = bond_find(a, b, 0);
+  int h = g_model.atoms.items[b].highlight;
+  int colour = h >= 0 && h <= 2 ? h : 0;
+  if (bond >= 0) {
+    g_model.bonds.items[bond].selected = 1;
+    g_model.bonds.items[bond].highlight = colour;
+  }
+  int atoms[3] = {a, b, -1};
+  int bonds[2] = {bond, -1};
+  return vector_add(1, 1, colour, nullptr, atoms, bonds);
+}
+
+void vector_free(int slot) {
+  if (slot >= 0 && slot < g_model.marks.count) g_model.marks.items[slot].in_use = 0;
+}
+
+void vector_remove(int slot) {
+  if (slot < 0 || slot >= g_model.marks.count) return;
+  VectorMark &v = g_model.marks.items[slot];
+  v.in_use = 0;
+  for (int k = 0; k < 2; k++)
+    if (bond_ok(v.bonds[k])) {
+      g_model.bonds.items[v.bonds[k]].selected = 0;
+      g_model.bonds.items[v.bonds[k]].highlight = 0;
+    }
+}
