@@ -1,0 +1,429 @@
+// Behaviour of the push buttons and of the one modal dialog (see dialog.h).
+#include "shell/dialog.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "shell/page.h"
+#include "view/view_record.h"
+
+WidgetTable g_widgets;
+
+namespace {
+
+constexpr int kDialogFont = 3; // fixed 8x13
+constexpr int kMarginX = 10;
+
+void post(int window) {
+  if (window > 0 && g_widgets.post_redisplay) g_widgets.post_redisplay(window);
+}
+
+int label_width(const char *text) { return text_width(1, text); } // Helvetica 12
+
+int field_width(const char *text) { return text_width(kDialogFont, text); }
+
+void copy_text(char *dst, int size, const char *src) {
+  std::snprintf(dst, size, "%s", src ? src : "");
+}
+
+bool valid_button(int slot) {
+  return slot >= 0 && slot < kButtonSlots && g_widgets.buttons[slot].in_use;
+}
+
+void set_look(Button &b, int look) {
+  if (b.look == look) return;
+  b.look = look;
+  post(b.window);
+}
+
+bool inside(const Button &b, int x, int y) {
+  return x >= 0 && x <= b.width && y >= 0 && y <= b.height;
+}
+
+DialogBox &dlg() { return g_widgets.dialog; }
+
+void redraw_dialog() { post(dlg().window); }
+
+void parent_extent(int *w, int *h) {
+  const ViewRecord *r = dlg().parent_size;
+  *w = r ? r->lo + r->cw + r->aw : 0;
+  *h = r ? r->tb + r->bb + r->ah : 0;
+}
+
+// Column and value-length limits from the labels (8x13 font).
+void measure_labels() {
+  DialogBox &d = dlg();
+  int widest = 0, longest = 0;
+  for (int i = 0; i < d.field_count; i++) {
+    int w = field_width(d.fields[i].label);
+    if (w > widest) widest = w;
+    int n = (int)std::strlen(d.fields[i].label);
+    if (n > longest) longest = n;
+  }
+  d.label_column = widest;
+  if (widest != 0) d.label_column += 2 * text_char_width(kDialogFont, ' ');
+  d.max_value_chars = d.field_chars - (longest + (widest != 0 ? 2 : 0)) - 1;
+  if (d.max_value_chars > kFieldChars - 1) d.max_value_chars = kFieldChars - 1;
+}
+
+void clamp_and_move(int nx, int ny) {
+  DialogBox &d = dlg();
+  int pw, ph;
+  parent_extent(&pw, &ph);
+  if (nx > pw - 60) nx = pw - 60;
+  if (ny > ph - 30) ny = ph - 30;
+  if (nx < 0) nx = 0;
+  if (ny < 0) ny = 0;
+  if (nx == d.x && ny == d.y) return;
+  d.x = nx;
+  d.y = ny;
+  if (d.window > 0 && g_widgets.move_window) g_widgets.move_window(d.window, nx, ny);
+}
+
+// Left press (or drag without the title band) on the fields.
+void place_cursor(int x, int y) {
+  DialogBox &d = dlg();
+  int i = (y - 36) / 16; // truncated toward zero, so y 21..35 is field 0 too
+  if (i < 0 || i >= d.field_count || x < kMarginX) return;
+  const char *value = d.fields[i].value;
+  int n = (int)std::strlen(value);
+  int cursor = -1;
+  int left = d.label_column + kMarginX;
+  if (x < left) {
+    cursor = 0;
+  } else {
+    int cell = left;
+    for (int k = 0; k < n; k++) {
+      int w = text_char_width(kDialogFont, (unsigned char)value[k]);
+      if (x >= cell && x < cell + w) {
+        cursor = k;
+        break;
+      }
+      cell += w;
+    }
+    if (cursor < 0 && x >= cell && x < d.width - kMarginX) cursor = n;
+  }
+  if (cursor < 0) return;
+  if (cursor != d.cursor || i != d.current_field) {
+    d.current_field = i;
+    d.cursor = cursor;
+    redraw_dialog();
+  }
+}
+
+} // namespace
+
+int button_kind(int has_left, int has_right, int left_menu, int right_menu) {
+  if (!has_left && !has_right) return right_menu > 0 ? 4 : 1;
+  if (has_left && !has_right) return right_menu > 0 ? 2 : 0;
+  if (!has_left) return 5;
+  return 3;
+}
+
+void button_layout(Button *b) {
+  float m = (b->height - 6) / 2.0f + 1;
+  int left[3][2] = {{12, (int)(m + 3)}, {6, (int)(m + 3)}, {9, (int)(m - 3)}};
+  int right[3][2] = {{b->width - 12, (int)(m + 3)}, {b->width - 6, (int)(m + 3)},
+                     {b->width - 9, (int)(m - 3)}};
+  std::memcpy(b->left_arrow, left, sizeof left);
+  std::memcpy(b->right_arrow, right, sizeof right);
+  int s = 0;
+  if (b->kind == 1 || b->kind == 5) s = 12;
+  else if (b->kind == 2) s = -12;
+  b->label_x = (b->width - label_width(b->label) + s) / 2.0f;
+  b->label_y = (b->height - 12) / 2.0f + 2;
+}
+
+int button_reserve(ButtonCallback on_left, ButtonCallback on_right, int left_menu,
+                   int right_menu, const char *label, int parent, int x, int y, int width,
+                   int height) {
+  for (int k = 0; k < kButtonSlots; k++) {
+    Button &b = g_widgets.buttons[k];
+    if (b.in_use) continue;
+    std::memset(&b, 0, sizeof b);
+    b.in_use = 1;
+    b.parent = parent;
+    copy_text(b.label, sizeof b.label, label);
+    b.x = x;
+    b.y = y;
+    b.width = width;
+    b.height = height;
+    b.look = 1;
+    b.left_up = b.middle_up = b.right_up = 1;
+    b.on_left = on_left;
+    b.on_right = on_right;
+    b.left_menu = left_menu;
+    b.right_menu = right_menu;
+    b.kind = button_kind(on_left != nullptr, on_right != nullptr, left_menu, right_menu);
+    button_layout(&b);
+    return k;
+  }
+  return -1;
+}
+
+void button_release_slot(int slot) {
+  if (slot < 0 || slot >= kButtonSlots) return;
+  std::memset(&g_widgets.buttons[slot], 0, sizeof(Button));
+}
+
+void button_set_label(int slot, const char *text) {
+  if (!valid_button(slot)) return;
+  Button &b = g_widgets.buttons[slot];
+  copy_text(b.label, sizeof b.label, text);
+  button_layout(&b);
+  post(b.window);
+}
+
+void button_place(int slot, int x, int y, int width, int height) {
+  if (!valid_button(slot)) return;
+  Button &b = g_widgets.buttons[slot];
+  b.x = x;
+  b.y = y;
+  b.width = width;
+  b.height = height;
+  button_layout(&b);
+  if (b.window > 0 && g_widgets.move_window) g_widgets.move_window(b.window, x, y);
+  post(b.window);
+}
+
+void button_destroy(int slot) {
+  if (!valid_button(slot)) return;
+  int window = g_widgets.buttons[slot].window;
+  button_release_slot(slot);
+  if (window > 0 && g_widgets.destroy_window) g_widgets.destroy_window(window);
+}
+
+void button_destroy_children(int parent) {
+  for (int k = 0; k < kButtonSlots; k++)
+    if (g_widgets.buttons[k].in_use && g_widgets.buttons[k].parent == parent) button_destroy(k);
+}
+
+void button_redisplay_all() {
+  for (const Button &b : g_widgets.buttons)
+    if (b.in_use) post(b.window);
+}
+
+ButtonCallback button_mouse(int slot, int button, int state, int x, int y) {
+  if (!valid_button(slot) || button == 1) return nullptr;
+  Button &b = g_widgets.buttons[slot];
+  bool left = button == 0;
+  bool menu_only = b.kind == 1 || b.kind == 4 || (!left && (b.kind == 0 || b.kind == 2)) ||
+                   (left && b.kind == 5);
+  if (menu_only) {
+    set_look(b, 1);
+    return nullptr;
+  }
+  int up = state != 0;
+  if (left) b.left_up = up;
+  else b.right_up = up;
+  int other_up = left ? b.right_up : b.left_up;
+  if (!other_up) return nullptr;
+  set_look(b, up ? 1 : 0);
+  if (up && inside(b, x, y)) return left ? b.on_left : b.on_right;
+  return nullptr;
+}
+
+void button_motion(int slot, int x, int y) {
+  if (!valid_button(slot)) return;
+  Button &b = g_widgets.buttons[slot];
+  bool left_held = !b.left_up && b.right_up;
+  bool right_held = !b.right_up && b.left_up;
+  if (b.kind == 0) right_held = false;
+  if (b.kind == 1 || b.kind == 4) left_held = right_held = false;
+  if (b.kind == 2) right_held = false;
+  if (b.kind == 5) left_held = false;
+  if (!left_held && !right_held) return;
+  set_look(b, inside(b, x, y) ? 0 : 1);
+}
+
+int dialog_width_for(int field_chars) {
+  static const char kSample[] = "This is SOME Sample Text! - 1234567890";
+  int total = 0, n = 0;
+  for (const char *c = kSample; *c; c++, n++) total += text_char_width(kDialogFont, (unsigned char)*c);
+  return ((field_chars + 2) * total) / n;
+}
+
+int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_chars,
+                   int field_count, const char *values, const char *const *labels,
+                   const char *const *defaults, const int *errors, int parent,
+                   const ViewRecord *parent_size, int x, int y) {
+  DialogBox &d = dlg();
+  if (d.open) return 0;
+  if (field_count > kFieldCount) field_count = kFieldCount;
+  if (field_count < 0) field_count = 0;
+  std::memset(&d, 0, sizeof d);
+  d.kind = kind == 2 ? 2 : 1;
+  d.on_ok = on_ok;
+  copy_text(d.title, sizeof d.title, title);
+  d.field_chars = field_chars;
+  d.field_count = field_count;
+  for (int i = 0; i < field_count; i++) {
+    TextField &f = d.fields[i];
+    if (values) std::snprintf(f.value, kFieldChars, "%.80s", values + 80 * i);
+    copy_text(f.label, kFieldChars, labels ? labels[i] : "");
+    copy_text(f.default_value, kFieldChars, defaults ? defaults[i] : "");
+    f.error = errors ? errors[i] : 0;
+  }
+  d.width = dialog_width_for(field_chars);
+  d.height = d.kind == 1 ? field_count * 16 + 70 : 58;
+  d.parent = parent;
+  d.parent_size = parent_size;
+  d.x = x;
+  d.y = y;
+  d.window = 0;
+  clamp_and_move(x, y);
+  d.cursor_shape = 1;
+  for (int &b : d.buttons) b = -1;
+  measure_labels();
+  d.open = 1;
+  return 1;
+}
+
+int dialog_is_open() { return dlg().open; }
+
+void dialog_key(int code) {
+  DialogBox &d = dlg();
+  if (!d.open) return;
+  if (code == 10 || code == 13) {
+    dialog_ok();
+    return;
+  }
+  if (d.field_count < 1) return;
+  TextField &f = d.fields[d.current_field];
+  int n = (int)std::strlen(f.value);
+  switch (code) {
+  case 8:
+    if (d.cursor <= 0) return;
+    std::memmove(f.value + d.cursor - 1, f.value + d.cursor, n - d.cursor + 1);
+    d.cursor--;
+    f.error = 0;
+    break;
+  case 9:
+    if (d.current_field + 1 < d.field_count) d.current_field++;
+    d.cursor = 0;
+    break;
+  case 11:
+    f.value[d.cursor] = 0;
+    f.error = 0;
+    break;
+  case -4:
+    if (d.cursor > 0) d.cursor--;
+    break;
+  case -3:
+    if (d.cursor < n) d.cursor++;
+    break;
+  case -1:
+  case -2: {
+    int next = d.current_field + (code == -1 ? -1 : 1);
+    if (next >= 0 && next < d.field_count) d.current_field = next;
+    int len = (int)std::strlen(d.fields[d.current_field].value);
+    if (d.cursor > len) d.cursor = len;
+    break;
+  }
+  case -9: d.cursor = 0; break;
+  case -10: d.cursor = n; break;
+  default:
+    if (code < 32 || code > 127 || n >= d.max_value_chars) return;
+    std::memmove(f.value + d.cursor + 1, f.value + d.cursor, n - d.cursor + 1);
+    f.value[d.cursor] = (char)code;
+    d.cursor++;
+    f.error = 0;
+    break;
+  }
+  redraw_dialog();
+}
+
+void dialog_ok() {
+  DialogBox &d = dlg();
+  if (!d.open) return;
+  if (!d.on_ok) {
+    dialog_close();
+    return;
+  }
+  char values[kFieldCount][kFieldChars];
+  int errors[kFieldCount];
+  for (int i = 0; i < kFieldCount; i++) {
+    std::memcpy(values[i], d.fields[i].value, kFieldChars);
+    errors[i] = d.fields[i].error;
+  }
+  int keep = d.on_ok(d.field_count, values, errors);
+  if (!d.open) return; // the check function closed it itself
+  for (int i = 0; i < kFieldCount; i++) {
+    std::memcpy(d.fields[i].value, values[i], kFieldChars);
+    d.fields[i].value[kFieldChars - 1] = 0;
+    d.fields[i].error = errors[i];
+  }
+  if (keep > 0) redraw_dialog();
+  else dialog_close();
+}
+
+void dialog_default() {
+  DialogBox &d = dlg();
+  if (!d.open) return;
+  for (int i = 0; i < d.field_count; i++) {
+    std::memcpy(d.fields[i].value, d.fields[i].default_value, kFieldChars);
+    d.fields[i].error = 0;
+  }
+  if (d.field_count > 0) {
+    int len = (int)std::strlen(d.fields[d.current_field].value);
+    if (d.cursor > len) d.cursor = len;
+  }
+  redraw_dialog();
+}
+
+void dialog_close() {
+  DialogBox &d = dlg();
+  if (!d.open) return;
+  for (int k = 0; k < d.button_count; k++) button_destroy(d.buttons[k]);
+  d.button_count = 0;
+  int window = d.window, parent = d.parent;
+  d.open = 0;
+  d.window = 0;
+  if (window > 0 && g_widgets.destroy_window) g_widgets.destroy_window(window);
+  post(parent);
+}
+
+void dialog_keep_inside() {
+  DialogBox &d = dlg();
+  if (!d.open) return;
+  clamp_and_move(d.x, d.y);
+}
+
+void dialog_drag_to(int px, int py) {
+  DialogBox &d = dlg();
+  clamp_and_move(d.x + (px - d.drag_x), d.y + (py - d.drag_y));
+}
+
+void dialog_mouse(int button, int state, int x, int y) {
+  DialogBox &d = dlg();
+  if (!d.open) return;
+  if (state != 0) {
+    d.dragging = 0;
+    return;
+  }
+  if (button != 0) return;
+  if (y < 30) {
+    d.dragging = 1;
+    d.drag_x = x;
+    d.drag_y = y;
+    return;
+  }
+  place_cursor(x, y);
+}
+
+void dialog_motion(int x, int y) {
+  DialogBox &d = dlg();
+  if (!d.open) return;
+  if (d.dragging) dialog_drag_to(x, y);
+  else place_cursor(x, y);
+}
+
+int dialog_passive_motion(int x, int y) {
+  DialogBox &d = dlg();
+  int shape = (x >= 8 && x < d.width - 7 && y >= 33 && y < d.height - 32) ? 8 : 1;
+  if (shape == d.cursor_shape) return 0;
+  d.cursor_shape = shape;
+  return shape;
+}
+
+int dialog_field_baseline(int i) { return dlg().height - (16 * i + 34) - 12; }

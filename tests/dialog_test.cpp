@@ -1,0 +1,226 @@
+// Push buttons and the modal dialog: editing, OK/Default, placement and
+// the button looks, without a window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/dialog.h"
+#include "view/view_record.h"
+
+namespace {
+
+// The parent is lo + cw + aw wide and tb + bb + ah high.
+ViewRecord parent_record(int w, int h) {
+  ViewRecord r{};
+  r.cw = 300;
+  r.tb = r.bb = 30;
+  r.aw = w - 300;
+  r.ah = h - 60;
+  return r;
+}
+
+struct DialogFixture : ::testing::Test {
+  ViewRecord parent = parent_record(900, 500);
+  std::vector<int> redraws;
+  void SetUp() override {
+    g_widgets = WidgetTable{};
+    g_widgets.post_redisplay = nullptr;
+  }
+  void TearDown() override { g_widgets = WidgetTable{}; }
+  // Three fields "Name", "X", "Label" with values laid 80 apart.
+  void open_form(DialogCheck check, int field_chars = 30) {
+    static const char *labels[] = {"Name", "X", "Label"};
+    static const char *defaults[] = {"Fe", "0.0", "L"};
+    char values[3 * 80] = {};
+    std::strcpy(values, "Zn");
+    std::strcpy(values + 80, "1.5");
+    std::strcpy(values + 160, "abc");
+    ASSERT_EQ(1, dialog_prepare(1, check, "Title", field_chars, 3, values, labels, defaults,
+                                nullptr, 1, &parent, 150, 85));
+  }
+  std::string value(int i) { return g_widgets.dialog.fields[i].value; }
+};
+
+int g_check_calls;
+int flag_field_2(int count, char (*values)[kFieldChars], int *errors) {
+  g_check_calls++;
+  errors[2] = 1;
+  return 1;
+}
+int accept_all(int count, char (*values)[kFieldChars], int *errors) {
+  g_check_calls++;
+  std::strcpy(values[0], "changed");
+  return 0;
+}
+
+TEST_F(DialogFixture, SizesFollowFieldCharsAndKind) {
+  EXPECT_EQ(256, dialog_width_for(30)); // 32 cells of 8 pixels
+  open_form(nullptr);
+  EXPECT_EQ(3 * 16 + 70, g_widgets.dialog.height);
+  dialog_close();
+  ASSERT_EQ(1, dialog_prepare(2, nullptr, "Quit Velmora?", 30, 0, nullptr, nullptr, nullptr,
+                              nullptr, 1, &parent, 150, 85));
+  EXPECT_EQ(58, g_widgets.dialog.height);
+  EXPECT_EQ(256, g_widgets.dialog.width);
+}
+
+TEST_F(DialogFixture, SecondOpenIsRefusedWhileOneIsOpen) {
+  open_form(nullptr);
+  EXPECT_EQ(0, dialog_prepare(2, nullptr, "Other", 30, 0, nullptr, nullptr, nullptr, nullptr, 1,
+                              &parent, 0, 0));
+  EXPECT_STREQ("Title", g_widgets.dialog.title);
+  EXPECT_EQ(3, g_widgets.dialog.field_count);
+}
+
+TEST_F(DialogFixture, TypingEditsAtTheCursorUpToTheLimit) {
+  open_form(nullptr, 12);
+  // 12 chars wide, longest label "Label" (5) + 2, minus 1: values hold at most 4.
+  EXPECT_EQ(4, g_widgets.dialog.max_value_chars);
+  dialog_key(-10);             // End
+  dialog_key('a');
+  dialog_key('b');
+  dialog_key('c');             // refused: "Znab" is full
+  EXPECT_EQ("Znab", value(0));
+  dialog_key(-9);              // Home
+  dialog_key(8);               // Backspace at 0 does nothing
+  EXPECT_EQ("Znab", value(0));
+  dialog_key(-3);              // Right
+  dialog_key(8);
+  EXPECT_EQ("nab", value(0));
+  dialog_key(11);              // Ctrl-K cuts at the cursor
+  EXPECT_EQ("", value(0));
+  dialog_key(200);             // outside the table: ignored
+  dialog_key(-5);
+  EXPECT_EQ("", value(0));
+}
+
+TEST_F(DialogFixture, FocusStaysOnTheLastField) {
+  open_form(nullptr);
+  for (int k = 0; k < 5; k++) dialog_key(9);
+  EXPECT_EQ(2, g_widgets.dialog.current_field);
+  dialog_key(-2);
+  EXPECT_EQ(2, g_widgets.dialog.current_field);
+  dialog_key(-10);
+  EXPECT_EQ(3, g_widgets.dialog.cursor);
+  dialog_key(-1);              // up to "X" = "1.5": the cursor is cut to its length
+  EXPECT_EQ(1, g_widgets.dialog.current_field);
+  EXPECT_EQ(3, g_widgets.dialog.cursor);
+  dialog_key(-1);              // "Zn"
+  EXPECT_EQ(2, g_widgets.dialog.cursor);
+}
+
+TEST_F(DialogFixture, RefusedOkShowsTheFlagUntilTheFieldIsEditedOrDefaulted) {
+  g_check_calls = 0;
+  open_form(flag_field_2);
+  dialog_key(13);
+  EXPECT_EQ(1, g_check_calls);
+  EXPECT_TRUE(dialog_is_open());
+  EXPECT_EQ(1, g_widgets.dialog.fields[2].error);
+  dialog_key(9);
+  dialog_key(9);
+  dialog_key('x');
+  EXPECT_EQ(0, g_widgets.dialog.fields[2].error);
+  dialog_ok();
+  EXPECT_EQ(1, g_widgets.dialog.fields[2].error);
+  dialog_default();
+  EXPECT_EQ(0, g_widgets.dialog.fields[2].error);
+  EXPECT_EQ("Fe", value(0));
+  EXPECT_EQ("L", value(2));
+  EXPECT_EQ(1, g_widgets.dialog.cursor); // cut to "L"
+}
+
+TEST_F(DialogFixture, AcceptedOkClosesAndNoCheckCloses) {
+  g_check_calls = 0;
+  open_form(accept_all);
+  dialog_key(10);
+  EXPECT_EQ(1, g_check_calls);
+  EXPECT_FALSE(dialog_is_open());
+  open_form(nullptr);
+  dialog_ok();
+  EXPECT_FALSE(dialog_is_open());
+}
+
+TEST_F(DialogFixture, DraggingStaysInsideTheParent) {
+  open_form(nullptr);
+  dialog_mouse(0, 0, 20, 10);        // title band
+  dialog_motion(20 + 5000, 10 + 5000);
+  EXPECT_EQ(900 - 60, g_widgets.dialog.x);
+  EXPECT_EQ(500 - 30, g_widgets.dialog.y);
+  dialog_mouse(0, 1, 0, 0);
+  EXPECT_EQ(0, g_widgets.dialog.dragging);
+  dialog_mouse(0, 0, 20, 10);
+  dialog_motion(20 - 5000, 10 - 5000);
+  EXPECT_EQ(0, g_widgets.dialog.x);
+  EXPECT_EQ(0, g_widgets.dialog.y);
+}
+
+TEST_F(DialogFixture, ClickPlacesTheCursor) {
+  open_form(nullptr);
+  int left = g_widgets.dialog.label_column + 10;
+  EXPECT_EQ(5 * 8 + 16, g_widgets.dialog.label_column);
+  struct Case { int x, y, field, cursor; } cases[] = {
+      {left + 8 + 3, 36 + 2 * 16 + 4, 2, 1},   // on the 'b' of "abc"
+      {12, 36 + 16 + 1, 1, 0},                 // on the label: start of "1.5"
+      {left + 3 * 8 + 40, 36 + 5, 0, 2},       // after "Zn": end of the value
+  };
+  for (const Case &c : cases) {
+    dialog_mouse(0, 0, c.x, c.y);
+    EXPECT_EQ(c.field, g_widgets.dialog.current_field) << c.x << "," << c.y;
+    EXPECT_EQ(c.cursor, g_widgets.dialog.cursor) << c.x << "," << c.y;
+  }
+  dialog_mouse(0, 0, left, 36 + 3 * 16 + 2); // below the last field: nothing
+  EXPECT_EQ(0, g_widgets.dialog.current_field);
+}
+
+TEST(ButtonTest, KindsFromCallbacksAndMenus) {
+  struct Case { int left, right, left_menu, right_menu, kind; } cases[] = {
+      {0, 0, 3, 0, 1}, {0, 0, 3, 4, 4}, {1, 0, 0, 4, 2},
+      {1, 0, 0, 0, 0}, {0, 1, 0, 0, 5}, {1, 1, 0, 0, 3},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(c.kind, button_kind(c.left, c.right, c.left_menu, c.right_menu));
+}
+
+int g_left_runs;
+void count_left() { g_left_runs++; }
+
+TEST(ButtonTest, PressLooksAndReleaseInsideRuns) {
+  g_widgets = WidgetTable{};
+  int slot = button_reserve(count_left, nullptr, 0, 7, "Length", 1, 15, 50, 85, 25);
+  ASSERT_GE(slot, 0);
+  Button &b = g_widgets.buttons[slot];
+  EXPECT_EQ(2, b.kind);
+  EXPECT_EQ((int)((25 - 6) / 2.0f + 1 + 3), b.right_arrow[0][1]);
+  EXPECT_EQ(85 - 9, b.right_arrow[2][0]);
+
+  EXPECT_EQ(nullptr, button_mouse(slot, 0, 0, 10, 10));
+  EXPECT_EQ(0, b.look);
+  button_motion(slot, 200, 10); // dragged out: raised
+  EXPECT_EQ(1, b.look);
+  button_motion(slot, 10, 10);  // back in: pressed
+  EXPECT_EQ(0, b.look);
+  ButtonCallback run = button_mouse(slot, 0, 1, 10, 10);
+  EXPECT_EQ(&count_left, run);
+  EXPECT_EQ(1, b.look);
+
+  // Released outside: nothing runs. The right button opens the menu only.
+  button_mouse(slot, 0, 0, 10, 10);
+  EXPECT_EQ(nullptr, button_mouse(slot, 0, 1, 300, 10));
+  EXPECT_EQ(nullptr, button_mouse(slot, 2, 0, 10, 10));
+  EXPECT_EQ(1, b.look);
+  g_widgets = WidgetTable{};
+}
+
+TEST(ButtonTest, SlotsRunOut) {
+  g_widgets = WidgetTable{};
+  for (int k = 0; k < kButtonSlots; k++)
+    EXPECT_EQ(k, button_reserve(count_left, nullptr, 0, 0, "b", 1, 0, 0, 10, 10));
+  EXPECT_EQ(-1, button_reserve(count_left, nullptr, 0, 0, "b", 1, 0, 0, 10, 10));
+  button_destroy(4);
+  EXPECT_EQ(4, button_reserve(count_left, nullptr, 0, 0, "b", 1, 0, 0, 10, 10));
+  g_widgets = WidgetTable{};
+}
+
+} // namespace
