@@ -1,2 +1,122 @@
-// velmora: entry point.
-int main(int argc, char **argv) { return 0; }
+// velmora: entry point. Parses the command line, loads the element table,
+// then either runs a batch request (-save) or starts the window.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/inp.h"
+#include "model/elements.h"
+#include "shell/cmdline.h"
+#include "shell/page.h"
+
+namespace {
+
+// Options of this program beyond the structure-window command line.
+struct ProgramOptions {
+  int help = 0;
+  int version = 0;
+  int save = 0;
+  std::string save_path;
+};
+
+ProgramOptions scan_program_options(int argc, char **argv) {
+  ProgramOptions o;
+  for (int i = 1; i < argc; i++) {
+    const char *a = argv[i];
+    if (!strcmp(a, "-help") || !strcmp(a, "--help")) o.help = 1;
+    else if (!strcmp(a, "-version") || !strcmp(a, "--version")) o.version = 1;
+    else if (!strncmp(a, "-save=", 6)) {
+      o.save = 1;
+      o.save_path = a + 6;
+    }
+  }
+  return o;
+}
+
+void print_usage() {
+  fputs("usage: velmora [options] [structure file] [EXAFS data file]\n"
+        "  structure file   FEFF input (.inp) or PDB (.pdb) cluster to edit\n"
+        "  EXAFS data file  measured chi(k) to plot against FEFF's result\n"
+        "  -pdb             read the structure file as PDB\n"
+        "  -inp             read the structure file as FEFF input\n"
+        "  -noh2o, -nohoh   leave out water molecules of a PDB file (default)\n"
+        "  -h2o, -hoh       keep water molecules of a PDB file\n"
+        "  -xcol=N          data file column of k (default 1)\n"
+        "  -ycol=N          data file column of chi (default 2)\n"
+        "  -head=N          header lines to skip in the data file (default 0)\n"
+        "  -save=PATH       write the FEFF input of the structure file to PATH and exit\n"
+        "  -help, --help    show this text and exit\n"
+        "  -version, --version  show the version and exit\n",
+        stdout);
+}
+
+// The reason a structure file cannot be read, or "" when it can.
+std::string unreadable_reason(const char *path) {
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) return strerror(errno);
+  struct stat st;
+  std::string reason;
+  if (fstat(fd, &st) != 0) reason = strerror(errno);
+  else if (S_ISDIR(st.st_mode)) reason = strerror(EISDIR);
+  close(fd);
+  return reason;
+}
+
+// -save=PATH: loads the structure file as start-up does and writes text
+// page 1 to PATH as "Save INP" does, without opening a window.
+int run_save(const CommandLine &cl, const std::string &out) {
+  if (out.empty()) {
+    fputs("velmora: -save needs a file name (-save=PATH)\n", stderr);
+    return 1;
+  }
+  if (!cl.have_structure) {
+    fputs("velmora: -save needs a structure file to read\n", stderr);
+    return 1;
+  }
+  const char *in = cl.structure_file.c_str();
+  if (cl.structure_type == kStructureUnknown) {
+    fprintf(stderr, "velmora: %s: unknown structure file type (name it .pdb or .inp, or give -pdb or -inp)\n", in);
+    return 1;
+  }
+  std::string reason = unreadable_reason(in);
+  if (!reason.empty()) {
+    fprintf(stderr, "velmora: cannot read %s: %s\n", in, reason.c_str());
+    return 1;
+  }
+  if (!open_structure_file(in, cl.structure_type, cl.drop_water) || !g_startup.structure_read) {
+    fprintf(stderr, "velmora: cannot read %s\n", in);
+    return 1;
+  }
+  if (!page_save(kInpPage, out.c_str())) {
+    fprintf(stderr, "velmora: cannot write %s: %s\n", out.c_str(), strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+int run_window(int argc, char **argv) {
+  fputs("velmora: the window is not available in this build\n", stderr);
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  ProgramOptions options = scan_program_options(argc, argv);
+  if (options.help) {
+    print_usage();
+    return 0;
+  }
+  if (options.version) {
+    puts("velmora " VELMORA_VERSION);
+    return 0;
+  }
+  g_startup.cmd = parse_command_line(argc, argv);
+  elements_load();
+  if (options.save) return run_save(g_startup.cmd, options.save_path);
+  return run_window(argc, argv);
+}

@@ -445,8 +445,10 @@ int page_save(int p, const char *path) {
   fchmod(fd, mode);
   FILE *f = fdopen(fd, "w");
   if (!f) {
+    int err = errno;
     close(fd);
     unlink(temp.c_str());
+    errno = err;
     return 0;
   }
   bool ok = true;
@@ -458,7 +460,11 @@ int page_save(int p, const char *path) {
   if (fflush(f) != 0) ok = false;
   if (fclose(f) != 0) ok = false;
   if (ok && rename(temp.c_str(), path) != 0) ok = false;
-  if (!ok) unlink(temp.c_str());
+  if (!ok) {
+    int err = errno;  // the caller reports why
+    unlink(temp.c_str());
+    errno = err;
+  }
   return ok ? 1 : 0;
 }
 

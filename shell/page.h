@@ -127,7 +127,7 @@ const PageLine *page_line(int p, int line); // nullptr outside the page
 // Logarithmic: callers may look up every atom of a large page.
 int page_find_line(int p, int from, int data1, int data2);
 // Writes every line followed by "\n", replacing the file atomically.
-// Returns 1 on success, 0 when the file cannot be written.
+// Returns 1 on success, 0 when the file cannot be written (errno tells why).
 int page_save(int p, const char *path);
 
 // Views (view v shows page v)

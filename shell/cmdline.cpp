@@ -1,0 +1,130 @@
+// Command line parsing and opening the structure file at start-up.
+#include "shell/cmdline.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "files/inp.h"
+#include "files/pdb.h"
+#include "model/model.h"
+#include "shell/page.h"
+
+Startup g_startup;
+
+namespace {
+
+// The leading decimal number of a value; text that is not a number counts
+// as 0, and numbers beyond the int range are held at its ends.
+int value_int(const std::string &value) {
+  long v = strtol(value.c_str(), nullptr, 10);
+  if (v > 2147483647L) return 2147483647;
+  if (v < -2147483647L - 1) return -2147483647 - 1;
+  return (int)v;
+}
+
+bool same_name(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
+
+bool name_begins(const std::string &a, const char *prefix) {
+  return strncasecmp(a.c_str(), prefix, strlen(prefix)) == 0;
+}
+
+void split_option(CommandArg &arg, const char *rest) {
+  arg.is_option = 1;
+  const char *eq = strchr(rest, '=');
+  if (eq) {
+    arg.name.assign(rest, (size_t)(eq - rest));
+    arg.has_value = 1;
+    arg.value = eq + 1;
+  } else {
+    arg.name = rest;
+    arg.has_value = 0;
+    arg.value.clear();
+  }
+}
+
+// Whether the option text (after "-" or "/") names one of the options.
+// xcol, ycol and head count only with a value, as they do nothing without.
+bool names_option(const CommandArg &arg) {
+  for (const char *plain : {"pdb", "inp", "noh2o", "nohoh", "h2o", "hoh"})
+    if (same_name(arg.name, plain)) return true;
+  if (!arg.has_value) return false;
+  return name_begins(arg.name, "xcol") || name_begins(arg.name, "ycol") || name_begins(arg.name, "head");
+}
+
+int structure_type_of_extension(const std::string &path) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return kStructureUnknown;
+  std::string ext = path.substr(dot + 1);
+  if (ext.size() >= (size_t)kExtensionMax) return kStructureUnknown;
+  if (same_name(ext, "pdb")) return kStructurePdb;
+  if (same_name(ext, "inp")) return kStructureInp;
+  return kStructureUnknown;
+}
+
+void apply_option(CommandLine &cl, const CommandArg &arg) {
+  // The option text is what follows the "-" or "/".
+  size_t text_length = arg.text.size() - 1;
+  if (text_length >= (size_t)kOptionTextMax) return;
+  if (same_name(arg.name, "pdb")) cl.structure_type = kStructurePdb;
+  else if (same_name(arg.name, "inp")) cl.structure_type = kStructureInp;
+  else if (same_name(arg.name, "noh2o") || same_name(arg.name, "nohoh")) cl.drop_water = 1;
+  else if (same_name(arg.name, "h2o") || same_name(arg.name, "hoh")) cl.drop_water = 0;
+  else if (!arg.has_value) return;
+  else if (name_begins(arg.name, "xcol")) cl.x_column = value_int(arg.value);
+  else if (name_begins(arg.name, "ycol")) cl.y_column = value_int(arg.value);
+  else if (name_begins(arg.name, "head")) cl.header_lines = value_int(arg.value);
+}
+
+} // namespace
+
+CommandLine parse_command_line(int argc, const char *const *argv) {
+  CommandLine cl;
+  int plain = 0;
+  for (int i = 1; i < argc && cl.arg_count < kCommandArgMax; i++) {
+    CommandArg &arg = cl.args[cl.arg_count++];
+    arg.text = argv[i] ? argv[i] : "";
+    arg.is_option = 0;
+    const char *text = arg.text.c_str();
+    if (text[0] == '-') {
+      split_option(arg, text + 1);
+    } else if (text[0] == '/') {
+      // On this system "/" also begins every absolute path: it is an option
+      // only when the rest names one.
+      CommandArg probe;
+      split_option(probe, text + 1);
+      if (arg.text.size() - 1 < (size_t)kOptionTextMax && names_option(probe)) split_option(arg, text + 1);
+    }
+    if (arg.is_option || arg.text.empty()) continue;
+    plain++;
+    if (plain == 1) {
+      cl.have_structure = 1;
+      cl.structure_file = arg.text;
+    } else if (plain == 2) {
+      cl.have_data = 1;
+      cl.data_file = arg.text;
+    }
+  }
+  if (cl.have_structure) cl.structure_type = structure_type_of_extension(cl.structure_file);
+  for (int i = 0; i < cl.arg_count; i++)
+    if (cl.args[i].is_option) apply_option(cl, cl.args[i]);
+  return cl;
+}
+
+int open_structure_file(const char *path, int type, int drop_water) {
+  g_startup.structure_read = 0;
+  if (type == kStructurePdb) {
+    if (pdb_read(path, drop_water) != 0) return 0;
+    g_startup.structure_read = 1;
+  } else if (type == kStructureInp) {
+    g_startup.structure_read = inp_read(path);
+  }
+  page_free(kInpPage);
+  inp_compose();
+  // Base name after the last "/" or "\", at most 200 characters.
+  const char *base = path_base_name(path);
+  strncpy(g_startup.file_name, base, kFileNameMax);
+  g_startup.file_name[kFileNameMax] = 0;
+  model_center(-1);
+  return 1;
+}

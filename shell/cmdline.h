@@ -1,0 +1,62 @@
+// velmora's command line and the opening of its one structure file.
+//
+// velmora [options] [structure file] [EXAFS data file]
+// Options begin with "-" (or "/" when the rest names an option, so that an
+// absolute path stays a path): pdb, inp, noh2o/nohoh, h2o/hoh, xcol=N,
+// ycol=N, head=N; names compare without regard to case. Only the first
+// nine arguments are looked at.
+#pragma once
+
+#include <string>
+
+constexpr int kCommandArgMax = 9;
+constexpr int kOptionTextMax = 40;   // option texts this long or longer are ignored
+constexpr int kExtensionMax = 39;    // extensions this long or longer are ignored
+constexpr int kFileNameMax = 200;    // remembered base name, characters
+
+// Structure types
+constexpr int kStructureUnknown = 0;
+constexpr int kStructurePdb = 1;
+constexpr int kStructureInp = 2;
+
+struct CommandArg {
+  std::string text;
+  int is_option;
+  std::string name;   // option: text before "=" (without the leading "-" or "/")
+  int has_value;
+  std::string value;  // option: text after the first "="
+};
+
+struct CommandLine {
+  int arg_count = 0;
+  CommandArg args[kCommandArgMax];
+  int have_structure = 0;
+  std::string structure_file;
+  int structure_type = kStructureUnknown;
+  int drop_water = 1;
+  int have_data = 0;
+  std::string data_file;
+  int x_column = 1;
+  int y_column = 2;
+  int header_lines = 0;
+};
+
+// What start-up parsed and opened; lives for the whole run.
+struct Startup {
+  CommandLine cmd;
+  // Base name of the structure file, shown in the "File = " status line.
+  char file_name[kFileNameMax + 1];
+  // The structure file was actually read (the FEFF input reader reports no
+  // failure to the window, but a batch run must know).
+  int structure_read;
+};
+
+extern Startup g_startup;
+
+CommandLine parse_command_line(int argc, const char *const *argv);
+
+// Reads the structure file into the empty model (type 1 PDB, 2 FEFF input,
+// 0 nothing), composes the FEFF input text into page 1, remembers the base
+// name and centres the model. Returns 0 only when the PDB reader fails
+// (nothing else is done then), else 1.
+int open_structure_file(const char *path, int type, int drop_water);

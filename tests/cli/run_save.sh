@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# velmora -save=PATH: the FEFF input of a structure file written without a
+# window, and the failures a batch user must see.
+#   run_save.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1
+source=$2
+fixtures=$source/../shared/fixtures
+velmora=$build/velmora
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# expect_ok NAME INPUT [options...]: exit 0, a complete FEFF input, nothing on stderr
+expect_ok() {
+  local name=$1 input=$2; shift 2
+  local out=$work/$name.inp
+  "$velmora" "$@" "-save=$out" "$input" >"$work/$name.stdout" 2>"$work/$name.stderr"
+  local rc=$?
+  [ $rc -eq 0 ] || { fail "$name: exit $rc: $(cat "$work/$name.stderr")"; return; }
+  [ -s "$work/$name.stderr" ] && fail "$name: unexpected stderr: $(cat "$work/$name.stderr")"
+  [ -f "$out" ] || { fail "$name: no output file"; return; }
+  grep -qx "POTENTIALS" "$out" || fail "$name: no POTENTIALS line"
+  grep -qx "ATOMS" "$out" || fail "$name: no ATOMS line"
+  grep -qx "\*\*GROUPS" "$out" || fail "$name: no **GROUPS line"
+  [ "$(tail -c 1 "$out" | od -An -c | tr -d ' ')" = '\n' ] || fail "$name: last line not ended"
+}
+
+# expect_fail NAME OUT INPUT [options...]: exit 1, one line on stderr, nothing at OUT
+expect_fail() {
+  local name=$1 out=$2 input=$3; shift 3
+  "$velmora" "$@" "-save=$out" "$input" >"$work/$name.stdout" 2>"$work/$name.stderr"
+  local rc=$?
+  [ $rc -eq 1 ] || fail "$name: exit $rc, expected 1"
+  [ "$(wc -l <"$work/$name.stderr")" -eq 1 ] || fail "$name: stderr is not one line: $(cat "$work/$name.stderr")"
+  [ -e "$out" ] && fail "$name: $out was written"
+  ls "$(dirname "$out")" 2>/dev/null | grep -q "$(basename "$out")" && fail "$name: left a file beside $out"
+}
+
+# A PDB file: the header names it, waters are left out by default.
+pdb=$fixtures/pdb/2dsx_rubredoxin_FeCys4.pdb
+expect_ok pdb "$pdb"
+head -n 1 "$work/pdb.inp" | grep -qx "TITLE Created from 2dsx_rubredoxin_FeCys4.pdb" \
+  || fail "pdb: first line is '$(head -n 1 "$work/pdb.inp")'"
+expect_ok pdb_water "$pdb" -h2o
+[ "$(wc -l <"$work/pdb_water.inp")" -gt "$(wc -l <"$work/pdb.inp")" ] || fail "pdb: -h2o kept no more atoms"
+
+# A FEFF input without a TITLE card: the title names the file. Saving twice
+# replaces the file with the same content (apart from the date line).
+inp=$fixtures/feffinp/larch_feff6l_FeO.inp
+expect_ok inp "$inp"
+head -n 1 "$work/inp.inp" | grep -qx "TITLE Created from larch_feff6l_FeO.inp" \
+  || fail "inp: first line is '$(head -n 1 "$work/inp.inp")'"
+# 203 atoms in the file (fixtures README)
+atoms_out=$(awk '/^ATOMS/{a=1;next} /^ /&&a&&NF>=4{n++} /^\*\*GROUPS/{a=0} END{print n}' "$work/inp.inp")
+[ "$atoms_out" = 203 ] || fail "inp: 203 atoms read, $atoms_out written"
+# read back what was written: the same model (comment lines gain a blank
+# after their star on each cycle, so the cluster is compared from POTENTIALS on)
+expect_ok roundtrip "$work/inp.inp"
+diff <(sed -n '/^POTENTIALS/,$p' "$work/inp.inp") <(sed -n '/^POTENTIALS/,$p' "$work/roundtrip.inp") >/dev/null \
+  || fail "roundtrip: the rewritten cluster differs"
+
+# A FEFF input read as such whatever its name; absolute paths stay paths.
+cp "$inp" "$work/cluster.txt"
+expect_ok typed "$work/cluster.txt" -inp
+
+# Failures: unreadable structure file, missing folder for the output,
+# unknown type, folder given as structure file.
+expect_fail missing "$work/missing_out.inp" "$work/no_such.inp"
+expect_fail missing_pdb "$work/missing_pdb_out.inp" "$work/no_such.pdb"
+expect_fail nodir "$work/no/such/dir/out.inp" "$inp"
+expect_fail unknown "$work/unknown_out.inp" "$work/cluster.txt"
+mkdir "$work/folder.inp"
+expect_fail folder "$work/folder_out.inp" "$work/folder.inp"
+grep -q "folder.inp" "$work/folder.stderr" || fail "folder: stderr does not name the file"
+
+# An existing output is left whole when the write fails.
+echo "previous" >"$work/kept.inp"
+chmod a-w "$work"
+if [ ! -w "$work" ]; then  # root writes anywhere: skip there
+  "$velmora" "-save=$work/kept.inp" "$inp" 2>/dev/null && fail "kept: exit 0 in a read-only folder"
+  [ "$(cat "$work/kept.inp")" = previous ] || fail "kept: previous file changed"
+fi
+chmod u+w "$work"
+
+"$velmora" --help | grep -q -- "-save=PATH" || fail "help does not list -save"
+"$velmora" --version | grep -qx "velmora [0-9.]*" || fail "version line"
+
+[ $failed -eq 0 ] && echo "run_save: all passed"
+exit $failed
