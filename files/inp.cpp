@@ -12,8 +12,10 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
+#include "edit/report.h"
 #include "model/elements.h"
 #include "model/model.h"
 #include "shell/page.h"
@@ -244,11 +246,13 @@ int central_potential() {
   return 0;
 }
 
-// "%s(%i:%i)": potential label, potential table index, atom output number.
-void end_name(int atom, char *out, int size) {
-  const Atom &a = g_model.atoms.items[atom];
-  const Potential &p = g_model.potentials.items[a.potential];
-  snprintf(out, size, "%s(%i:%i)", p.label, a.potential, a.seq);
+// A file without groups still needs group 0, "None", which every atom
+// names. group_add makes the placeholder together with the group it adds;
+// the added group is dropped again at once (nothing refers to it yet, and
+// the next add overwrites the record).
+void add_group_placeholder() {
+  assert(g_model.groups.count == 0);
+  if (group_add("None") == 1) g_model.groups.count = 1;
 }
 
 struct GroupRun {
@@ -305,7 +309,7 @@ void inp_header_fill_default(InpHeader *h, const char *path) {
   snprintf(h->title, sizeof h->title, "Created from %s", path_base_name(path ? path : ""));
   char stamp[64];
   date_stamp(stamp, sizeof stamp);
-  snprintf(h->title2, sizeof h->title2, "Created by Velmora: %s", stamp);
+  snprintf(h->title2, sizeof h->title2, "Created by Velmora: %.59s", stamp);
   copy_cut(h->hole, sizeof h->hole, "1 1.0");
   copy_cut(h->control, sizeof h->control, "1 1 1 1");
   copy_cut(h->print, sizeof h->print, "0 0 0 3");
@@ -327,13 +331,19 @@ void inp_header_add_comment(const char *text) {
 int inp_read(const char *path) {
   FILE *file = fopen(path, "r");
   if (!file) return 0;
+  // A folder opens on Linux but reads as nothing; it is no input file.
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    fclose(file);
+    return 0;
+  }
   inp_header_default(path);
   g_inp_reader.section = kSectionNone;
   for (int &m : g_inp_reader.ipot_map) m = -1;
   char line[kInpLineSize];
   while (read_text_line(line, sizeof line, file)) inp_parse_line(line);
   fclose(file);
-  // PLACEHOLDER_GROUP
+  if (g_model.groups.count == 0) add_group_placeholder();
   model_renumber_all();
   return 1;
 }
@@ -346,7 +356,7 @@ void inp_compose() {
 
   auto header_card = [&](const char *card, const char *value) {
     page_set_data_defaults(p, 6, header_line++);
-    snprintf(text, sizeof text, "%s%s", card, value);
+    snprintf(text, sizeof text, "%s%.80s", card, value);
     page_add_line(p, text);
   };
   auto other_line = [&](const char *line) {
@@ -368,7 +378,7 @@ void inp_compose() {
   }
   if (first_comment >= 0) {
     for (int i = first_comment; i <= last_comment; i++) {
-      snprintf(text, sizeof text, "* %s", h.comments[i]);
+      snprintf(text, sizeof text, "* %.80s", h.comments[i]);
       other_line(text);
     }
     other_line(" ");
@@ -393,7 +403,7 @@ void inp_compose() {
     const Potential &pot = pots.items[i];
     if (pot.element <= 0 || pot.ipot == -1) return;
     //              ipot  Z    label
-    snprintf(text, sizeof text, "%5d %5d %s", pot.ipot, pot.element, pot.label);
+    snprintf(text, sizeof text, "%5d %5d %.19s", pot.ipot, pot.element, pot.label);
     page_set_data_defaults(p, 5, i);
     page_add_line(p, text);
   };
@@ -415,7 +425,7 @@ void inp_compose() {
     if (a.seq < 0) continue;
     assert(a.potential >= 0 && a.potential < pots.count);
     //              x       y       z       ipot label
-    snprintf(text, sizeof text, "%10.5f %10.5f %10.5f %5d %-20s", a.pos.x, a.pos.y, a.pos.z,
+    snprintf(text, sizeof text, "%10.5f %10.5f %10.5f %5d %-20.9s", a.pos.x, a.pos.y, a.pos.z,
              pots.items[a.potential].ipot, a.label);
     page_set_data_defaults(p, 1, i);
     page_add_line(p, text);
@@ -459,7 +469,7 @@ void inp_compose() {
   for (int k : order) {
     const GroupRun &run = runs[k];
     //             first last   name
-    snprintf(text, sizeof text, "** %5d %5d  %s", run.first_seq, run.last_seq, groups.items[run.group].name);
+    snprintf(text, sizeof text, "** %5d %5d  %.19s", run.first_seq, run.last_seq, groups.items[run.group].name);
     page_set_data_defaults(p, 4, run.group);
     page_add_line(p, text);
   }
@@ -475,8 +485,8 @@ void inp_compose() {
     const Bond &b = bonds.items[i];
     if (b.seq < 0) continue;
     char name_a[64], name_b[64];
-    end_name(b.atom_a, name_a, sizeof name_a);
-    end_name(b.atom_b, name_b, sizeof name_b);
+    atom_display_name(b.atom_a, name_a, sizeof name_a);
+    atom_display_name(b.atom_b, name_b, sizeof name_b);
     //              seq_a   seq_b   names
     snprintf(text, sizeof text, "** %5d  %5d  %s-%s", b.seq_a, b.seq_b, name_a, name_b);
     page_set_data_defaults(p, 2, i);

@@ -1,0 +1,468 @@
+// FEFF input reader and composer: line reading, cards and sections, the
+// lines a reader must skip, the composed text with its tags, group runs,
+// and read -> compose -> save -> read round trips over real FEFF inputs.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/inp.h"
+#include "model/elements.h"
+#include "model/model.h"
+#include "shell/page.h"
+#include "support/test_support.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::MatchesRegex;
+
+class Inp : public ::testing::Test {
+protected:
+  void SetUp() override {
+    elements_load();
+    model_reset();
+    memset(&g_inp_header, 0, sizeof g_inp_header);
+    page_free(kInpPage);
+    dir_ = scratch_dir();
+  }
+
+  std::string write(const std::string &text, const char *name = "case.inp") {
+    std::string path = dir_ + "/" + name;
+    write_file_text(path, text);
+    return path;
+  }
+
+  // Reads text as a FEFF input file into an empty model.
+  int load(const std::string &text) {
+    model_reset();
+    memset(&g_inp_header, 0, sizeof g_inp_header);
+    return inp_read(write(text).c_str());
+  }
+
+  std::vector<std::string> compose() {
+    page_free(kInpPage);
+    inp_compose();
+    std::vector<std::string> lines;
+    for (int i = 0; i < page_line_count(kInpPage); i++) lines.push_back(page_line_text(kInpPage, i));
+    return lines;
+  }
+
+  // The composed lines whose data1 tag is kind.
+  std::vector<std::string> lines_of_kind(int kind) {
+    compose();
+    std::vector<std::string> out;
+    for (int i = 0; i < page_line_count(kInpPage); i++)
+      if (page_line_data(kInpPage, i).data1 == kind) out.push_back(page_line_text(kInpPage, i));
+    return out;
+  }
+
+  std::vector<std::string> atom_labels() {
+    std::vector<std::string> out;
+    for (int i = 0; i < g_model.atoms.count; i++) out.push_back(g_model.atoms.items[i].label);
+    return out;
+  }
+
+  std::vector<std::string> potential_labels() {
+    std::vector<std::string> out;
+    for (int i = 0; i < g_model.potentials.count; i++) out.push_back(g_model.potentials.items[i].label);
+    return out;
+  }
+
+  std::string dir_;
+};
+
+std::vector<std::string> read_all_lines(FILE *f, int size) {
+  std::vector<std::string> lines;
+  std::vector<char> buffer(size);
+  while (read_text_line(buffer.data(), size, f)) lines.emplace_back(buffer.data());
+  return lines;
+}
+
+TEST_F(Inp, ReadTextLineSplitsAtLineEndsAndLength) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::string b250(250, 'b');
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"line feeds", "a\nbc\n", {"a", "bc"}},
+      {"last line without line end is kept", "a\nlast", {"a", "last"}},
+      {"CR LF is one line end", "a\r\nb\r\n", {"a", "b"}},
+      {"lone CR ends a line", "a\rb\r", {"a", "b"}},
+      {"blank lines stay", "\n\nx\n", {"", "", "x"}},
+      {"250 characters read as 199 then 51", b250 + "\n", {b250.substr(0, 199), b250.substr(199)}},
+      {"0xFF is an ordinary byte", "a\xff" "b\nc\n", {"a\xff" "b", "c"}},
+      {"NUL cuts the stored text but not the reading", std::string("ab\0cd\nef\n", 9), {"ab", "ef"}},
+  };
+  for (const Case &c : cases) {
+    std::string path = write(c.bytes, "lines.txt");
+    FILE *f = fopen(path.c_str(), "r");
+    ASSERT_TRUE(f);
+    EXPECT_THAT(read_all_lines(f, kInpLineSize), ElementsAreArray(c.lines)) << c.name;
+    fclose(f);
+  }
+}
+
+TEST_F(Inp, ReadTextLineEndsOnAHugeLineWithoutLineEnd) {
+  std::string path = write(std::string(10 * 1024 * 1024, 'x'), "huge.txt");
+  FILE *f = fopen(path.c_str(), "r");
+  ASSERT_TRUE(f);
+  std::vector<std::string> lines = read_all_lines(f, kInpLineSize);
+  fclose(f);
+  ASSERT_EQ(lines.size(), 10u * 1024 * 1024 / 199 + 1);
+  EXPECT_EQ(lines.back().size(), 10u * 1024 * 1024 % 199);
+}
+
+TEST(InpText, SqueezeBlanksAndBaseName) {
+  const std::pair<const char *, const char *> squeeze[] = {
+      {"", ""}, {"   ", ""}, {"  1   1.0", "1 1.0"}, {"a  b   ", "a b "}, {"abc", "abc"},
+  };
+  for (auto [in, out] : squeeze) {
+    char text[32];
+    strcpy(text, in);
+    squeeze_blanks(text);
+    EXPECT_STREQ(text, out) << '"' << in << '"';
+  }
+  const std::pair<const char *, const char *> bases[] = {
+      {"feff.inp", "feff.inp"},        {"/home/u/zn.inp", "zn.inp"}, {"C:\\data\\cu.inp", "cu.inp"},
+      {"a\\b/c.inp", "c.inp"},         {"a/b\\c.inp", "c.inp"},      {"dir/", ""},
+  };
+  for (auto [in, out] : bases) EXPECT_STREQ(path_base_name(in), out) << in;
+}
+
+TEST_F(Inp, DefaultHeader) {
+  inp_header_default("/data/run 1/zinc.pdb");
+  const InpHeader &h = g_inp_header;
+  EXPECT_STREQ(h.title, "Created from zinc.pdb");
+  EXPECT_THAT(h.title2, MatchesRegex("Created by Velmora: [0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}"));
+  EXPECT_STREQ(h.hole, "1 1.0");
+  EXPECT_STREQ(h.control, "1 1 1 1");
+  EXPECT_STREQ(h.print, "0 0 0 3");
+  EXPECT_STREQ(h.debye, "10 1300 0");
+  EXPECT_STREQ(h.criteria, "0.0 0.0");
+  EXPECT_STREQ(h.nleg, "4");
+  EXPECT_STREQ(h.rmax, "5.0");
+  EXPECT_EQ(h.comment_count, 0);
+
+  inp_header_default(("C:\\" + std::string(100, 'n')).c_str());
+  EXPECT_EQ(strlen(g_inp_header.title), 80u);
+}
+
+TEST_F(Inp, CommentsFillFifteenSlotsCutTo80) {
+  for (int i = 0; i < 17; i++) inp_header_add_comment(i == 0 ? std::string(100, 'c').c_str() : "x");
+  EXPECT_EQ(g_inp_header.comment_count, 15);
+  EXPECT_EQ(strlen(g_inp_header.comments[0]), 80u);
+}
+
+TEST_F(Inp, UnreadableFileLeavesModelAndHeaderAlone) {
+  strcpy(g_inp_header.title, "kept");
+  EXPECT_EQ(inp_read((dir_ + "/missing.inp").c_str()), 0);
+  EXPECT_EQ(inp_read(dir_.c_str()), 0) << "a folder is no input file";
+  EXPECT_STREQ(g_inp_header.title, "kept");
+  EXPECT_EQ(g_model.potentials.count, 0);
+  EXPECT_EQ(g_model.groups.count, 0);
+}
+
+TEST_F(Inp, SmallFileGivesPotentialsAtomsAndPlaceholderGroup) {
+  ASSERT_EQ(load("POTENTIALS\n0 30 Zn\n1 7\nATOMS\n0.0 0.0 0.0 0\n1.9 0.0 0.0 1 N1\n"), 1);
+  EXPECT_THAT(potential_labels(), ElementsAre("None", "Zn", "N"));
+  EXPECT_EQ(g_model.potentials.items[1].central, 1);
+  EXPECT_THAT(atom_labels(), ElementsAre("Zn", "N1"));
+  EXPECT_EQ(g_model.atoms.items[1].potential, 2);
+  EXPECT_FLOAT_EQ(g_model.atoms.items[1].pos.x, 1.9f);
+  ASSERT_EQ(g_model.groups.count, 1);
+  EXPECT_STREQ(g_model.groups.items[0].name, "None");
+  EXPECT_EQ(g_model.bonds.count, 0);
+  EXPECT_THAT(lines_of_kind(5), ElementsAre("    0    30 Zn", "    1     7 N"));
+}
+
+// Each case is read on its own; what it leaves in the model is compared.
+TEST_F(Inp, WhichLinesAreRead) {
+  struct Case {
+    const char *name;
+    const char *text;
+    std::vector<std::string> potentials; // labels after the placeholder
+    std::vector<std::string> atoms;
+  };
+  const Case cases[] = {
+      {"atom line without ipot", "POTENTIALS\n0 30 Zn\nATOMS\n1.0 2.0 3.0\n", {"Zn"}, {}},
+      {"atom of an undefined potential", "POTENTIALS\n0 30 Zn\nATOMS\n1.0 2.0 3.0 7\n", {"Zn"}, {}},
+      {"ipot 100 and element 110 are out of range", "POTENTIALS\n100 30 Zn\n1 110 X\n1 8 O\n", {"O"}, {}},
+      {"potential line needs an element", "POTENTIALS\n0\n0 30\n", {"Zn"}, {}},
+      {"tag cut to 9 characters", "POTENTIALS\n0 30 Zn\nATOMS\n0 0 0 0 ABCDEFGHIJKL\n", {"Zn"}, {"ABCDEFGHI"}},
+      {"card inside ATOMS ends the section", "POTENTIALS\n0 30 Zn\nATOMS\n0 0 0 0 a\nRMAX 6.0\n1 0 0 0 b\n",
+       {"Zn"}, {"a"}},
+      {"keywords after blanks, tabs and in any case", " potentials\n0 30 Zn\n\tAtoms\n0 0 0 0 a\n", {"Zn"}, {"a"}},
+      {"keyword must be a whole word", "POTENTIALS\n0 30 Zn\nATOMS\n0 0 0 0 a\nPOTENTIALSX\n1 8 O\n", {"Zn"}, {"a"}},
+      {"tabs separate fields", "POTENTIALS\n0\t30\tZn\nATOMS\n0.5\t0\t0\t0\ta\n", {"Zn"}, {"a"}},
+      {"indented star lines are comments, not data",
+       "POTENTIALS\n *   ipot   z  label\n0 30 Zn\nATOMS\n *   x  y  z  ipot\n0 0 0 0 a\n", {"Zn"}, {"a"}},
+      {"lines not starting with a number are not data",
+       "POTENTIALS\n0 30 Zn\n   # 3   33   As\nATOMS\nEXCHANGE 0 0 0\nPRINT 1 0 0 0\n0 0 0 0 a\nEND\n", {"Zn"}, {"a"}},
+      {"non-finite coordinates skip the atom",
+       "POTENTIALS\n0 30 Zn\nATOMS\n1e999 0 0 0 a\n-nan 0 0 0 b\n0 +inf 0 0 c\n0 0 1e39 0 d\n1e30 0 0 0 e\n", {"Zn"},
+       {"e"}},
+      {"CRLF and a last line without line end",
+       "POTENTIALS\r\n0 30 Zn\r\nATOMS\r\n0 0 0 0 a\r\n1 0 0 0 b", {"Zn"}, {"a", "b"}},
+      {"trailing distance column ignored", "POTENTIALS\n0 29 Cu\nATOMS\n0 0 0 0 Cu 0.00000\n", {"Cu"}, {"Cu"}},
+  };
+  for (const Case &c : cases) {
+    load(c.text);
+    std::vector<std::string> pots = potential_labels();
+    if (!pots.empty()) pots.erase(pots.begin());
+    EXPECT_THAT(pots, ElementsAreArray(c.potentials)) << c.name;
+    EXPECT_THAT(atom_labels(), ElementsAreArray(c.atoms)) << c.name;
+  }
+}
+
+TEST_F(Inp, LaterIpotZeroIsCentralAndTakesTheMap) {
+  load("POTENTIALS\n0 30 Zn\n0 29 Cu\nATOMS\n0 0 0 0\n");
+  EXPECT_EQ(g_model.potentials.items[1].central, 0);
+  EXPECT_EQ(g_model.potentials.items[2].central, 1);
+  EXPECT_EQ(g_model.atoms.items[0].potential, 2);
+  EXPECT_STREQ(g_model.atoms.items[0].label, "Cu");
+}
+
+TEST_F(Inp, HeaderCards) {
+  load("TITLE   two  blanks\n"
+       "HOLE 1   1.0\n"
+       " control\t1 1\t1 1 1 1\n"
+       "PRINT 1 0 0 0\n"
+       "DEBYE\t300\t270\n"
+       "CRITERIA 4.0   2.5\n"
+       "NLEG 6\n"
+       "RMAX " + std::string(70, '9') + "\n"
+       "HOLE\n");
+  const InpHeader &h = g_inp_header;
+  EXPECT_STREQ(h.title, "  two  blanks");
+  EXPECT_STREQ(h.hole, "1 1.0");
+  EXPECT_STREQ(h.control, "1 1 1 1 1 1");
+  EXPECT_STREQ(h.print, "0 0 0 3");
+  EXPECT_STREQ(h.debye, "300 270");
+  EXPECT_STREQ(h.criteria, "4.0 2.5");
+  EXPECT_STREQ(h.nleg, "6");
+  EXPECT_EQ(std::string(h.rmax), std::string(60, '9'));
+  EXPECT_THAT(h.title2, ::testing::StartsWith("Created by Velmora: "));
+}
+
+TEST_F(Inp, CommentLinesBeforeTheSectionsOnly) {
+  load("* first\n"
+       "*\tsecond\n"
+       "   *  indented\n"
+       "TITLE t\n"
+       "* after a card\n"
+       "**    title two is not a comment\n"
+       "POTENTIALS\n"
+       "* inside potentials\n");
+  const InpHeader &h = g_inp_header;
+  ASSERT_EQ(h.comment_count, 4);
+  EXPECT_STREQ(h.comments[0], " first");
+  EXPECT_STREQ(h.comments[1], "\tsecond");
+  EXPECT_STREQ(h.comments[2], "  indented");
+  EXPECT_STREQ(h.comments[3], " after a card");
+}
+
+TEST_F(Inp, GroupAndBondSections) {
+  std::string long_name(30, 'g');
+  load("POTENTIALS\n0 30 Zn\n1 7 N\nATOMS\n0 0 0 0\n2 0 0 1\n0 2 0 1\n0 0 2 1\n0 0 -2 1\n"
+       "**GROUPS\n"
+       "**     3  2000000000  " + long_name + "\n"
+       "**     3     3  " + long_name + "\n"
+       "**     0     2  site_A\n"
+       "**     4     4  site_A\n"
+       "**     0     1\n"
+       "**BONDS\n"
+       "**     0      1  Zn(1:0)-N(2:1)\n"
+       "**     0      9  out of range\n"
+       "**     2\n"
+       "**     0      2\n");
+  ASSERT_EQ(g_model.groups.count, 3);
+  EXPECT_EQ(std::string(g_model.groups.items[1].name), long_name.substr(0, 19));
+  EXPECT_STREQ(g_model.groups.items[2].name, "site_A");
+  std::vector<int> groups;
+  for (int i = 0; i < g_model.atoms.count; i++) groups.push_back(g_model.atoms.items[i].group);
+  EXPECT_THAT(groups, ElementsAre(2, 2, 2, 1, 2));
+  ASSERT_EQ(g_model.bonds.count, 2);
+  EXPECT_EQ(g_model.bonds.items[0].atom_a, 0);
+  EXPECT_EQ(g_model.bonds.items[0].atom_b, 1);
+  EXPECT_EQ(g_model.bonds.items[1].atom_b, 2);
+}
+
+TEST_F(Inp, PotentialNumbersReassignedInTableOrder) {
+  load("POTENTIALS\n0 30 Zn\n2 8 O\n1 7 N\nATOMS\n0 0 0 0\n1 0 0 1\n2 0 0 2\n");
+  EXPECT_THAT(lines_of_kind(5), ElementsAre("    0    30 Zn", "    1     8 O", "    2     7 N"));
+  EXPECT_THAT(lines_of_kind(1), ElementsAre("   0.00000    0.00000    0.00000     0 Zn                  ",
+                                            "   1.00000    0.00000    0.00000     2 N                   ",
+                                            "   2.00000    0.00000    0.00000     1 O                   "));
+}
+
+// The whole composed text of a small model, with the tags and the look of
+// every line.
+TEST_F(Inp, ComposedTextTagsAndLook) {
+  load("TITLE Zn site\n* note\nPOTENTIALS\n0 30 Zn\n1 7 N\nATOMS\n0 0 0 0 Zn\n1.9 0 0 1 N\n"
+       "**GROUPS\n** 0 1 his\n**BONDS\n** 0 1\n");
+  strcpy(g_inp_header.title2, "Created by Velmora: today");
+  strcpy(g_inp_header.comments[2], "third");
+  struct Line {
+    const char *text;
+    int data1, data2, colour, colour2, selectable;
+  };
+  const Line expected[] = {
+      {"TITLE Zn site", 6, 0, 5, 3, 0},
+      {"**    Created by Velmora: today", 6, 1, 5, 3, 0},
+      {" ", 0, 0, 5, 3, 0},
+      {"*  note", 0, 0, 5, 3, 0},
+      {"* ", 0, 0, 5, 3, 0},
+      {"* third", 0, 0, 5, 3, 0},
+      {" ", 0, 0, 5, 3, 0},
+      {"HOLE 1 1.0", 6, 2, 5, 3, 0},
+      {"CONTROL 1 1 1 1", 6, 3, 5, 3, 0},
+      {"PRINT 0 0 0 3", 6, 4, 5, 3, 0},
+      {"DEBYE 10 1300 0", 6, 5, 5, 3, 0},
+      {"CRITERIA 0.0 0.0", 6, 6, 5, 3, 0},
+      {"NLEG 4", 6, 7, 5, 3, 0},
+      {"RMAX 5.0", 6, 8, 5, 3, 0},
+      {" ", 0, 0, 5, 3, 0},
+      {"POTENTIALS", 0, 0, 5, -1, 0},
+      {"    0    30 Zn", 5, 1, 5, 3, 1},
+      {"    1     7 N", 5, 2, 5, 3, 1},
+      {" ", 0, 0, 5, -1, 0},
+      {"ATOMS", 0, 0, 5, -1, 0},
+      {"   0.00000    0.00000    0.00000     0 Zn                  ", 1, 0, 3, -1, 1},
+      {"   1.90000    0.00000    0.00000     1 N                   ", 1, 1, 3, -1, 1},
+      {" ", 0, 0, 5, -1, 0},
+      {"**GROUPS", 0, 0, 5, -1, 0},
+      {"**     0     1  his", 4, 1, 5, 3, 1},
+      {" ", 0, 0, 5, -1, 0},
+      {"**BONDS", 0, 0, 5, -1, 0},
+      {"**     0      1  Zn(1:0)-N(2:1)", 2, 0, 5, 3, 1},
+      {" ", 0, 0, 5, -1, 0},
+  };
+  std::vector<std::string> text = compose();
+  ASSERT_EQ(text.size(), std::size(expected));
+  for (size_t i = 0; i < text.size(); i++) {
+    const Line &e = expected[i];
+    const PageLine *l = page_line(kInpPage, (int)i);
+    EXPECT_EQ(text[i], e.text) << "line " << i;
+    EXPECT_EQ(l->data1, e.data1) << "line " << i;
+    EXPECT_EQ(l->data2, e.data2) << "line " << i;
+    EXPECT_EQ(l->colour, e.colour) << "line " << i;
+    EXPECT_EQ(l->colour2, e.colour2) << "line " << i;
+    EXPECT_EQ(l->selectable != 0, e.selectable != 0) << "line " << i;
+  }
+  EXPECT_EQ(compose(), text) << "composing twice gives the same text";
+}
+
+TEST_F(Inp, NoCentralPotentialWritesNoIpotZero) {
+  load("POTENTIALS\n1 30 Zn\n2 8 O\nATOMS\n0 0 0 1\n");
+  EXPECT_THAT(lines_of_kind(5), ElementsAre("    1    30 Zn", "    2     8 O"));
+}
+
+// Atoms 0, 1, 3, 5 in G; atom 2 deleted; atom 4 written in another group.
+TEST_F(Inp, GroupRunsSkipUnwrittenAtoms) {
+  load("POTENTIALS\n0 30 Zn\nATOMS\n0 0 0 0\n1 0 0 0\n2 0 0 0\n3 0 0 0\n4 0 0 0\n5 0 0 0\n"
+       "**GROUPS\n** 0 5 G\n** 4 4 H\n");
+  atom_delete(2);
+  model_renumber_visible();
+  EXPECT_THAT(lines_of_kind(4), ElementsAre("**     0     2  G", "**     4     4  G", "**     3     3  H"));
+}
+
+TEST_F(Inp, EveryWrittenGroupGetsItsLinesBeyond127) {
+  std::string text = "POTENTIALS\n0 30 Zn\nATOMS\n";
+  for (int i = 0; i < 300; i++) text += std::to_string(i) + " 0 0 0\n";
+  text += "**GROUPS\n";
+  for (int i = 0; i < 300; i++) text += "** " + std::to_string(i) + " " + std::to_string(i) + " G" + std::to_string(i) + "\n";
+  load(text);
+  model_renumber_visible();
+  std::vector<std::string> groups = lines_of_kind(4);
+  ASSERT_EQ(groups.size(), 300u);
+  EXPECT_EQ(groups[200], "**   200   200  G200");
+}
+
+TEST_F(Inp, BinaryJunkReadsWithoutHarm) {
+  std::string junk;
+  unsigned state = 12345;
+  for (int i = 0; i < 200000; i++) {
+    state = state * 1103515245u + 12345u;
+    junk += (char)(state >> 24);
+  }
+  for (const std::string &text : {junk, "ATOMS\n" + junk, "POTENTIALS\n0 30 Zn\nATOMS\n" + junk}) {
+    EXPECT_EQ(load(text), 1);
+    for (int i = 0; i < g_model.atoms.count; i++) {
+      EXPECT_TRUE(std::isfinite(g_model.atoms.items[i].pos.x));
+    }
+    compose();
+  }
+}
+
+struct FixtureCase {
+  const char *file;
+  int atoms;
+  int potentials; // written potential lines
+};
+
+// Atom and potential counts checked by hand against the files.
+TEST_F(Inp, RealFilesGiveTheirAtoms) {
+  const FixtureCase cases[] = {
+      {"feff85_Copper_withSCF.inp", 177, 2},
+      {"feff10_Zn_Tetraimidazole_RM.inp", 13, 3},
+      {"larch_feff6l_FeO.inp", 203, 3},
+      {"larch_ZnSe.inp", 35, 4},
+      {"feff85_legacy_GeH4.inp", 5, 2},
+      {"mrmc_CuOS.inp", 3, 3},
+      {"feff10_RIXS.inp", 2, 2},
+      {"ifeffit_Feff6X_mixedcase.inp", 0, 0},
+  };
+  for (const FixtureCase &c : cases) {
+    model_reset();
+    ASSERT_EQ(inp_read(fixture_path(std::string("feffinp/") + c.file).c_str()), 1) << c.file;
+    EXPECT_EQ(g_model.atoms.count, c.atoms) << c.file;
+    EXPECT_EQ(lines_of_kind(5).size(), (size_t)c.potentials) << c.file;
+  }
+}
+
+// Compose, save, read back and compose again: the same text apart from the
+// date in the second title and the blank each comment gains after its star.
+TEST_F(Inp, RealFilesRoundTrip) {
+  std::vector<std::filesystem::path> files;
+  for (const auto &entry : std::filesystem::directory_iterator(fixture_path("feffinp")))
+    if (entry.path().extension() == ".inp") files.push_back(entry.path());
+  ASSERT_FALSE(files.empty());
+  for (const auto &file : files) {
+    SCOPED_TRACE(file.filename().string());
+    model_reset();
+    memset(&g_inp_header, 0, sizeof g_inp_header);
+    ASSERT_EQ(inp_read(file.c_str()), 1);
+    std::vector<std::string> first = compose();
+    std::string saved = dir_ + "/saved.inp";
+    ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
+
+    model_reset();
+    memset(&g_inp_header, 0, sizeof g_inp_header);
+    ASSERT_EQ(inp_read(saved.c_str()), 1);
+    std::vector<std::string> second = compose();
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); i++) {
+      if (i == 1) {
+        EXPECT_THAT(second[i], ::testing::StartsWith("**    Created by Velmora: "));
+      } else if (first[i].rfind("* ", 0) == 0) {
+        // the comment gains a blank and stays within its 80 characters
+        EXPECT_EQ(second[i], ("* " + first[i].substr(1)).substr(0, 82)) << "line " << i;
+      } else {
+        EXPECT_EQ(second[i], first[i]) << "line " << i;
+      }
+    }
+  }
+}
+
+} // namespace
