@@ -64,11 +64,16 @@ struct ShellState {
   int bond_pick_off = 0;      // 1 while "Select Bonds" is "off"
   int selection_colour = 1;   // 1 while fewer than two atoms are picked
   int mode_request = MODE_REQUEST_NONE;
+  // Switches of the geometric operations set from the operations menu.
+  int move_group = 1;         // "Move Group" (1) or "Move Atom" (0)
+  int show_vector = 1;        // "Show Vector" (1) or "Hide Vector" (0)
   // redraw after a closed pop-up menu
   int menu_closed = 0;
   int timer_armed = 0;
   double timer_ms = 0;
   int full_redraw = 1;
+  // Installed by the window layer; null in tests.
+  void (*redisplay_structure)() = nullptr;
 };
 
 extern ShellState g_shell;
@@ -86,13 +91,14 @@ void on_listing_line(int line, int page, int state);
 // Key codes: 0..255 as typed; special keys negative (Up -1, Down -2,
 // Right -3, Left -4, F1..F4 -5..-8, Home -9, End -10, Page Up -11,
 // Page Down -12, F5..F12 -13..-20).
-void shell_key(int code);
-// The page a key scrolls when the window with the focus is `panel`
-// (0..7, or -1 for a top-level window or button; plot = 1 for the plot window).
+// `panel` is the panel with the focus (0..7, or -1 for a top-level window,
+// a button or a dialog); plot = 1 when the focus is in the plot window.
+void shell_key(int code, int panel, int plot);
+// The page a key scrolls for that focus.
 int key_scroll_page(int panel, int plot);
 
 // Redraw after a closed menu. `now_ms` is wall-clock milliseconds.
-void on_menu_status_closed();
+void on_menu_status(int in_use);
 void note_redraw(int full);
 // Returns 0 when nothing is due, 1 when the structure window is to be
 // redrawn, 2 when the menu-bar buttons are to be repainted too.

@@ -1,0 +1,236 @@
+// The command dispatcher, the mode switch, held FEFF input lines, key
+// routing and the redraw that follows a closed pop-up menu.
+#include "shell/dispatch.h"
+
+#include <sys/time.h>
+
+#include "edit/report.h"
+#include "model/model.h"
+#include "shell/dialog.h"
+#include "shell/menu.h"
+#include "shell/page.h"
+#include "shell/panel.h"
+#include "shell/shell_links.h"
+#include "view/selection.h"
+#include "view/view.h"
+
+ShellState g_shell;
+
+namespace {
+
+const char *const kModeNames[kModeCount] = {
+    " ",
+    "Select Atoms",
+    "Adjust Length",
+    "Rock Atoms",
+    "Twist Atoms",
+    "Flap Atoms",
+    "Side Tilt Atoms",
+    "Front Tilt Atoms",
+    "Tilt Atoms",
+    "Add Atoms",
+    "Add Bonds",
+    "Delete Atoms and Bonds",
+    "Set Atom to Current Potential",
+    "Add Atom to Current Group",
+    "Restrict to Atom",
+    "Center on Atom",
+    "New/Edit Atom",
+};
+
+void redisplay_structure() {
+  if (g_shell.redisplay_structure) g_shell.redisplay_structure();
+}
+
+// "Select Atoms": presses pick, releases settle what a press only showed.
+int select_atoms_event(int event, int kind, int index) {
+  Selection &s = g_selection;
+  switch (event) {
+  case EV_RESELECT:
+    selection_clear();
+    return 1;
+  case EV_PRESS_LEFT:
+  case EV_PRESS_RIGHT:
+    if (kind < 1 || kind > 3 || index < 0) return 0;
+    selection_press(kind, index, event == EV_PRESS_LEFT ? 1 : 0);
+    return kind == 1 || kind == 2 ? 1 : 0;
+  case EV_RELEASE_LEFT: {
+    int changed = 0;
+    if (s.pending_atom >= 0) {
+      if (s.pending_was_picked) selection_restore_pending();
+      else selection_drop_pending();
+      s.pending_atom = -1;
+      changed = 1;
+    }
+    if (s.pending_bond >= 0) {
+      selection_release_bond();
+      changed = 1;
+    }
+    if (changed) {
+      listing_unmark();
+      if (s.count > 0) report_selection(s.picks, s.count < kMaxPicks ? s.count : kMaxPicks);
+    }
+    return changed;
+  }
+  case EV_RELEASE_RIGHT: {
+    int changed = 0;
+    if (s.pending_atom >= 0 && s.pending_was_picked) {
+      selection_restore_pending();
+      changed = 1;
+    } else if (s.count == kMaxPicks + 1) {
+      // The fifth atom only showed while the button was held.
+      if (s.pending_atom >= 0 && s.pending_atom < g_model.atoms.count)
+        g_model.atoms.items[s.pending_atom].selected = 0;
+      s.count = kMaxPicks;
+      changed = 1;
+    }
+    s.pending_atom = -1;
+    if (s.pending_bond >= 0) {
+      selection_release_bond();
+      changed = 1;
+    }
+    if (changed) report_selection(s.picks, s.count);
+    listing_unmark();
+    return changed;
+  }
+  default:
+    return 0;
+  }
+}
+
+} // namespace
+
+const char *mode_name(int mode) {
+  if (mode < 1 || mode >= kModeCount) return kModeNames[0];
+  return kModeNames[mode];
+}
+
+int dispatch(int slot, int event, int state, int x, int y, int index) {
+  int result = 0;
+  g_shell.mode_request = MODE_REQUEST_NONE;
+  if (event == EV_MENU) {
+    switch (slot) {
+    case MENU_OPERATIONS:
+      if (index != 12) return 0;
+      model_reset_positions();
+      rebuild_input_page();
+      return 1;
+    case MENU_MOVE:
+      g_shell.move_group = index == 2 ? 1 : 0;
+      return 0;
+    case MENU_REPORT_PANEL:
+    case MENU_NEAREST_VIEW: {
+      int n = g_selection.count < kMaxPicks ? g_selection.count : kMaxPicks;
+      info_page_refresh(g_selection.picks, n);
+      break;
+    }
+    case MENU_VECTOR:
+      g_shell.show_vector = index == 1 ? 1 : 0;
+      if (g_shell.mode >= MODE_ROCK && g_shell.mode <= MODE_TILT) event = EV_RESELECT;
+      break;
+    }
+  }
+
+  int mode = g_shell.mode;
+  if (event >= EV_LINE_ATOM && event <= EV_LINE_RELEASE) {
+    result = report_line_event(event, index);
+  } else if (mode == MODE_SELECT) {
+    result = select_atoms_event(event, g_pick.result.kind, index);
+  } else if (mode >= MODE_LENGTH && mode <= MODE_TILT) {
+    result = shell_operation_event(event, state, x, y, index);
+  } else if (mode >= MODE_ADD_ATOMS && mode <= MODE_EDIT_ATOM) {
+    result = shell_building_event(event, state, x, y, index);
+  }
+
+  if (mode == MODE_SELECT || (mode >= MODE_ADD_ATOMS && mode <= MODE_EDIT_ATOM))
+    g_shell.selection_colour = g_selection.count < 2 ? 1 : 0;
+
+  if (event == EV_LINE_RELEASE) {
+    selection_remark();
+    result = 1;
+  }
+
+  int request = g_shell.mode_request;
+  g_shell.mode_request = MODE_REQUEST_NONE;
+  if (request == MODE_REQUEST_SELECT) set_mode(MODE_SELECT);
+  else if (request == MODE_REQUEST_AGAIN) set_mode(g_shell.mode);
+  return result;
+}
+
+void set_mode(int m) {
+  if (m < 1 || m >= kModeCount) return;
+  if (m == g_shell.mode) {
+    if (dispatch(-1, EV_RESELECT, -1, -1, -1, -1)) redisplay_structure();
+    return;
+  }
+  if (dispatch(-1, EV_LEAVE, -1, -1, -1, -1)) redisplay_structure();
+  g_shell.mode = m;
+  if (dispatch(-1, EV_ENTER, -1, -1, -1, -1)) redisplay_structure();
+  report_mode();
+}
+
+void on_listing_line(int line, int page, int state) {
+  LineData d = page_line_data(page, line);
+  if (!d.ok || d.data1 <= 0) return;
+  int event = EV_NONE;
+  if (state == 0) {
+    event = EV_LINE_RELEASE;
+  } else {
+    switch (d.data1) {
+    case 1: event = EV_LINE_ATOM; break;
+    case 2: event = EV_LINE_BOND; break;
+    case 5: event = EV_LINE_POTENTIAL; break;
+    case 4: event = EV_LINE_GROUP; break;
+    default: return;
+    }
+  }
+  if (dispatch(-1, event, -1, -1, -1, d.data2)) redisplay_structure();
+}
+
+int key_scroll_page(int panel, int plot) {
+  if (panel == 4) return 0;
+  if (plot || panel == 6 || panel == 2 || panel == 3) return 2;
+  return 1;
+}
+
+void shell_key(int code, int panel, int plot) {
+  if (dialog_is_open() && code != -11 && code != -12) {
+    dialog_key(code);
+    return;
+  }
+  int p = key_scroll_page(panel, plot);
+  page_scroll(p, code);
+  status_redisplay(-1);
+}
+
+double wall_clock_ms() {
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  return tv.tv_sec * 1000.0 + tv.tv_usec / 1000;
+}
+
+void on_menu_status(int in_use) {
+  g_menus.in_use = in_use ? 1 : 0;
+  if (in_use) return;
+  g_shell.menu_closed = 1;
+  g_shell.timer_ms = 0;
+}
+
+void note_redraw(int full) {
+  if (g_shell.menu_closed) {
+    g_shell.timer_ms = wall_clock_ms();
+    g_shell.timer_armed = 1;
+  }
+  if (full == 1) g_shell.full_redraw = 1;
+}
+
+int redraw_timer_tick(double now_ms) {
+  if (!g_shell.menu_closed || !g_shell.timer_armed || now_ms - g_shell.timer_ms <= 400) return 0;
+  int result = 1;
+  if (g_shell.full_redraw) {
+    g_shell.full_redraw = 0;
+    result = 2;
+  }
+  g_shell.menu_closed = g_shell.timer_armed = 0;
+  return result;
+}

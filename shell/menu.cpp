@@ -1,0 +1,498 @@
+// Menu table, marking styles and the commands behind the menu entries.
+#include "shell/menu.h"
+
+#include <cctype>
+#include <initializer_list>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+#include "edit/report.h"
+#include "files/inp.h"
+#include "model/model.h"
+#include "shell/dispatch.h"
+#include "shell/page.h"
+#include "shell/panel.h"
+#include "shell/shell_links.h"
+#include "view/render.h"
+#include "view/view.h"
+
+MenuTable g_menus;
+
+const ElementMenuRange kElementMenus[kElementMenuCount] = {
+    {"H - He", {1, 0}, {2, -1}},     {"Li - Ne", {3, 0}, {10, -1}},
+    {"Na - Ar", {11, 0}, {18, -1}},  {"K - Kr", {19, 0}, {36, -1}},
+    {"Rb - Xe", {37, 0}, {54, -1}},  {"Cs - Rn", {55, 71}, {56, 86}},
+    {"Fr - Mt", {87, 103}, {88, 109}}, {"La - Yb", {57, 0}, {70, -1}},
+    {"Ac - No", {89, 0}, {102, -1}},
+};
+
+namespace {
+
+// One static menu: labels in entry order; a label "name>N" opens slot N.
+struct StaticMenu {
+  int slot;
+  int default_mark;
+  const char *labels[18];
+};
+
+const char *const kLimitLabels[] = {"3", "4", "5", "6", "7", "8", "9",
+                                    "10", "11", "12", "13", "14", "15", "16"};
+
+const StaticMenu kStaticMenus[] = {
+    {MENU_VIEW, 0, {"Make Angles Zero", "Select Bonds>4", " ", "Center on Atom",
+                    "Center on Molecule", " ", "Render>3", "Resolution>1",
+                    "Background>2", "Report>24", " ", "Default Settings",
+                    "Redraw Everything"}},
+    {MENU_RESOLUTION, 2, {"Low", "Medium", "High", "Very High"}},
+    {MENU_BACKGROUND, 1, {"Black", "Dark Gray", "Off White", "White"}},
+    {MENU_RENDER, 4, {"WireFrame", "Bold WireFrame", "Stick", "Ball and Stick",
+                      "Thin Stick", "Thin Ball and Stick", "Atoms", "SpaceFill"}},
+    {MENU_SELECT_BONDS, 1, {"on", "off"}},
+    {MENU_EDIT, 0, {"Add Atoms", "Add Bonds", "New/Edit Atoms", "Delete Atoms/Bonds",
+                    " ", "Set Atom to Current Potential", "Set Current Potential>7",
+                    "Edit Potential>16", " ", "Add Atom to Current Group",
+                    "Set Current Group>8", "Edit Group>21", " ", "Restrict Atoms>19",
+                    "Delete Restricted Atoms", " ", "Check for Bonds"}},
+    {MENU_OPERATIONS, 1, {"Length", "Rock", "Twist", "Flap", "Side Tilt", "Front Tilt",
+                          "Tilt", " ", "Move Atom or Group>18", "Show/Vectors>28", " ",
+                          "Reset to Start", "Fix Structure"}},
+    {MENU_FILES, 0, {"Open INP", "Open PDB", "Open EXAFS", "Open EXAFS and Fit", " ",
+                     "Save INP", "Save EXAFS and Fit", "Save Fit", " ", "Quit Velmora"}},
+    {MENU_POTENTIAL, 0, {"Create Potential", "Edit Current Potential",
+                         "Change Current Potential Element>10",
+                         "Make Current Potential \"Zero\"", " ", "Delete Potential>11"}},
+    {MENU_MOVE, 2, {"Move Atom", "Move Group"}},
+    {MENU_RESTRICT, 0, {"Restrict to Atom", "Restrict to Current Potential",
+                        "Restrict to Current Group", " ", "UnRestrict All",
+                        "Restrict Range (Angstroms)>20"}},
+    {MENU_GROUP, 0, {"Create Group", "Rename Group", "Delete Group>13",
+                     "Delete Group/Atoms>14"}},
+    {MENU_REPORT_PANEL, 3, {"Save in File", " ", "Distances and Angles", "Nearest Atoms",
+                            "Nearest Atom Limit >26"}},
+    {MENU_INP, 0, {"Edit INP Header", "Edit INP Comments", " ", "Save INP File",
+                   "Save FEFF Output (Text)", "Save FEFF Output (EXAFS)", " ",
+                   "Stop FEFF"}},
+    {MENU_REPORT_VIEW, 3, {"Save in File", " ", "Distances and Angles", "Nearest Atoms",
+                           "Nearest Atom Limit >25"}},
+    {MENU_FEFF, 0, {"Edit FEFF Header", "Edit INP Comments", " ", "Save INP File",
+                    "Save FEFF Output (Text)", "Save FEFF Output (EXAFS)", " ",
+                    "Stop FEFF"}},
+    {MENU_VECTOR, 1, {"Show Vector", "Hide Vector"}},
+};
+
+void copy_label(char *dst, const char *src) {
+  int n = 0;
+  for (; src[n] && n < kMenuLabelMax - 1; n++) dst[n] = src[n];
+  dst[n] = 0;
+}
+
+void add_entry(MenuSlot &m, const char *label, int value, int submenu) {
+  if (m.count >= kMenuEntryMax) return;
+  MenuEntry &e = m.entries[m.count++];
+  copy_label(e.label, label);
+  copy_label(e.shown, label);
+  e.value = value;
+  e.submenu = submenu;
+}
+
+void fill_static(const StaticMenu &s) {
+  MenuSlot &m = g_menus.slots[s.slot];
+  m.used = 1;
+  m.count = 0;
+  for (const char *label : s.labels) {
+    if (!label) break;
+    const char *arrow = std::strchr(label, '>');
+    if (arrow) {
+      char plain[kMenuLabelMax];
+      std::snprintf(plain, sizeof plain, "%.*s", (int)(arrow - label), label);
+      add_entry(m, plain, m.count + 1, std::atoi(arrow + 1));
+    } else {
+      add_entry(m, label, m.count + 1, -1);
+    }
+  }
+  m.default_mark = s.default_mark;
+}
+
+void fill_limits(int slot) {
+  MenuSlot &m = g_menus.slots[slot];
+  m.used = 1;
+  m.count = 0;
+  for (const char *label : kLimitLabels) add_entry(m, label, m.count + 1, -1);
+  m.default_mark = 3;
+}
+
+bool valid_entry(int slot, int entry) {
+  return slot >= 0 && slot < kMenuSlotCount && g_menus.slots[slot].used && entry >= 1 &&
+         entry <= g_menus.slots[slot].count;
+}
+
+bool is_potential_list(int slot) { return slot == MENU_POTENTIALS || slot == MENU_POTENTIALS_DELETE; }
+bool is_group_list(int slot) {
+  return slot == MENU_GROUPS || slot == MENU_GROUPS_DELETE || slot == MENU_GROUPS_DELETE_ATOMS;
+}
+
+void group_list_labels(int slot) {
+  MenuSlot &m = g_menus.slots[slot];
+  for (int k = 0; k < m.count; k++) {
+    MenuEntry &e = m.entries[k];
+    bool current = e.value == g_model.current_group;
+    int n = 0;
+    for (; e.label[n]; n++)
+      e.shown[n] = (char)(current ? std::toupper((unsigned char)e.label[n])
+                                  : std::tolower((unsigned char)e.label[n]));
+    e.shown[n] = 0;
+  }
+  m.relabel = 1;
+}
+
+void fill_group_list(int slot) {
+  MenuSlot &m = g_menus.slots[slot];
+  m.used = 1;
+  m.count = 0;
+  m.marked = 0;
+  m.default_mark = 0;
+  if (slot == MENU_GROUPS && g_model.groups.count > 0)
+    add_entry(m, g_model.groups.items[0].name, 0, -1);
+  for (int g = 1; g < g_model.groups.count && m.count < kMenuEntryMax; g++) {
+    if (g_model.groups.items[g].seq < 0) continue;
+    if (m.count - (slot == MENU_GROUPS ? 1 : 0) >= kMenuListMax) break;
+    add_entry(m, g_model.groups.items[g].name, g, -1);
+  }
+  group_list_labels(slot);
+  m.rebuilt = 1;
+}
+
+void fill_potential_list(int slot) {
+  MenuSlot &m = g_menus.slots[slot];
+  m.used = 1;
+  m.count = 0;
+  m.marked = 0;
+  m.default_mark = 0;
+  const Table<Potential> &pots = g_model.potentials;
+  int base = 1;
+  for (int p = 1; p < pots.count; p++)
+    if (pots.items[p].central) base = 0;
+  // Entry k lists the potential numbered k + base among all potentials.
+  int index_of[kMenuListMax];
+  int n = 0;
+  for (int k = 0; k < kMenuListMax; k++) index_of[k] = -1;
+  for (int p = 1; p < pots.count; p++) {
+    int k = pots.items[p].ipot_all - base;
+    if (k < 0 || k >= kMenuListMax) continue;
+    index_of[k] = p;
+    if (k + 1 > n) n = k + 1;
+  }
+  for (int k = 0; k < n; k++) {
+    int p = index_of[k];
+    if (p < 0) {
+      add_entry(m, " ", -1, -1);
+      continue;
+    }
+    char label[kMenuLabelMax];
+    std::snprintf(label, sizeof label, "  %i : %s  ", pots.items[p].ipot_all, pots.items[p].label);
+    add_entry(m, label, p, -1);
+  }
+  m.rebuilt = 1;
+  int cur = g_model.current_potential;
+  if (cur > 0 && cur < pots.count) {
+    int k = pots.items[cur].ipot_all - base;
+    if (pots.items[cur].ipot_all >= 0 && pots.items[cur].ipot_all < kMenuListMax && k >= 0 &&
+        k < m.count)
+      menu_mark(k + 1, slot);
+  }
+}
+
+void act(MenuActions *out, int kind, int value = 0) {
+  if (out && out->count < kMenuActionMax) out->list[out->count++] = {kind, value};
+}
+
+// Marks the entry of the current potential in both potential lists.
+void mark_current_potential() {
+  for (int slot : {MENU_POTENTIALS, MENU_POTENTIALS_DELETE}) {
+    MenuSlot &m = g_menus.slots[slot];
+    int found = 0;
+    for (int k = 0; k < m.count; k++)
+      if (m.entries[k].value == g_model.current_potential && g_model.current_potential > 0)
+        found = k + 1;
+    menu_mark(found, slot);
+  }
+}
+
+void after_potentials_changed() {
+  rebuild_potential_menus();
+  rebuild_input_page();
+  report_mode();
+}
+
+void after_groups_changed() {
+  rebuild_group_menus();
+  rebuild_input_page();
+}
+
+} // namespace
+
+void menu_table_init() {
+  int in_use = g_menus.in_use;
+  for (MenuSlot &m : g_menus.slots) std::memset(&m, 0, sizeof m);
+  g_menus.in_use = in_use;
+  for (const StaticMenu &s : kStaticMenus) fill_static(s);
+  fill_limits(MENU_RESTRICT_RANGE);
+  fill_limits(MENU_NEAREST_VIEW);
+  fill_limits(MENU_NEAREST_PANEL);
+  MenuSlot &el = g_menus.slots[MENU_ELEMENTS];
+  el.used = 1;
+  for (int k = 0; k < kElementMenuCount; k++) add_entry(el, kElementMenus[k].label, k + 1, -1);
+  for (MenuSlot &m : g_menus.slots)
+    if (m.used && m.default_mark >= 1 && m.default_mark <= m.count) {
+      int slot = (int)(&m - g_menus.slots);
+      menu_mark(m.default_mark, slot);
+    }
+  rebuild_potential_menus();
+  rebuild_group_menus();
+  for (MenuSlot &m : g_menus.slots) m.relabel = m.rebuilt = 0;
+}
+
+void menu_mark(int entry, int slot) {
+  if (slot < 0 || slot >= kMenuSlotCount || !g_menus.slots[slot].used) return;
+  MenuSlot &m = g_menus.slots[slot];
+  if (is_group_list(slot)) return; // group lists show the current group by case
+  if (m.marked >= 1 && m.marked <= m.count) {
+    MenuEntry &old = m.entries[m.marked - 1];
+    copy_label(old.shown, old.label);
+  }
+  m.marked = 0;
+  m.relabel = 1;
+  if (entry < 1 || entry > m.count) return;
+  MenuEntry &e = m.entries[entry - 1];
+  m.marked = entry;
+  if (slot == MENU_RESTRICT_RANGE || slot == MENU_NEAREST_VIEW || slot == MENU_NEAREST_PANEL) {
+    char plain[kMenuLabelMax];
+    copy_label(plain, e.label);
+    std::snprintf(e.shown, kMenuLabelMax, "* %.58s *", plain);
+  } else if (is_potential_list(slot)) {
+    const Potential *p = e.value > 0 && e.value < g_model.potentials.count
+                             ? &g_model.potentials.items[e.value]
+                             : nullptr;
+    if (p) std::snprintf(e.shown, kMenuLabelMax, "*%i : %s*", p->ipot_all, p->label);
+  } else {
+    int n = 0;
+    for (; e.label[n]; n++) e.shown[n] = (char)std::toupper((unsigned char)e.label[n]);
+    e.shown[n] = 0;
+  }
+}
+
+const char *menu_label_shown(int slot, int entry) {
+  if (!valid_entry(slot, entry)) return "";
+  return g_menus.slots[slot].entries[entry - 1].shown;
+}
+
+void rebuild_potential_menus() {
+  fill_potential_list(MENU_POTENTIALS);
+  fill_potential_list(MENU_POTENTIALS_DELETE);
+}
+
+void rebuild_group_menus() {
+  fill_group_list(MENU_GROUPS);
+  fill_group_list(MENU_GROUPS_DELETE);
+  fill_group_list(MENU_GROUPS_DELETE_ATOMS);
+}
+
+void remark_group_menus() {
+  group_list_labels(MENU_GROUPS);
+  group_list_labels(MENU_GROUPS_DELETE);
+  group_list_labels(MENU_GROUPS_DELETE_ATOMS);
+}
+
+void menu_choose_element(int z) {
+  if (z < 1 || z >= kElementCount) return;
+  potential_edit(g_model.current_potential, z, nullptr, 1);
+  after_potentials_changed();
+}
+
+void rebuild_input_page() {
+  inp_compose();
+  page_refresh(kInpPage);
+  page_redisplay(kInpPage);
+}
+
+void menu_choose(int slot, int entry, MenuActions *out) {
+  if (!valid_entry(slot, entry)) return;
+  const MenuEntry &e = g_menus.slots[slot].entries[entry - 1];
+  if (e.submenu >= 0 || std::strcmp(e.label, " ") == 0) return;
+  switch (slot) {
+  case MENU_VIEW:
+    switch (entry) {
+    case 1: reset_view(); act(out, ACT_REDISPLAY); break;
+    case 4: set_mode(MODE_CENTER_ON_ATOM); break;
+    case 5:
+      model_center(-1);
+      act(out, ACT_REDISPLAY);
+      rebuild_input_page();
+      break;
+    case 12:
+      menu_choose(MENU_SELECT_BONDS, 1, out);
+      menu_choose(MENU_RENDER, 4, out);
+      menu_choose(MENU_BACKGROUND, 1, out);
+      menu_choose(MENU_RESOLUTION, 2, out);
+      break;
+    case 13: note_redraw(1); break;
+    }
+    break;
+  case MENU_RESOLUTION: {
+    static const int slices[] = {8, 16, 32, 50};
+    menu_mark(entry, slot);
+    set_resolution(&g_view.record, slices[entry - 1]);
+    act(out, ACT_REDISPLAY);
+    break;
+  }
+  case MENU_BACKGROUND:
+    menu_mark(entry, slot);
+    set_background(&g_view.record, entry);
+    act(out, ACT_REDISPLAY);
+    break;
+  case MENU_RENDER: {
+    static const int modes[] = {7, 0, 1, 2, 5, 6, 3, 4};
+    menu_mark(entry, slot);
+    set_render_mode(modes[entry - 1]);
+    act(out, ACT_REDISPLAY);
+    break;
+  }
+  case MENU_SELECT_BONDS:
+    menu_mark(entry, slot);
+    g_shell.bond_pick_off = entry == 2 ? 1 : 0;
+    break;
+  case MENU_EDIT:
+    switch (entry) {
+    case 1: set_mode(MODE_ADD_ATOMS); break;
+    case 2: set_mode(MODE_ADD_BONDS); break;
+    case 3: set_mode(MODE_EDIT_ATOM); break;
+    case 4: set_mode(MODE_DELETE); break;
+    case 6: set_mode(MODE_SET_POTENTIAL); break;
+    case 10: set_mode(MODE_ADD_TO_GROUP); break;
+    case 15: model_delete_hidden(); break;
+    case 17: model_check_bonds(); rebuild_input_page(); break;
+    }
+    act(out, ACT_REDISPLAY);
+    break;
+  case MENU_OPERATIONS:
+    if (entry <= 7) {
+      menu_mark(entry, slot);
+      act(out, ACT_OPERATION_LABEL, entry);
+      g_shell.op_mode = entry + 1;
+      set_mode(g_shell.op_mode);
+    } else if (entry == 12) {
+      if (dispatch(slot, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
+    }
+    break;
+  case MENU_POTENTIALS:
+    if (e.value > 0) {
+      g_model.current_potential = e.value;
+      report_mode();
+      mark_current_potential();
+    }
+    break;
+  case MENU_GROUPS:
+    g_model.current_group = e.value;
+    report_mode();
+    remark_group_menus();
+    break;
+  case MENU_ELEMENTS: // the window layer passes the atomic number as entry value
+    break;
+  case MENU_POTENTIALS_DELETE:
+    if (e.value > 0 && e.value != g_model.current_potential && potential_delete(e.value)) {
+      model_renumber_all();
+      after_potentials_changed();
+    }
+    break;
+  case MENU_GROUPS_DELETE:
+  case MENU_GROUPS_DELETE_ATOMS:
+    if (e.value > 0) {
+      if (slot == MENU_GROUPS_DELETE) group_delete(e.value);
+      else group_delete_with_atoms(e.value);
+      if (g_model.current_group == e.value) g_model.current_group = 0;
+      after_groups_changed();
+      if (slot == MENU_GROUPS_DELETE_ATOMS) act(out, ACT_REDISPLAY);
+    }
+    break;
+  case MENU_FILES: {
+    static const int kind[] = {1, 2, 3, 4, 0, 6, 9, 8};
+    static const int word[] = {2, 3, 4, 5, 0, 6, 9, 8};
+    if (entry <= 8) {
+      shell_file_request(kind[entry - 1], word[entry - 1]);
+    } else if (entry == 10) {
+      act(out, ACT_QUIT);
+    }
+    break;
+  }
+  case MENU_POTENTIAL:
+    switch (entry) {
+    case 1: act(out, ACT_POTENTIAL_DIALOG, 0); break;
+    case 2: act(out, ACT_POTENTIAL_DIALOG, g_model.current_potential); break;
+    case 4:
+      if (g_model.current_potential != 0) {
+        potential_set_central(g_model.current_potential);
+        rebuild_potential_menus();
+        const MenuSlot &list = g_menus.slots[MENU_POTENTIALS];
+        if (list.count > 0 && list.entries[0].value > 0)
+          g_model.current_potential = list.entries[0].value;
+        mark_current_potential();
+        rebuild_input_page();
+        report_mode();
+      }
+      break;
+    }
+    break;
+  case MENU_MOVE:
+  case MENU_VECTOR:
+    menu_mark(entry, slot);
+    if (dispatch(slot, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
+    break;
+  case MENU_RESTRICT:
+    switch (entry) {
+    case 1: set_mode(MODE_RESTRICT_TO_ATOM); break;
+    case 2: model_restrict_to_potential(g_model.current_potential); break;
+    case 3: model_restrict_to_group(g_model.current_group); break;
+    case 5: model_unrestrict_all(); break;
+    }
+    if (entry != 1) after_groups_changed();
+    act(out, ACT_REDISPLAY);
+    break;
+  case MENU_RESTRICT_RANGE:
+    g_model.restrict_range = entry + 2;
+    menu_mark(entry, slot);
+    break;
+  case MENU_GROUP:
+    if (entry == 1) act(out, ACT_GROUP_DIALOG, 0);
+    if (entry == 2 && g_model.current_group != 0) act(out, ACT_GROUP_DIALOG, g_model.current_group);
+    break;
+  case MENU_REPORT_PANEL:
+  case MENU_REPORT_VIEW:
+    if (entry == 1) {
+      shell_file_request(11, 10);
+    } else if (entry == 3 || entry == 4) {
+      menu_mark(entry, MENU_REPORT_PANEL);
+      menu_mark(entry, MENU_REPORT_VIEW);
+      g_report.info_kind = entry - 3;
+      if (dispatch(MENU_REPORT_PANEL, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
+    }
+    break;
+  case MENU_NEAREST_VIEW:
+  case MENU_NEAREST_PANEL:
+    menu_mark(entry, MENU_NEAREST_VIEW);
+    menu_mark(entry, MENU_NEAREST_PANEL);
+    g_report.nearest_limit = entry + 2;
+    if (dispatch(MENU_NEAREST_VIEW, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
+    break;
+  case MENU_INP:
+  case MENU_FEFF:
+    switch (entry) {
+    case 1: act(out, ACT_HEADER_DIALOG); break;
+    case 2: act(out, ACT_COMMENTS_DIALOG); break;
+    case 4: shell_file_request(6, 6); break;
+    case 5: shell_file_request(12, 10); break;
+    case 8: shell_feff_stop(); break;
+    }
+    break;
+  }
+}

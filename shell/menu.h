@@ -1,0 +1,101 @@
+// Pop-up menus of the structure window: one table of slots 0..28, each
+// with its entry labels, the entry marked by default and the entry marked
+// now. A settings menu shows its chosen entry marked in the label (upper
+// case, "* 5 *", "*1 : Fe*" or the current group in capitals).
+//
+// The table is the truth; the window layer creates the toolkit's menus from
+// it and copies every relabelled or rebuilt slot back to the toolkit when
+// no menu is in use (a menu may not change while it is open).
+//
+// menu_choose() runs a command: it marks, changes the model and the
+// interface state and the render settings, and leaves what only the window
+// layer can do (redisplays, the button label, dialogs, quitting) as actions.
+#pragma once
+
+constexpr int kMenuSlotCount = 29;
+constexpr int kMenuEntryMax = 231;  // lists show at most 230 entries (+ "None")
+constexpr int kMenuListMax = 230;
+constexpr int kMenuLabelMax = 64;
+
+enum MenuSlotNumber {
+  MENU_VIEW = 0, MENU_RESOLUTION = 1, MENU_BACKGROUND = 2, MENU_RENDER = 3,
+  MENU_SELECT_BONDS = 4, MENU_EDIT = 5, MENU_OPERATIONS = 6,
+  MENU_POTENTIALS = 7, MENU_GROUPS = 8, MENU_ELEMENTS = 10,
+  MENU_POTENTIALS_DELETE = 11, MENU_GROUPS_DELETE = 13,
+  MENU_GROUPS_DELETE_ATOMS = 14, MENU_FILES = 15, MENU_POTENTIAL = 16,
+  MENU_MOVE = 18, MENU_RESTRICT = 19, MENU_RESTRICT_RANGE = 20,
+  MENU_GROUP = 21, MENU_REPORT_PANEL = 22, MENU_INP = 23,
+  MENU_REPORT_VIEW = 24, MENU_NEAREST_VIEW = 25, MENU_NEAREST_PANEL = 26,
+  MENU_FEFF = 27, MENU_VECTOR = 28,
+};
+
+struct MenuEntry {
+  char label[kMenuLabelMax]; // plain label
+  char shown[kMenuLabelMax]; // label as shown now (marked or plain)
+  int value;                 // what the entry stands for (potential, group, Z)
+  int submenu;               // slot of the sub-menu it opens, -1 for a command
+};
+
+struct MenuSlot {
+  int used;
+  int count;
+  int default_mark;  // 0 = none
+  int marked;        // entry marked now, 0 = none
+  int glut_id;       // toolkit menu id once created, 0 before
+  int relabel;       // 1: shown labels changed since the toolkit last saw them
+  int rebuilt;       // 1: entries were replaced since the toolkit last saw them
+  MenuEntry entries[kMenuEntryMax];
+};
+
+struct MenuTable {
+  MenuSlot slots[kMenuSlotCount];
+  int in_use = 0; // a pop-up menu is open
+};
+
+extern MenuTable g_menus;
+
+// Element list (slot 10): nine sub-menus of element symbols.
+constexpr int kElementMenuCount = 9;
+struct ElementMenuRange { const char *label; int first[2], last[2]; };
+extern const ElementMenuRange kElementMenus[kElementMenuCount];
+
+// Fills every static slot with its labels and default marks and the
+// dynamic lists from the model. Called once, before the toolkit's menus
+// are made (and by tests for a fresh table).
+void menu_table_init();
+// Marks an entry (1-based) of a slot in that slot's marking style; the
+// previously marked entry gets its plain label back. 0 unmarks.
+void menu_mark(int entry, int slot);
+const char *menu_label_shown(int slot, int entry);
+// Lists of potentials (slots 7, 11) and groups (8, 13, 14) from the model.
+void rebuild_potential_menus();
+void rebuild_group_menus();
+void remark_group_menus();
+
+// What menu_choose leaves to the window layer.
+enum MenuActionKind {
+  ACT_NONE = 0,
+  ACT_REDISPLAY,          // redisplay the structure window
+  ACT_OPERATION_LABEL,    // value: operations menu entry whose label the button shows
+  ACT_QUIT,               // "Quit Velmora": stop the helpers after confirming
+  ACT_POTENTIAL_DIALOG,   // value: potential index, 0 for a new one
+  ACT_GROUP_DIALOG,       // value: group index, 0 for a new one
+  ACT_HEADER_DIALOG,
+  ACT_COMMENTS_DIALOG,
+};
+struct MenuAction { int kind; int value; };
+constexpr int kMenuActionMax = 16;
+struct MenuActions {
+  int count = 0;
+  MenuAction list[kMenuActionMax];
+};
+
+// Runs entry (1-based) of a slot. Entries that open a sub-menu and
+// separators do nothing.
+void menu_choose(int slot, int entry, MenuActions *out);
+
+// "Change Current Potential Element": the chosen atomic number.
+void menu_choose_element(int z);
+
+// The FEFF input page composed again and its view refreshed.
+void rebuild_input_page();

@@ -1,0 +1,327 @@
+// The dispatcher, the mode switch, the menu table with its marking styles
+// and commands, key routing and the redraw after a closed menu, without a
+// window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "edit/report.h"
+#include "model/model.h"
+#include "shell/dialog.h"
+#include "shell/dispatch.h"
+#include "shell/menu.h"
+#include "shell/page.h"
+#include "view/render.h"
+#include "view/selection.h"
+#include "view/view.h"
+
+namespace {
+
+int g_redisplays;
+void count_redisplay() { g_redisplays++; }
+
+// Zn (central) and Fe potentials, four Fe atoms round a Zn, one group.
+struct ShellFixture : ::testing::Test {
+  int zn = 0, fe = 0, group = 0;
+  int atoms[6] = {};
+  void SetUp() override {
+    elements_load();
+    model_reset();
+    selection_reset();
+    g_shell = ShellState{};
+    g_shell.redisplay_structure = count_redisplay;
+    g_report = ReportSettings{};
+    g_pick = PickState{};
+    g_redisplays = 0;
+    for (int p = 0; p < kPageCount; p++) page_init(p);
+    zn = potential_add(30, "Zn", 1);
+    fe = potential_add(26, "Fe", 0);
+    group = group_add("site");
+    atoms[0] = atom_add(zn, 0, 0, 0, 1, "Zn", group);
+    atoms[1] = atom_add(fe, 2, 0, 0, 2, "Fe1", group);
+    atoms[2] = atom_add(fe, 0, 2, 0, 3, "Fe2", 0);
+    atoms[3] = atom_add(fe, 0, 0, 2, 4, "Fe3", 0);
+    atoms[4] = atom_add(fe, -2, 0, 0, 5, "Fe4", 0);
+    atoms[5] = atom_add(fe, 0, -2, 0, 6, "Fe5", 0);
+    model_renumber_all();
+    g_model.current_potential = fe;
+    g_model.current_group = 0;
+    menu_table_init();
+  }
+  void TearDown() override {
+    g_shell = ShellState{};
+    model_reset();
+  }
+  int press(int button_event, int atom) {
+    g_pick.result = {atom, 1, atom, atom, -1, -1};
+    return dispatch(-1, button_event, 0, 10, 10, atom);
+  }
+  int release(int event) { return dispatch(-1, event, 1, 10, 10, -1); }
+  std::string status(int n) { return g_pages.status[n].text; }
+};
+
+TEST_F(ShellFixture, SettingsMenusShowTheirDefaultsMarked) {
+  struct Case { int slot, entry; const char *shown; } cases[] = {
+      {MENU_RENDER, 4, "BALL AND STICK"}, {MENU_RENDER, 3, "Stick"},
+      {MENU_RESOLUTION, 2, "MEDIUM"},     {MENU_BACKGROUND, 1, "BLACK"},
+      {MENU_SELECT_BONDS, 1, "ON"},       {MENU_OPERATIONS, 1, "LENGTH"},
+      {MENU_MOVE, 2, "MOVE GROUP"},       {MENU_VECTOR, 1, "SHOW VECTOR"},
+      {MENU_RESTRICT_RANGE, 3, "* 5 *"},  {MENU_NEAREST_PANEL, 3, "* 5 *"},
+      {MENU_REPORT_VIEW, 3, "DISTANCES AND ANGLES"},
+      {MENU_VIEW, 7, "Render"},           {MENU_EDIT, 17, "Check for Bonds"},
+      {MENU_FILES, 10, "Quit Velmora"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(c.shown, menu_label_shown(c.slot, c.entry)) << c.slot;
+  EXPECT_EQ(3, g_menus.slots[MENU_VIEW].entries[6].submenu);
+}
+
+TEST_F(ShellFixture, DefaultSettingsRestoresEverySettingsMenu) {
+  MenuActions out;
+  menu_choose(MENU_RENDER, 8, &out);       // SpaceFill
+  menu_choose(MENU_BACKGROUND, 4, &out);   // White
+  menu_choose(MENU_RESOLUTION, 4, &out);   // Very High
+  menu_choose(MENU_SELECT_BONDS, 2, &out); // off
+  EXPECT_EQ(RENDER_SPACEFILL, g_render.mode);
+  EXPECT_EQ(1, g_shell.bond_pick_off);
+  EXPECT_STREQ("SPACEFILL", menu_label_shown(MENU_RENDER, 8));
+  EXPECT_STREQ("Ball and Stick", menu_label_shown(MENU_RENDER, 4));
+
+  menu_choose(MENU_VIEW, 12, &out);
+  EXPECT_EQ(RENDER_BALL_AND_STICK, g_render.mode);
+  EXPECT_EQ(1, g_view.record.background);
+  EXPECT_EQ(16, g_view.record.slices);
+  EXPECT_EQ(0, g_shell.bond_pick_off);
+  EXPECT_STREQ("BALL AND STICK", menu_label_shown(MENU_RENDER, 4));
+  EXPECT_STREQ("SpaceFill", menu_label_shown(MENU_RENDER, 8));
+  EXPECT_STREQ("BLACK", menu_label_shown(MENU_BACKGROUND, 1));
+  EXPECT_STREQ("White", menu_label_shown(MENU_BACKGROUND, 4));
+  EXPECT_STREQ("MEDIUM", menu_label_shown(MENU_RESOLUTION, 2));
+  EXPECT_STREQ("ON", menu_label_shown(MENU_SELECT_BONDS, 1));
+  EXPECT_EQ(1, g_menus.slots[MENU_RENDER].relabel);
+}
+
+TEST_F(ShellFixture, RenderEntriesMapToModes) {
+  const int modes[] = {7, 0, 1, 2, 5, 6, 3, 4};
+  for (int entry = 1; entry <= 8; entry++) {
+    MenuActions out;
+    menu_choose(MENU_RENDER, entry, &out);
+    EXPECT_EQ(modes[entry - 1], g_render.mode) << entry;
+    ASSERT_EQ(1, out.count);
+    EXPECT_EQ(ACT_REDISPLAY, out.list[0].kind);
+  }
+}
+
+TEST_F(ShellFixture, PotentialListsNumberFromTheCentralPotential) {
+  const MenuSlot &list = g_menus.slots[MENU_POTENTIALS];
+  ASSERT_EQ(2, list.count);
+  EXPECT_STREQ("  0 : Zn  ", list.entries[0].shown);
+  EXPECT_STREQ("*1 : Fe*", list.entries[1].shown);
+  EXPECT_STREQ("*1 : Fe*", menu_label_shown(MENU_POTENTIALS_DELETE, 2));
+
+  menu_choose(MENU_POTENTIALS, 1, nullptr); // Zn becomes current
+  EXPECT_EQ(zn, g_model.current_potential);
+  EXPECT_STREQ("*0 : Zn*", menu_label_shown(MENU_POTENTIALS, 1));
+  EXPECT_STREQ("  1 : Fe  ", menu_label_shown(MENU_POTENTIALS_DELETE, 2));
+  EXPECT_NE(std::string::npos, status(1).find("Potential = 0 : Zn"));
+
+  // The current potential cannot be deleted from the list.
+  menu_choose(MENU_POTENTIALS_DELETE, 1, nullptr);
+  EXPECT_EQ(0, g_model.potentials.items[zn].hidden);
+}
+
+TEST_F(ShellFixture, GroupListsShowTheCurrentGroupInCapitals) {
+  int other = group_add("Ring");
+  atom_set_group(atoms[2], other);
+  model_renumber_all();
+  rebuild_group_menus();
+  const MenuSlot &current = g_menus.slots[MENU_GROUPS];
+  ASSERT_EQ(3, current.count);
+  EXPECT_STREQ("NONE", current.entries[0].shown);
+  EXPECT_STREQ("site", current.entries[1].shown);
+  EXPECT_STREQ("ring", current.entries[2].shown);
+  ASSERT_EQ(2, g_menus.slots[MENU_GROUPS_DELETE].count);
+
+  menu_choose(MENU_GROUPS, 3, nullptr);
+  EXPECT_EQ(other, g_model.current_group);
+  EXPECT_STREQ("none", menu_label_shown(MENU_GROUPS, 1));
+  EXPECT_STREQ("RING", menu_label_shown(MENU_GROUPS, 3));
+  EXPECT_STREQ("RING", menu_label_shown(MENU_GROUPS_DELETE_ATOMS, 2));
+  EXPECT_NE(std::string::npos, status(1).find("Group = Ring"));
+
+  // Deleting the current group makes group 0 current again.
+  menu_choose(MENU_GROUPS_DELETE, 2, nullptr);
+  EXPECT_EQ(0, g_model.current_group);
+}
+
+TEST_F(ShellFixture, OperationsMenuSwitchesModeAndNamesTheButton) {
+  MenuActions out;
+  menu_choose(MENU_OPERATIONS, 2, &out); // Rock
+  EXPECT_EQ(MODE_ROCK, g_shell.op_mode);
+  EXPECT_EQ(MODE_ROCK, g_shell.mode);
+  EXPECT_STREQ("ROCK", menu_label_shown(MENU_OPERATIONS, 2));
+  EXPECT_STREQ("Length", menu_label_shown(MENU_OPERATIONS, 1));
+  ASSERT_GE(out.count, 1);
+  EXPECT_EQ(ACT_OPERATION_LABEL, out.list[0].kind);
+  EXPECT_EQ(2, out.list[0].value);
+  EXPECT_NE(std::string::npos, status(1).find("Rock Atoms"));
+
+  // "Reset to Start" puts moved atoms back.
+  g_model.atoms.items[atoms[1]].pos = {9, 9, 9};
+  MenuActions reset;
+  menu_choose(MENU_OPERATIONS, 12, &reset);
+  EXPECT_FLOAT_EQ(2.0f, g_model.atoms.items[atoms[1]].pos.x);
+  EXPECT_EQ(ACT_REDISPLAY, reset.list[0].kind);
+
+  menu_choose(MENU_MOVE, 1, nullptr);
+  EXPECT_EQ(0, g_shell.move_group);
+  menu_choose(MENU_VECTOR, 2, nullptr);
+  EXPECT_EQ(0, g_shell.show_vector);
+}
+
+TEST_F(ShellFixture, RightClicksPickUpToFourAndAFifthOnlyWhileHeld) {
+  for (int k = 0; k < 4; k++) {
+    EXPECT_EQ(1, press(EV_PRESS_RIGHT, atoms[k]));
+    release(EV_RELEASE_RIGHT);
+  }
+  EXPECT_EQ(4, g_selection.count);
+  EXPECT_EQ(0, g_shell.selection_colour);
+
+  press(EV_PRESS_RIGHT, atoms[4]);
+  EXPECT_EQ(1, g_model.atoms.items[atoms[4]].selected);
+  release(EV_RELEASE_RIGHT);
+  EXPECT_EQ(4, g_selection.count);
+  EXPECT_EQ(0, g_model.atoms.items[atoms[4]].selected);
+  for (int k = 0; k < 4; k++) EXPECT_EQ(atoms[k], g_selection.picks[k]);
+
+  // The "Select Atoms" button pressed again clears the picks.
+  set_mode(MODE_SELECT);
+  EXPECT_EQ(0, g_selection.count);
+  EXPECT_EQ(0, g_model.atoms.items[atoms[0]].selected);
+  EXPECT_EQ(1, g_shell.selection_colour);
+  EXPECT_GE(g_redisplays, 1);
+}
+
+TEST_F(ShellFixture, LeftClickShowsAPickOnlyWhileHeld) {
+  press(EV_PRESS_RIGHT, atoms[0]);
+  release(EV_RELEASE_RIGHT);
+  EXPECT_EQ(1, press(EV_PRESS_LEFT, atoms[1]));
+  EXPECT_EQ(2, g_selection.count);
+  EXPECT_NE(std::string::npos, status(2).find("Distance ATOM"));
+  EXPECT_EQ(1, release(EV_RELEASE_LEFT));
+  EXPECT_EQ(1, g_selection.count);
+  EXPECT_EQ(0, g_model.atoms.items[atoms[1]].selected);
+  EXPECT_NE(std::string::npos, status(2).find("ATOM Zn"));
+
+  // Pressing an atom already picked shows it unpicked while held.
+  press(EV_PRESS_LEFT, atoms[0]);
+  EXPECT_EQ(0, g_model.atoms.items[atoms[0]].selected);
+  release(EV_RELEASE_LEFT);
+  EXPECT_EQ(1, g_model.atoms.items[atoms[0]].selected);
+  EXPECT_EQ(1, g_selection.count);
+
+  // Empty space and drags leave the picks alone and do not grab the drag.
+  EXPECT_EQ(0, dispatch(-1, EV_PRESS_EMPTY_LEFT, 0, 5, 5, -1));
+  EXPECT_EQ(0, dispatch(-1, EV_DRAG_LEFT, 99, 6, 6, -1));
+  EXPECT_EQ(1, g_selection.count);
+}
+
+TEST_F(ShellFixture, HeldInputLineLightsUpItsAtomUntilReleased) {
+  press(EV_PRESS_RIGHT, atoms[0]);
+  release(EV_RELEASE_RIGHT);
+  page_init(1);
+  page_add_line(1, "header");
+  page_set_data_defaults(1, 1, atoms[3]);
+  page_add_line(1, "atom line");
+  page_set_data_defaults(1, 0, 0);
+  page_add_line(1, "other");
+
+  on_listing_line(2, 1, 1); // an untagged line does nothing
+  EXPECT_EQ(0, g_redisplays);
+  on_listing_line(1, 1, 1);
+  EXPECT_EQ(1, g_model.atoms.items[atoms[3]].selected);
+  EXPECT_NE(std::string::npos, status(2).find("ATOM Fe"));
+  EXPECT_EQ(1, g_redisplays);
+  on_listing_line(1, 1, 0);
+  EXPECT_EQ(0, g_model.atoms.items[atoms[3]].selected);
+  EXPECT_EQ(1, g_model.atoms.items[atoms[0]].selected); // the pick is marked again
+  EXPECT_EQ(2, g_redisplays);
+}
+
+TEST_F(ShellFixture, ModeSwitchRewritesTheModeLine) {
+  set_mode(MODE_ADD_BONDS);
+  EXPECT_EQ(MODE_ADD_BONDS, g_shell.mode);
+  EXPECT_EQ(0u, status(1).find("Add Bonds"));
+  set_mode(0);  // not a mode
+  set_mode(17);
+  EXPECT_EQ(MODE_ADD_BONDS, g_shell.mode);
+  MenuActions out;
+  menu_choose(MENU_EDIT, 1, &out);
+  EXPECT_EQ(MODE_ADD_ATOMS, g_shell.mode);
+  menu_choose(MENU_VIEW, 4, &out);
+  EXPECT_EQ(MODE_CENTER_ON_ATOM, g_shell.mode);
+  menu_choose(MENU_RESTRICT, 1, &out);
+  EXPECT_EQ(MODE_RESTRICT_TO_ATOM, g_shell.mode);
+}
+
+TEST_F(ShellFixture, ReportMenusMarkTogetherAndSetTheLimits) {
+  menu_choose(MENU_REPORT_PANEL, 4, nullptr);
+  EXPECT_EQ(1, g_report.info_kind);
+  EXPECT_STREQ("NEAREST ATOMS", menu_label_shown(MENU_REPORT_VIEW, 4));
+  EXPECT_STREQ("Distances and Angles", menu_label_shown(MENU_REPORT_VIEW, 3));
+  menu_choose(MENU_NEAREST_VIEW, 1, nullptr);
+  EXPECT_DOUBLE_EQ(3.0, g_report.nearest_limit);
+  EXPECT_STREQ("* 3 *", menu_label_shown(MENU_NEAREST_PANEL, 1));
+  EXPECT_STREQ("5", menu_label_shown(MENU_NEAREST_PANEL, 3));
+  menu_choose(MENU_RESTRICT_RANGE, 14, nullptr);
+  EXPECT_DOUBLE_EQ(16.0, g_model.restrict_range);
+}
+
+TEST(KeyRoutingTest, FocusChoosesThePage) {
+  struct Case { int panel, plot, page; } cases[] = {
+      {4, 0, 0}, {6, 0, 2}, {2, 0, 2}, {3, 0, 2}, {-1, 1, 2},
+      {-1, 0, 1}, {0, 0, 1}, {1, 0, 1}, {5, 0, 1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.page, key_scroll_page(c.panel, c.plot)) << c.panel;
+}
+
+TEST(KeyRoutingTest, DialogTakesKeysButPagesStillScroll) {
+  page_init(1);
+  for (int k = 0; k < 100; k++) page_add_line(1, "line");
+  page_view_setup(1, 5, 8, 17, 1, 16, nullptr);
+  page_view_set_height(1, 17 + 17 * 16); // 18 visible rows
+  page_refresh(1);
+  g_widgets = WidgetTable{};
+  static const char *labels[] = {"Name"};
+  char values[80] = "ab";
+  ASSERT_EQ(1, dialog_prepare(1, nullptr, "T", 30, 1, values, labels, labels, nullptr, 1,
+                              nullptr, 0, 0));
+  shell_key(-10, -1, 0);  // End goes to the dialog
+  EXPECT_EQ(2, g_widgets.dialog.cursor);
+  EXPECT_EQ(0, g_pages.pages[1].first);
+  shell_key(-12, -1, 0);  // Page Down scrolls the FEFF input page
+  EXPECT_EQ(16, g_pages.pages[1].first);
+  dialog_close();
+  shell_key(-2, -1, 0);
+  EXPECT_EQ(17, g_pages.pages[1].first);
+  g_widgets = WidgetTable{};
+  page_init(1);
+}
+
+TEST(RedrawTimerTest, StructureRedrawnOnceSomeTimeAfterAMenuCloses) {
+  g_shell = ShellState{};
+  EXPECT_EQ(0, redraw_timer_tick(1e12)); // no menu was closed
+  on_menu_status(1);
+  on_menu_status(0);
+  EXPECT_EQ(0, redraw_timer_tick(1e12)); // not armed before the first redraw
+  note_redraw(0);
+  double t = g_shell.timer_ms;
+  EXPECT_EQ(0, redraw_timer_tick(t + 400));
+  EXPECT_EQ(2, redraw_timer_tick(t + 401)); // buttons too: a full redraw was pending
+  EXPECT_EQ(0, redraw_timer_tick(t + 900));
+  on_menu_status(0);
+  note_redraw(0);
+  EXPECT_EQ(1, redraw_timer_tick(g_shell.timer_ms + 401));
+  g_shell = ShellState{};
+}
+
+} // namespace
