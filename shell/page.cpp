@@ -520,6 +520,38 @@ int page_view_rows(int v) {
   return rows > 0 ? rows : 0;
 }
 
+int page_row_layout(int v, int row, PageRowLayout *out) {
+  assert(out);
+  out->count = 0;
+  if (!view_ok(v) || row < 0 || row >= page_view_rows(v)) return 0;
+  const PageView &view = g_pages.views[v];
+  const PageLine &l = g_pages.pages[v].lines[view.first + row];
+  const char *text = g_pages.pages[v].text + l.offset;
+  out->line = view.first + row;
+  out->highlighted = l.marked || (l.selectable && row == view.held_row) ? 1 : 0;
+  out->baseline = view.y + row * view.line_height + 0.5;
+  auto palette = [](int c) { return c >= 0 && c < kTextPaletteCount ? c : 0; };
+  int colour = palette(l.colour);
+  int blank = text_char_width(view.font, '0');
+  bool leading = true;
+  int x = 0;
+  for (int i = 0; i < l.length && i < kPageDrawMax; i++) {
+    unsigned char c = (unsigned char)text[i];
+    if (c == ' ') {
+      if (!leading && l.colour2 >= 0) colour = palette(l.colour2);
+      x += blank;
+      continue;
+    }
+    leading = false;
+    out->chars[out->count] = (char)c;
+    out->x[out->count] = x;
+    out->colour[out->count] = (unsigned char)colour;
+    out->count++;
+    x += text_char_width(view.font, c);
+  }
+  return 1;
+}
+
 void page_refresh(int p) {
   if (!page_ok(p)) return;
   TextPage &pg = g_pages.pages[p];

@@ -138,6 +138,21 @@ int page_view_of_panel(int panel); // -1 when the panel shows no page
 int page_visible_rows(int v);
 // Rows the view draws now: min(visible rows, count - first), at least 0.
 int page_view_rows(int v);
+// What row `row` of view v draws: the line, whether it is highlighted (grey
+// bar, black text), the baseline, and each visible character with its x
+// offset from the view's x and its palette index. Leading blanks advance by
+// the width of the digit zero; each later blank does too and switches to
+// colour2. Returns 0 when the view draws no such row.
+struct PageRowLayout {
+  int line;
+  int highlighted;
+  double baseline;
+  int count;
+  char chars[kPageDrawMax];
+  int x[kPageDrawMax];
+  unsigned char colour[kPageDrawMax];
+};
+int page_row_layout(int v, int row, PageRowLayout *out);
 void page_refresh(int p);
 // Codes -1 line up, -2 line down, -9 home, -10 end, -11 page up,
 // -12 page down. Returns 1 when the view moved.

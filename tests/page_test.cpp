@@ -382,3 +382,44 @@ TEST(Status, PlacementAndStart) {
   status_place(0, -1, -1, -1, 0);
   EXPECT_EQ(status_start_x(0, 201), 9);
 }
+
+TEST(PageView, RowLayoutForDrawing) {
+  page_init(1);
+  page_view_setup(1, 5, 8, 17, 1, 16, nullptr);
+  page_view_set_height(1, 300);
+  page_set_defaults(1, 5, 3, 1);
+  page_add_line(1, "  1  Zn x");
+  page_set_defaults(1, 40, -1, 0);  // a palette index out of range draws as 0
+  page_add_line(1, std::string(150, 'w').c_str());
+  page_refresh(1);
+  PageRowLayout r;
+  ASSERT_EQ(page_row_layout(1, 0, &r), 1);
+  const int zero = text_char_width(1, '0');  // 7 in Helvetica 12
+  EXPECT_EQ(r.baseline, 17.5);
+  EXPECT_EQ(std::string(r.chars, r.count), "1Znx");
+  EXPECT_EQ(r.x[0], 2 * zero);
+  EXPECT_EQ(r.x[1], 2 * zero + text_char_width(1, '1') + 2 * zero);
+  EXPECT_EQ(r.x[3], r.x[1] + text_char_width(1, 'Z') + text_char_width(1, 'n') + zero);
+  // leading blanks keep the first colour; a later blank switches to colour2
+  EXPECT_EQ(r.colour[0], 5);
+  EXPECT_EQ(r.colour[1], 3);
+  EXPECT_EQ(r.colour[3], 3);
+  EXPECT_EQ(r.highlighted, 0);
+  ASSERT_EQ(page_row_layout(1, 1, &r), 1);
+  EXPECT_EQ(r.count, kPageDrawMax);
+  EXPECT_EQ(r.colour[0], 0);
+  EXPECT_EQ(r.baseline, 33.5);
+  EXPECT_EQ(page_row_layout(1, 2, &r), 0);
+
+  // held rows highlight only selectable lines; marked lines always
+  page_view_pick(1, 7.5);
+  page_view_pick(1, 7.5);
+  page_row_layout(1, 0, &r);
+  EXPECT_EQ(r.highlighted, 1);
+  page_view_pick(1, 30);
+  page_row_layout(1, 1, &r);
+  EXPECT_EQ(r.highlighted, 0);
+  page_set_marked(1, 1, 1);
+  page_row_layout(1, 1, &r);
+  EXPECT_EQ(r.highlighted, 1);
+}
