@@ -220,6 +220,8 @@ struct PdbReader {
   int model_lines = 0;
   bool first_model_done = false;
 
+  bool out_of_memory = false; // a table could not grow: the read stops there
+
   // Alternate locations: the letter kept for each atom (chain, residue
   // number, insertion code, atom name), and for each residue position the
   // first letter with its residue name.
@@ -423,6 +425,10 @@ void start_residue(PdbReader &r, const char *line, const char *label) {
   r.dropping = r.drop_water && memcmp(line + 17, "HOH", 3) == 0;
   if (r.dropping) return;
   r.group = group_add(label);
+  if (r.group < 0) {
+    r.group = 0;
+    r.out_of_memory = true;
+  }
   r.kind = residue_index(line + 17);
   r.standard = r.kind > 0;
   r.ring = ring_residue(r.kind);
@@ -457,7 +463,13 @@ void read_atom(PdbReader &r, const char *line) {
   if (!r.in_residue || memcmp(r.residue_key, line + 17, sizeof r.residue_key) != 0) {
     r.in_residue = true;
     memcpy(r.residue_key, line + 17, sizeof r.residue_key);
-    char name[4] = {line[17], line[18], line[19], '\0'};
+    // The residue name without its blanks (names are right-justified, " ZN"),
+    // so that the label stays one word in the FEFF input's group lines.
+    char name[4];
+    int length = 0;
+    for (int i = 17; i < 20; i++)
+      if (line[i] != ' ') name[length++] = line[i];
+    name[length] = '\0';
     char chain[3] = {line[20], line[21], '\0'};
     const char *chain_text = line[20] != ' ' && line[21] != ' ' ? chain : chain + 1;
     char code[2] = {insertion_code == ' ' ? '\0' : insertion_code, '\0'};
@@ -474,11 +486,24 @@ void read_atom(PdbReader &r, const char *line) {
   char atom_name[5] = {line[12], line[13], line[14], line[15], '\0'};
   int element = atom_element(line, atom_name, r.standard);
   if (element < 0 || element >= kElementCount) element = 0;
-  if (r.potential_of_element[element] == 0)
-    r.potential_of_element[element] = potential_add(element, g_elements.entries[element].symbol, 0);
+  if (r.potential_of_element[element] == 0) {
+    int potential = potential_add(element, g_elements.entries[element].symbol, 0);
+    if (potential < 0) {
+      r.out_of_memory = true;
+      return;
+    }
+    // Atoms of unknown element share one potential with an empty label;
+    // element 0 is never written to the FEFF input.
+    if (element == 0) g_model.potentials.items[potential].label[0] = '\0';
+    r.potential_of_element[element] = potential;
+  }
 
   int serial = field_int_hybrid36(line + 6, 5);
   int atom = atom_add(r.potential_of_element[element], x, y, z, serial, atom_name, r.group);
+  if (atom < 0) {
+    r.out_of_memory = true;
+    return;
+  }
   remember_serial(r, serial, atom);
   g_pdb_report.atoms_read++;
 
@@ -541,7 +566,7 @@ int pdb_read(const char *path, int drop_water) {
   LineReader *lines = new LineReader;
   lines->file = file;
   char line[kLineSize + 1];
-  while (next_line(*lines, line)) {
+  while (!r.out_of_memory && next_line(*lines, line)) {
     if (memcmp(line, "ATOM  ", 6) == 0 || memcmp(line, "HETATM", 6) == 0) {
       read_atom(r, line);
     } else if (memcmp(line, "CONECT", 6) == 0) {
@@ -553,6 +578,7 @@ int pdb_read(const char *path, int drop_water) {
     }
   }
   fclose(file);
+  g_pdb_report.out_of_memory = r.out_of_memory;
   delete lines;
   delete reader;
   model_renumber_all();

@@ -21,5 +21,7 @@ struct PdbReadReport {
   int bad_coordinate_skipped; // atoms whose x, y or z is not a finite number
                               // within +-1e6 Angstrom
   int conect_bonds;           // bonds added from CONECT records
+  int out_of_memory;          // 1 when a model table could not grow: the
+                              // read stopped there
 };
 extern PdbReadReport g_pdb_report;
