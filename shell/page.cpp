@@ -113,7 +113,11 @@ bool reserve_text(TextPage &pg, long extra) {
   long need = (long)pg.text_used + extra;
   if (need <= pg.text_capacity) return true;
   if (need > 0x7fffffffL - kTextStep) return false;
-  long cap = pg.text_capacity + (need - pg.text_capacity + kTextStep - 1) / kTextStep * kTextStep;
+  // Whole steps, at least half the present size at a time, so that filling
+  // a page of a large model copies its text a few times, not once per step.
+  long want = need > pg.text_capacity + pg.text_capacity / 2L ? need : pg.text_capacity + pg.text_capacity / 2L;
+  long cap = (want + kTextStep - 1) / kTextStep * kTextStep;
+  if (cap > 0x7fffffffL) cap = need;
   char *grown = (char *)realloc(pg.text, (size_t)cap);
   if (!grown) return false;
   pg.text = grown;
@@ -123,8 +127,11 @@ bool reserve_text(TextPage &pg, long extra) {
 
 bool reserve_line(TextPage &pg) {
   if (pg.count < pg.line_capacity) return true;
-  if (pg.line_capacity > 0x7fffffff / (int)sizeof(PageLine) - kLineStep) return false;
-  int cap = pg.line_capacity + kLineStep;
+  const int most = 0x7fffffff / (int)sizeof(PageLine);
+  if (pg.line_capacity > most - kLineStep) return false;
+  long want = pg.line_capacity + (pg.line_capacity / 2 > kLineStep ? pg.line_capacity / 2 : kLineStep);
+  int cap = (int)((want + kLineStep - 1) / kLineStep * kLineStep);
+  if (cap > most) cap = pg.line_capacity + kLineStep;
   PageLine *grown = (PageLine *)realloc(pg.lines, (size_t)cap * sizeof(PageLine));
   if (!grown) return false;
   pg.lines = grown;
