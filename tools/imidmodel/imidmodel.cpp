@@ -148,10 +148,9 @@ std::string coordinate_field(float value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.4f", static_cast<double>(value));
   const char *shown = std::strcmp(text, "-0.0000") == 0 ? "0.0000" : text;
-  if (std::strlen(shown) > 7) return "*******";
-  char field[16];
-  std::snprintf(field, sizeof field, "%7s", shown);
-  return field;
+  size_t length = std::strlen(shown);
+  if (length > 7) return "*******";
+  return std::string(7 - length, ' ') + shown;
 }
 
 void append_potential(std::string &out, int potential, int z, const char *symbol) {
