@@ -635,6 +635,8 @@ TEST(Spectsum, FailuresLeaveNoOutput) {
       {"input ends before the weight", good, "1\na.ave\n\n", "input ended before the weight of file # 1 was given"},
       {"empty name", good, "1\n\n", "no name given for file # 1"},
       {"empty output name", good, "1\na.ave\n1\n   \n", "no name given for the output file"},
+      {"name holding a NUL byte", good, std::string("1\na.ave\0b\n1\nout.ave\n", 20),
+       "the name of file # 1 holds a NUL byte"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
