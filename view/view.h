@@ -107,3 +107,5 @@ void on_reshape(int w, int h);
 void on_mouse(int button, int state, int x, int y);
 void on_motion(int x, int y);
 void on_passive_motion(int x, int y);
+// VELMORA_VIEW_BENCH=N: times redraws and picks at the first display, then exits.
+void view_bench_maybe_run();

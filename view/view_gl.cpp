@@ -347,6 +347,7 @@ void on_display() {
   draw_scene();
   glutSwapBuffers();
   note_redraw(0);
+  view_bench_maybe_run();
 }
 
 int pick(int kind_wanted, int x, int y, PickResult *result) {

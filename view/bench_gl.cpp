@@ -1,0 +1,116 @@
+// Timing of redraws and picks in the real window, for bench/gui_bench.sh.
+// With VELMORA_VIEW_BENCH=N in the environment the first display of the
+// structure window times N full redraws and N picks (at the window
+// positions of atoms spread over the model, and a few in empty space),
+// checks that every pick gives the same result as a pick that draws the
+// whole model, prints one line of medians and ends the program.
+#include <GL/glut.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "model/model.h"
+#include "view/render.h"
+#include "view/view.h"
+
+namespace {
+
+double now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+struct Point { int x, y; };
+
+// Window positions (GLUT's, origin top-left) of atoms spread over the table.
+std::vector<Point> pick_points(int n) {
+  std::vector<Point> points;
+  double model[16], projection[16];
+  glPushMatrix();
+  glTranslatef(g_view.tx, g_view.ty, g_view.tz);
+  ViewMatrix rotation = quat_to_matrix(g_view.rotation);
+  glMultMatrixf(&rotation.m[0][0]);
+  glGetDoublev(GL_MODELVIEW_MATRIX, model);
+  glPopMatrix();
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  int count = g_model.atoms.count;
+  for (int k = 0; k < n && count > 0; k++) {
+    int i = (int)((long)k * 7919 % count);
+    const Atom &a = g_model.atoms.items[i];
+    double wx, wy, wz;
+    if (a.hidden || !gluProject(a.pos.x, a.pos.y, a.pos.z, model, projection, g_view.record.viewport, &wx, &wy, &wz))
+      continue;
+    points.push_back({(int)(wx + 0.5), (int)(g_view.window_h - wy + 0.5)});
+  }
+  // Empty space near the corners of the drawing area.
+  points.push_back({g_view.record.lo + 2, g_view.record.tb + 2});
+  points.push_back({g_view.record.lo + g_view.record.aw - 3, g_view.record.tb + g_view.record.ah - 3});
+  return points;
+}
+
+bool same(const PickResult &a, const PickResult &b) {
+  return a.best == b.best && a.kind == b.kind && a.atom == b.atom && a.bond == b.bond && a.mark == b.mark;
+}
+
+} // namespace
+
+void view_bench_maybe_run() {
+  static int done = 0;
+  const char *env = getenv("VELMORA_VIEW_BENCH");
+  if (done || !env) return;
+  done = 1;
+  int n = atoi(env);
+  if (n < 1) n = 10;
+
+  const float *bg = background_colour(g_view.record.background);
+  std::vector<double> redraw;
+  for (int k = 0; k < n; k++) {
+    double t0 = now_ms();
+    glClearColor(bg[0], bg[1], bg[2], bg[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_scene();
+    glutSwapBuffers();
+    glFinish();
+    redraw.push_back(now_ms() - t0);
+  }
+
+  std::vector<Point> points = pick_points(n);
+  std::vector<double> culled, full;
+  int mismatches = 0, hits = 0;
+  for (const Point &p : points) {
+    PickResult a, b;
+    g_pick.cull = 1;
+    double t0 = now_ms();
+    pick(0, p.x, p.y, &a);
+    culled.push_back(now_ms() - t0);
+    g_pick.cull = 0;
+    t0 = now_ms();
+    pick(0, p.x, p.y, &b);
+    full.push_back(now_ms() - t0);
+    g_pick.cull = 1;
+    if (a.best >= 0) hits++;
+    if (!same(a, b)) {
+      mismatches++;
+      fprintf(stderr, "pick at %d,%d: culled (%d,%d,%d,%d,%d) whole (%d,%d,%d,%d,%d)\n", p.x, p.y, a.best, a.kind,
+              a.atom, a.bond, a.mark, b.best, b.kind, b.atom, b.bond, b.mark);
+    }
+  }
+  printf("atoms=%d bonds=%d mode=%d slices=%d redraw_ms=%.2f pick_ms=%.2f pick_whole_ms=%.2f picks=%zu hits=%d "
+         "mismatches=%d\n",
+         g_model.atoms.count, g_model.bonds.count, g_render.mode, g_view.record.slices, median(redraw),
+         median(culled), median(full), points.size(), hits, mismatches);
+  fflush(stdout);
+  exit(mismatches ? 2 : 0);
+}
