@@ -441,8 +441,18 @@ int page_save(int p, const char *path) {
   if (!page_ok(p) || !path || !*path) return 0;
   const TextPage &pg = g_pages.pages[p];
   // Written beside the target and renamed over it, so that the file is
-  // either the old one or the complete new one.
-  std::string temp = std::string(path) + ".XXXXXX";
+  // either the old one or the complete new one. A symbolic link is written
+  // through: its target gets the new text, the link stays.
+  std::string target = path;
+  struct stat link;
+  if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char *real = realpath(path, nullptr)) {
+      target = real;
+      free(real);
+    }
+  }
+  path = target.c_str();
+  std::string temp = target + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return 0;
   mode_t mask = umask(0);

@@ -2,6 +2,7 @@
 #include "shell/page.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -204,7 +205,16 @@ TEST(Page, SaveWritesLinesAndReplacesAtomically) {
   ASSERT_EQ(page_save(0, path.c_str()), 1);
   EXPECT_EQ(read_file_text(path), "");
 
-  page_add_line(0, "x");
+  // a link to the file is written through and stays a link
+  std::string link = dir + "/feff.inp";
+  ASSERT_EQ(symlink("out.inp", link.c_str()), 0);
+  page_add_line(0, "through the link");
+  ASSERT_EQ(page_save(0, link.c_str()), 1);
+  EXPECT_EQ(read_file_text(path), "through the link\n");
+  char target[64] = {};
+  EXPECT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "out.inp");
+
   EXPECT_EQ(page_save(0, (dir + "/missing/out.inp").c_str()), 0);
   // nothing but the saved file is left in the folder
   int entries = 0;
@@ -212,7 +222,7 @@ TEST(Page, SaveWritesLinesAndReplacesAtomically) {
   while (dirent *e = readdir(d))
     if (e->d_name[0] != '.') entries++;
   closedir(d);
-  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(entries, 2);
 }
 
 TEST(PageView, ScrollCodes) {
