@@ -129,7 +129,8 @@ std::string ask_name(const std::string &text, const std::string &what) {
   if (!read_line(line)) fail("input ended before the name of " + what + " was given; no output written");
   size_t end = line.find_last_not_of(" \t");
   if (end == std::string::npos) fail("no name given for " + what + "; no output written");
-  // The system would read a name only up to a NUL byte: another file.
+  // The operating system takes a name only up to a NUL byte, which would
+  // open a different file from the one shown.
   if (line.find('\0') != std::string::npos) fail("the name of " + what + " holds a NUL byte; no output written");
   return line.substr(0, end + 1);
 }
