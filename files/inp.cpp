@@ -246,6 +246,55 @@ int central_potential() {
   return 0;
 }
 
+// The atom lines of a large model are most of the composed text, and
+// printf's float conversion most of their cost; these writers give the same
+// characters as the printf conversions named with them. Each returns the end
+// of what it wrote (no NUL).
+
+// "%*lld": v right-justified in width.
+char *put_int(char *out, long long v, int width) {
+  char digits[24];
+  int n = 0;
+  unsigned long long u = v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v;
+  do {
+    digits[n++] = (char)('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (v < 0) digits[n++] = '-';
+  for (int pad = width - n; pad > 0; pad--) *out++ = ' ';
+  while (n) *out++ = digits[--n];
+  return out;
+}
+
+// "%10.5f" of a float. A float times 10^5 is exact in a double (24-bit
+// mantissa times a 17-bit integer), so rounding that product to the nearest
+// integer, ties to even, is the rounding printf does on the exact value.
+char *put_coordinate(char *out, float f) {
+  double v = f;
+  if (!(std::fabs(v) < 1e9)) return out + snprintf(out, 64, "%10.5f", v);
+  long long n = (long long)std::nearbyint(std::fabs(v) * 100000.0);
+  char digits[24];
+  int k = 0;
+  for (int i = 0; i < 5; i++, n /= 10) digits[k++] = (char)('0' + n % 10);
+  digits[k++] = '.';
+  do {
+    digits[k++] = (char)('0' + n % 10);
+    n /= 10;
+  } while (n);
+  if (std::signbit(v)) digits[k++] = '-'; // printf keeps the sign of -0.0 and of values rounding to 0
+  for (int pad = 10 - k; pad > 0; pad--) *out++ = ' ';
+  while (k) *out++ = digits[--k];
+  return out;
+}
+
+// "%-*.*s": at most max characters of text, padded with blanks to width.
+char *put_padded(char *out, const char *text, int max, int width) {
+  int n = 0;
+  while (n < max && text[n]) *out++ = text[n++];
+  for (; n < width; n++) *out++ = ' ';
+  return out;
+}
+
 // A file without groups still needs group 0, "None", which every atom
 // names. group_add makes the placeholder together with the group it adds;
 // the added group is dropped again at once (nothing refers to it yet, and
@@ -424,9 +473,18 @@ void inp_compose() {
     const Atom &a = atoms.items[i];
     if (a.seq < 0) continue;
     assert(a.potential >= 0 && a.potential < pots.count);
-    //              x       y       z       ipot label
-    snprintf(text, sizeof text, "%10.5f %10.5f %10.5f %5d %-20.9s", a.pos.x, a.pos.y, a.pos.z,
-             pots.items[a.potential].ipot, a.label);
+    // Layout "%10.5f %10.5f %10.5f %5d %-20.9s": x, y, z, ipot, label.
+    char *q = text;
+    q = put_coordinate(q, a.pos.x);
+    *q++ = ' ';
+    q = put_coordinate(q, a.pos.y);
+    *q++ = ' ';
+    q = put_coordinate(q, a.pos.z);
+    *q++ = ' ';
+    q = put_int(q, pots.items[a.potential].ipot, 5);
+    *q++ = ' ';
+    q = put_padded(q, a.label, 9, 20);
+    *q = '\0';
     page_set_data_defaults(p, 1, i);
     page_add_line(p, text);
   }

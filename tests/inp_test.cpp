@@ -363,6 +363,33 @@ TEST_F(Inp, ComposedTextTagsAndLook) {
   EXPECT_EQ(compose(), text) << "composing twice gives the same text";
 }
 
+// Atom lines are written without printf; they must still be exactly the
+// "%10.5f %10.5f %10.5f %5d %-20s" line, rounding ties and signs included.
+TEST_F(Inp, AtomLinesMatchThePrintfLayout) {
+  std::vector<float> values = {0.0f,      -0.0f,     0.015625f,  -0.015625f, 0.046875f, 1.5f,       -0.000001f,
+                               0.000004f, 0.000005f, 99999.99f,  123456.7f,  -2.5e-6f,  999999999.f, 1e9f,
+                               -3e38f,    1.00001f,  -12.34567f, 7.000005f};
+  unsigned state = 7;
+  for (int i = 0; i < 3000; i++) {
+    state = state * 1664525u + 1013904223u;
+    float scale = (i % 3 == 0) ? 1.0f : (i % 3 == 1) ? 100.0f : 1e6f;
+    values.push_back(((float)(state >> 8) / 16777216.0f - 0.5f) * scale);
+  }
+  std::vector<std::string> expected;
+  potential_add(30, "Zn", 1);
+  group_add(nullptr);
+  for (size_t i = 0; i < values.size(); i++) {
+    float x = values[i], y = values[(i + 1) % values.size()], z = values[(i + 7) % values.size()];
+    const char *label = i % 2 ? "ABCDEFGHI" : "";
+    atom_add(1, x, y, z, 0, label, 0);
+    char line[256];
+    snprintf(line, sizeof line, "%10.5f %10.5f %10.5f %5d %-20s", x, y, z, 0, label);
+    expected.push_back(line);
+  }
+  model_renumber_all();
+  EXPECT_THAT(lines_of_kind(1), ElementsAreArray(expected));
+}
+
 TEST_F(Inp, NoCentralPotentialWritesNoIpotZero) {
   load("POTENTIALS\n1 30 Zn\n2 8 O\nATOMS\n0 0 0 1\n");
   EXPECT_THAT(lines_of_kind(5), ElementsAre("    1    30 Zn", "    2     8 O"));

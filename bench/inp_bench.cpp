@@ -1,0 +1,64 @@
+// FEFF input: reading and composing the largest FEFF input among the
+// fixtures, and composing the text of a protein-sized model.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "files/inp.h"
+#include "model/elements.h"
+#include "model/model.h"
+#include "shell/page.h"
+
+namespace {
+
+const std::string kLargest = std::string(VELMORA_FIXTURES) + "/feffinp/feff85_legacy_example_531atoms.inp";
+
+void BM_ReadAndComposeLargestFixture(benchmark::State &state) {
+  elements_load();
+  for (auto _ : state) {
+    model_reset();
+    memset(&g_inp_header, 0, sizeof g_inp_header);
+    page_free(kInpPage);
+    if (!inp_read(kLargest.c_str())) state.SkipWithError("fixture missing");
+    inp_compose();
+    benchmark::DoNotOptimize(page_line_count(kInpPage));
+  }
+}
+BENCHMARK(BM_ReadAndComposeLargestFixture)->Unit(benchmark::kMillisecond);
+
+// 100,000 atoms over 4 potentials, 10,000 groups of 10 consecutive atoms
+// (a few of them split by another group's atom) and 100,000 bonds.
+void build_model(int atoms, int groups) {
+  model_reset();
+  memset(&g_inp_header, 0, sizeof g_inp_header);
+  inp_header_default("synthetic.pdb");
+  potential_add(30, "Zn", 1);
+  potential_add(6, nullptr, 0);
+  potential_add(7, nullptr, 0);
+  potential_add(8, nullptr, 0);
+  for (int g = 0; g < groups; g++) group_add(nullptr);
+  int per_group = atoms / groups;
+  for (int i = 0; i < atoms; i++) {
+    int group = 1 + i / per_group;
+    if (i % 997 == 5) group = 1 + (group % groups); // breaks a run now and then
+    atom_add(1 + i % 4, (i % 50) * 1.5, (i / 50 % 50) * 1.5, (i / 2500) * 1.5, 0, "C", group);
+  }
+  for (int i = 1; i < atoms; i++) bond_add(i - 1, i);
+  model_renumber_all();
+  model_renumber_visible();
+}
+
+void BM_ComposeSyntheticModel(benchmark::State &state) {
+  elements_load();
+  build_model((int)state.range(0), (int)state.range(0) / 10);
+  for (auto _ : state) {
+    page_free(kInpPage);
+    inp_compose();
+    benchmark::DoNotOptimize(page_line_count(kInpPage));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ComposeSyntheticModel)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
