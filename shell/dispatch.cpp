@@ -222,6 +222,7 @@ void note_redraw(int full) {
     g_shell.timer_armed = 1;
   }
   if (full == 1) g_shell.full_redraw = 1;
+  if (g_shell.structure_drawn) g_shell.structure_drawn();
 }
 
 int redraw_timer_tick(double now_ms) {

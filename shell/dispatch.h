@@ -74,6 +74,7 @@ struct ShellState {
   int full_redraw = 1;
   // Installed by the window layer; null in tests.
   void (*redisplay_structure)() = nullptr;
+  void (*structure_drawn)() = nullptr; // end of every structure redraw
 };
 
 extern ShellState g_shell;

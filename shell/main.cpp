@@ -12,6 +12,7 @@
 #include "model/elements.h"
 #include "shell/cmdline.h"
 #include "shell/page.h"
+#include "shell/window_gl.h"
 
 namespace {
 
@@ -98,10 +99,7 @@ int run_save(const CommandLine &cl, const std::string &out) {
   return 0;
 }
 
-int run_window(int argc, char **argv) {
-  fputs("velmora: the window is not available in this build\n", stderr);
-  return 0;
-}
+int run_window(int argc, char **argv) { return window_main(argc, argv); }
 
 } // namespace
 

@@ -45,3 +45,8 @@ int panel_of_window(int window);
 // or of page p's panel. Nothing happens while no panel exists.
 void status_redisplay(int n);
 void page_redisplay(int p);
+
+// Placement of the structure window: 900 x 500 at (50, 50), fitted to
+// screens larger than 600 x 400 that it would overrun.
+struct WindowGeometry { int x, y, width, height; };
+WindowGeometry structure_window_geometry(int screen_w, int screen_h);

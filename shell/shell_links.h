@@ -6,7 +6,8 @@
 // The file chooser asked for a dialog: kind says what the chosen path is
 // for, word is the request sent to the dialog helper (0 = "exit").
 void shell_file_request(int kind, int word);
-// The dialog helper stopped (quitting).
+// Quitting: the dialog helper is asked to exit, then stopped.
+void shell_chooser_exit();
 void shell_chooser_stop();
 void shell_feff_run();
 void shell_feff_stop();

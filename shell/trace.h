@@ -1,0 +1,23 @@
+// Drawing trace for tests of the window: when VELMORA_TRACE names a file,
+// every status line, page view, button and dialog the program draws, every
+// menu label it hands to the toolkit and the screen position of atoms after
+// each redraw of the structure are written there, one tab-separated record
+// a line, as they are drawn:
+//   status  N  text                    (a status line drawn in its panel)
+//   page    P  first  rows  count      (a page view drawn; its rows follow)
+//   row     P  i  held  text           (held: 1 marked or under the mouse)
+//   menu    SLOT  ENTRY  label         (an entry label given to the toolkit)
+//   button  SLOT  look  label
+//   dialog  open|closed  title
+//   field   i  error  value
+//   drawn   structure  mode  background
+//   atom    i  x  y                    (window pixels, y from the top)
+//   window  id  w  h
+// Nothing is written (and nothing costs) without the variable.
+#pragma once
+
+void trace_open_from_environment();
+int trace_enabled();
+// printf-style; the record ends with a newline written by the caller's format.
+void trace_write(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void trace_flush();

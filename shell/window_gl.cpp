@@ -1,0 +1,216 @@
+// Start-up of the window: the display, the structure window with its
+// callbacks, menus, panels and buttons; the keyboard and idle callbacks.
+#include <GL/freeglut.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "edit/report.h"
+#include "files/inp.h"
+#include "model/model.h"
+#include "shell/cmdline.h"
+#include "shell/dispatch.h"
+#include "shell/menu.h"
+#include "shell/page.h"
+#include "shell/panel.h"
+#include "shell/shell_links.h"
+#include "shell/trace.h"
+#include "shell/window_gl.h"
+#include "view/render.h"
+#include "view/view.h"
+
+int g_plot_window = 0;
+
+namespace {
+
+// freeglut reports fatal problems through this and then gives up; the one a
+// user meets is a missing display.
+void on_toolkit_error(const char *format, va_list ap) {
+  char message[512];
+  std::vsnprintf(message, sizeof message, format, ap);
+  if (std::strstr(message, "display")) {
+    const char *name = std::getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "velmora: cannot open display \"%s\" (no X server there; "
+                 "try xvfb-run velmora ... for a virtual one)\n",
+                 name ? name : "");
+  } else {
+    std::fprintf(stderr, "velmora: %s\n", message);
+  }
+  std::exit(1);
+}
+
+void on_toolkit_warning(const char *format, va_list ap) {}
+
+void redisplay_structure() {
+  if (g_view.window > 0) glutPostWindowRedisplay(g_view.window);
+}
+
+// After the structure window was laid out again: its panels follow, and an
+// open dialog is kept inside.
+void relayout_children() {
+  panel_layout_all();
+  dialog_keep_inside();
+}
+
+} // namespace
+
+int map_special_key(int key) {
+  if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F4) return -5 - (key - GLUT_KEY_F1);
+  if (key >= GLUT_KEY_F5 && key <= GLUT_KEY_F12) return -13 - (key - GLUT_KEY_F5);
+  switch (key) {
+  case GLUT_KEY_LEFT: return -4;
+  case GLUT_KEY_UP: return -1;
+  case GLUT_KEY_RIGHT: return -3;
+  case GLUT_KEY_DOWN: return -2;
+  case GLUT_KEY_PAGE_UP: return -11;
+  case GLUT_KEY_PAGE_DOWN: return -12;
+  case GLUT_KEY_HOME: return -9;
+  case GLUT_KEY_END: return -10;
+  default: return 0;
+  }
+}
+
+void on_key(unsigned char key, int x, int y) {
+  int window = glutGetWindow();
+  shell_key(key, panel_of_window(window), window > 0 && window == g_plot_window);
+}
+
+void on_special_key(int key, int x, int y) {
+  int window = glutGetWindow();
+  shell_key(map_special_key(key), panel_of_window(window), window > 0 && window == g_plot_window);
+}
+
+void on_idle() {
+  int due = redraw_timer_tick(wall_clock_ms());
+  if (due == 2) button_redraw_all();
+  if (due >= 1) redisplay_structure();
+  apply_menu_changes();
+  shell_poll_children();
+  usleep(10000);
+}
+
+void trace_structure_drawn() {
+  if (!trace_enabled() || g_view.window <= 0) return;
+  trace_write("drawn\tstructure\t%d\t%d\n", g_render.mode, g_view.record.background);
+  double mv[16], pr[16];
+  int vp[4];
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glTranslatef(g_view.tx, g_view.ty, g_view.tz);
+  ViewMatrix rot = quat_to_matrix(g_view.rotation);
+  glMultMatrixf(&rot.m[0][0]);
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glPopMatrix();
+  glGetDoublev(GL_PROJECTION_MATRIX, pr);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  int written = 0;
+  for (int i = 0; i < g_model.atoms.count && written < 2000; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.hidden) continue;
+    double wx, wy, wz;
+    if (gluProject(a.pos.x, a.pos.y, a.pos.z, mv, pr, vp, &wx, &wy, &wz) != GL_TRUE) continue;
+    trace_write("atom\t%d\t%.1f\t%.1f\n", i, wx, g_view.window_h - wy);
+    written++;
+  }
+  trace_flush();
+}
+
+void create_structure_window() {
+  WindowGeometry g = structure_window_geometry(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+  glutInitWindowSize(g.width, g.height);
+  glutInitWindowPosition(g.x, g.y);
+  int window = glutCreateWindow("velmora");
+  g_view.window = window;
+  g_view.window_w = g.width;
+  g_view.window_h = g.height;
+  g_shell.redisplay_structure = redisplay_structure;
+  g_shell.structure_drawn = trace_structure_drawn;
+  g_view.after_layout = relayout_children;
+
+  glutDisplayFunc(on_display);
+  glutMouseFunc(on_mouse);
+  glutMotionFunc(on_motion);
+  glutPassiveMotionFunc(on_passive_motion);
+  glutReshapeFunc(on_reshape);
+  glutIdleFunc(on_idle);
+  glutMenuStatusFunc(on_menu_status_gl);
+  glutKeyboardFunc(on_key);
+  glutSpecialFunc(on_special_key);
+
+  ViewRecord &r = g_view.record;
+  init_view_record(&r, 0, 300, 30, 30, g.width, g.height);
+  set_cursor(&r, GLUT_CURSOR_CROSSHAIR);
+  set_resolution(&r, 16);
+  init_scene_graphics(&r);
+  g_view.rotation = quat_trackball(0, 0, 0, 0);
+
+  if (g_model.current_potential == 0 && g_model.potentials.count > 1) g_model.current_potential = 1;
+  menu_table_init();
+  build_menus();
+
+  // The column's right panel takes half the column; the left one the rest.
+  r.sw = r.cw / 2;
+  layout_view_record(&r, g.width, g.height);
+  page_init(0);
+  page_init(1);
+  page_view_setup(0, 4, 8, 17, 1, 16, nullptr);
+  page_view_setup(1, 5, 8, 17, 1, 16, on_listing_line);
+  for (int panel : {0, 1, 4, 5}) panel_create(window, &r, panel);
+  int current_menu = glutGetMenu();
+  glutSetWindow(panel_window(4));
+  glutSetMenu(menu_glut_id(MENU_REPORT_PANEL));
+  glutAttachMenu(GLUT_RIGHT_BUTTON);
+  glutSetWindow(panel_window(5));
+  glutSetMenu(menu_glut_id(MENU_INP));
+  glutAttachMenu(GLUT_RIGHT_BUTTON);
+  if (current_menu > 0) glutSetMenu(current_menu);
+  glutSetWindow(window);
+  status_place(0, 1, 5, 17, 2);
+  status_place(1, 0, 5, 17, 0);
+  status_place(2, 1, 5, 17, 0);
+  status_place(3, 0, 5, 17, 2);
+  inp_compose();
+  page_refresh(1);
+  page_redisplay(1);
+
+  build_menu_bar();
+
+  report_file(g_startup.file_name);
+  report_mode();
+  update_view_status();
+  trace_write("window\t%d\t%d\t%d\n", window, g.width, g.height);
+  trace_flush();
+}
+
+void shell_quit() {
+  shell_chooser_exit();
+  usleep(100000);
+  shell_chooser_stop();
+  shell_feff_stop();
+  std::exit(0);
+}
+
+int window_main(int argc, char **argv) {
+  glutInitErrorFunc(on_toolkit_error);
+  glutInitWarningFunc(on_toolkit_warning);
+  const char *display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    std::fprintf(stderr, "velmora: cannot open display (DISPLAY is not set; "
+                         "try xvfb-run velmora ... for a virtual one)\n");
+    return 1;
+  }
+  glutInit(&argc, argv);
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
+  trace_open_from_environment();
+  const CommandLine &cl = g_startup.cmd;
+  if (cl.have_structure)
+    open_structure_file(cl.structure_file.c_str(), cl.structure_type, cl.drop_water);
+  create_structure_window();
+  glutMainLoop();
+  return 0;
+}

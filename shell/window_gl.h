@@ -1,0 +1,56 @@
+// The structure window in GLUT: start-up, the pop-up menus, the menu-bar
+// buttons, the dialog subwindow and the panels with their status lines and
+// text pages. Only the *_gl.cpp files of the program include this.
+#pragma once
+
+#include "shell/dialog.h"
+
+struct ViewRecord;
+
+// Start-up after the command line was parsed and the element table loaded:
+// opens the display, the structure file and the window, then runs the main
+// loop. Returns only when the display cannot be opened (status 1).
+int window_main(int argc, char **argv);
+void create_structure_window();
+// "Quit Velmora" confirmed: the helpers are stopped and the program ends (status 0).
+void shell_quit();
+extern int g_plot_window; // 0 while the plot window does not exist
+
+// Menus (menus_gl.cpp)
+void build_menus();
+// Copies relabelled or rebuilt menus to the toolkit; only while no menu is in use.
+void apply_menu_changes();
+int menu_glut_id(int slot);
+void on_menu_status_gl(int status, int x, int y);
+
+// Menu-bar buttons and the dialog (widgets_gl.cpp)
+void build_menu_bar();
+int button_create(ButtonCallback on_left, ButtonCallback on_right, int left_menu,
+                  int right_menu, const char *label, int parent, int x, int y, int width,
+                  int height);
+void button_redraw_all();
+// Returns 1 when the dialog was opened, 0 when one is open already or the
+// subwindow cannot be made.
+int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
+                int field_count, const char *values, const char *const *labels,
+                const char *const *defaults, const int *errors, int parent,
+                const ViewRecord *parent_size, int x, int y);
+void confirm_box(const char *title, DialogCheck on_ok);
+// The menu-bar button that shows the current operation.
+extern int g_operation_button;
+
+// Panels (panels_gl.cpp)
+void panel_create(int parent_window, ViewRecord *parent_record, int panel);
+void panel_layout_all();
+int panel_of_current_window();
+
+// Keyboard and idle callbacks shared by both windows and their subwindows.
+void on_key(unsigned char key, int x, int y);
+void on_special_key(int key, int x, int y);
+void on_idle();
+// Special GLUT key -> the editor's negative key code (0 for others).
+int map_special_key(int key);
+
+// Called after each redraw of the structure (from note_redraw): traces the
+// window positions of the atoms when tracing.
+void trace_structure_drawn();
