@@ -1,0 +1,146 @@
+#include "process/open_protocol.h"
+
+#include <cstring>
+
+namespace {
+
+// The filter sets, in the order the dialogs list them.
+const OpenFilter kSet0[] = {{"INP Files (.inp)", "*.inp"},
+                            {"PDB Files (.pdb)", "*.pdb"},
+                            {"Text Files (.txt)", "*.txt"},
+                            {"All Files (*.*)", "*.*"}};
+const OpenFilter kSet1[] = {{"Velmora EXAFS Files (.exf)", "*.exf"},
+                            {"Data Files (.dat)", "*.dat"},
+                            {"Formatted Files (.frm)", "*.frm"},
+                            {"EDG Files (.edg)", "*.edg"},
+                            {"Text Files", "*.txt"},
+                            {"All Files (*.*)", "*.*"}};
+const OpenFilter kSet2[] = {{"Text Files (.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}};
+
+struct FilterSet {
+  const OpenFilter *pairs;
+  int count;
+};
+const FilterSet kSets[] = {{kSet0, 4}, {kSet1, 6}, {kSet2, 2}};
+
+// Start index 0 is the custom filter; k >= 1 is the k-th pair of the set.
+struct KindSettings {
+  const char *open_title;
+  const char *save_title;
+  int set;
+  int open_index;
+  int save_index;
+  const char *extension;
+  bool custom; // passes its side's custom filter
+};
+const KindSettings kKinds[] = {
+    {"Open INP File", "Save INP File", 0, 1, 1, "inp", false},
+    {"Open PDB File", "Save PDB File", 0, 2, 2, "pdb", false},
+    {"Open EXAFS Data File", "Save EXAFS Data File", 1, 0, 1, "exf", true},
+    {"Open EXAFS and Fit File", "Open EXAFS and Fit File", 1, 0, 0, "exf", false},
+    {"Open Text File", "Save Text File", 2, 1, 1, "txt", false},
+};
+
+struct Word {
+  const char *word;
+  bool save;
+  int kind;
+};
+const Word kWords[] = {
+    {"openinp", false, kOpenInp},        {"openpdb", false, kOpenPdb},
+    {"opendata", false, kOpenData},      {"opendatafit", false, kOpenDataFit},
+    {"opentext", false, kOpenText},      {"saveinp", true, kOpenInp},
+    {"savepdb", true, kOpenPdb},         {"savedata", true, kOpenData},
+    {"savedatafit", true, kOpenDataFit}, {"savetext", true, kOpenText},
+};
+
+const char kCustomName[] = "Default";
+const char kCustomStart[] = "*.exf";
+
+void copy_text(char *to, int size, const char *from) {
+  strncpy(to, from, size_t(size) - 1);
+  to[size - 1] = 0;
+}
+
+void answer(FILE *out, const char *text) {
+  fputs(text, out);
+  fflush(out);
+}
+
+void run_dialog(OpenState *state, const Word &w, const char *argument, OpenShowDialog show, void *context,
+                FILE *out) {
+  const KindSettings &k = kKinds[w.kind];
+  const FilterSet &set = kSets[k.set];
+  OpenDialogRequest r{};
+  r.save = w.save;
+  r.kind = w.kind;
+  r.title = w.save ? k.save_title : k.open_title;
+  r.extension = k.extension;
+  r.initial_dir = state->initial_dir;
+  r.proposed_name = w.save ? open_proposed_name(argument) : "";
+  int index = w.save ? k.save_index : k.open_index;
+  if (k.custom) {
+    r.custom_pattern = state->custom_pattern[w.save ? 1 : 0];
+    r.filters[r.filter_count++] = {kCustomName, r.custom_pattern};
+    r.selected = index;
+  } else {
+    r.selected = index > 0 ? index - 1 : 0;
+  }
+  for (int i = 0; i < set.count; ++i) r.filters[r.filter_count++] = set.pairs[i];
+
+  char path[kOpenPathMax] = {};
+  if (!show || !show(&r, path, sizeof path, context) || !path[0]) {
+    answer(out, "$cancel\n");
+    return;
+  }
+  // One write for the whole answer, so that velmora never sees half of it.
+  char text[kOpenPathMax + 32];
+  snprintf(text, sizeof text, "%s$file %s\n", w.save ? "back\n" : "", path);
+  answer(out, text);
+}
+
+} // namespace
+
+void open_state_init(OpenState *state) {
+  state->initial_dir[0] = 0;
+  for (auto &pattern : state->custom_pattern) copy_text(pattern, kOpenFilterMax, kCustomStart);
+}
+
+const char *open_proposed_name(const char *argument) {
+  if (!argument || static_cast<unsigned char>(argument[0]) < '0') return "";
+  return argument;
+}
+
+void open_add_extension(char *path, int size, const char *extension) {
+  if (!path[0] || !extension || !extension[0]) return;
+  const char *slash = strrchr(path, '/');
+  const char *base = slash ? slash + 1 : path;
+  if (!base[0] || strchr(base, '.')) return;
+  size_t length = strlen(path);
+  if (length + 1 + strlen(extension) + 1 > size_t(size)) return;
+  path[length] = '.';
+  strcpy(path + length + 1, extension);
+}
+
+int open_handle_line(OpenState *state, const char *line, OpenShowDialog show, void *context, FILE *out) {
+  char work[kOpenWorkMax + 1];
+  copy_text(work, sizeof work, line);
+  // The word is what precedes the first blank, the argument what follows.
+  char *blank = strchr(work, ' ');
+  const char *argument = "";
+  if (blank) {
+    *blank = 0;
+    argument = blank + 1;
+  }
+  if (strcmp(work, "exit") == 0) return 1;
+  if (strcmp(work, "setdir") == 0) {
+    copy_text(state->initial_dir, kOpenDirMax, argument);
+    return 0;
+  }
+  for (const Word &w : kWords)
+    if (strcmp(work, w.word) == 0) {
+      run_dialog(state, w, argument, show, context, out);
+      break;
+    }
+  return 0;
+}

@@ -1,0 +1,65 @@
+// velmora_open's command protocol, apart from the toolkit that shows the
+// dialogs. velmora writes one command per line ("%s %s\n": word, blank,
+// argument, a single blank when there is none); velmora_open answers each
+// dialog when the user closes it:
+//   Open confirmed   "$file PATH\n"
+//   Save confirmed   "back\n" then "$file PATH\n"
+//   cancelled/failed "$cancel\n"
+// "exit" and "setdir" are not answered; unknown words and empty lines are
+// ignored.
+#pragma once
+
+#include <cstdio>
+
+constexpr int kOpenWorkMax = 999;        // characters of a command kept
+constexpr int kOpenDirMax = 520;         // initial directory, terminator included
+constexpr int kOpenFilterMax = 256;      // custom filter buffer
+constexpr int kOpenPathMax = 1024;       // chosen path, terminator included
+constexpr int kOpenMaxFilters = 8;
+
+enum OpenKind { kOpenInp, kOpenPdb, kOpenData, kOpenDataFit, kOpenText };
+
+struct OpenFilter {
+  const char *description;
+  const char *pattern; // "*.*" means every file
+};
+
+// One dialog as the toolkit layer is to show it.
+struct OpenDialogRequest {
+  bool save;
+  int kind;
+  const char *title;
+  const char *extension;      // added to a name typed without one
+  OpenFilter filters[kOpenMaxFilters];
+  int filter_count;
+  int selected;               // index into filters of the filter shown first
+  // The custom filter ("Default" and a pattern) when the kind has one; it
+  // is filters[0]. A pattern the user types is written back here and kept
+  // for later dialogs of the same side.
+  char *custom_pattern;       // kOpenFilterMax bytes, or null
+  const char *initial_dir;    // "" = the current directory
+  const char *proposed_name;  // "" = the name field starts empty
+};
+
+// Shows the dialog; on confirmation writes the full path into path and
+// returns 1; returns 0 when the user cancels or the dialog fails.
+typedef int (*OpenShowDialog)(OpenDialogRequest *request, char *path, int size, void *context);
+
+struct OpenState {
+  char initial_dir[kOpenDirMax];
+  // Custom filter patterns of the Open (0) and Save (1) dialogs.
+  char custom_pattern[2][kOpenFilterMax];
+};
+
+void open_state_init(OpenState *state);
+
+// Handles one command line. Answers go to out, flushed at once. Returns 1
+// when the command was "exit", else 0.
+int open_handle_line(OpenState *state, const char *line, OpenShowDialog show, void *context, FILE *out);
+
+// The name field's start: the argument when its first character is "0" or
+// above, else empty (a single blank means no name).
+const char *open_proposed_name(const char *argument);
+
+// path with "." and extension added when its last component has no dot.
+void open_add_extension(char *path, int size, const char *extension);

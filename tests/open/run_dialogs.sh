@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# velmora_open driven as velmora drives it: commands into its standard input,
+# its dialogs answered with real X events (xdotool) on a private Xvfb, and
+# the exact answer lines checked.
+#   bash run_dialogs.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1
+bin=$build/tools/open/velmora_open
+[ -x "$bin" ] || { echo "missing $bin"; exit 1; }
+for tool in Xvfb xdotool; do
+  command -v $tool >/dev/null || { echo "missing $tool"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+open_pid=
+cleanup() {
+  [ -n "$open_pid" ] && kill "$open_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and tells it.
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -1 "$work/display")
+# No session bus here: keep the toolkit's settings in memory.
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+start_open() {
+  rm -f "$work/in" "$work/out" "$work/err"
+  mkfifo "$work/in"
+  : >"$work/out"
+  # Appending, so that emptying the file between checks leaves no hole.
+  "$bin" <"$work/in" >>"$work/out" 2>"$work/err" &
+  open_pid=$!
+  exec 3>"$work/in"
+}
+
+send() { printf '%s\n' "$@" >&3; }
+
+# Id of the window whose title is exactly $1, waiting up to 15 s.
+wait_window() {
+  local id
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until standard output holds $1 lines (up to 15 s).
+wait_lines() {
+  for _ in $(seq 150); do
+    [ "$(wc -l <"$work/out")" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Keys into the window: focus it, type text (may be empty), press a key.
+keys_to() {
+  local id=$1 text=$2 key=$3
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  if [ -n "$text" ]; then
+    xdotool type --delay 15 "$text"
+    # The name entry completes what was typed from the folder listing it
+    # loads; a Return before that has settled is swallowed.
+    settle
+  fi
+  xdotool key "$key"
+}
+
+expect_out() {
+  local name=$1 expected=$2
+  local lines
+  lines=$(printf '%s' "$expected" | grep -c '')
+  wait_lines "$lines" || true
+  local got
+  got=$(cat "$work/out")
+  [ "$got" == "$expected" ] || fail "$name: expected [$expected] got [$got]"
+  : >"$work/out"
+}
+
+# Small waits after a window appears: the chooser takes its focus once it
+# has finished mapping.
+settle() { sleep 0.3; }
+
+mkdir -p "$work/data"
+echo "TITLE a" >"$work/data/a.inp"
+echo "existing" >"$work/data/model.inp"
+
+start_open
+
+# Save Text File with no argument: the name typed without extension gets .txt.
+send "savetext  "
+if w=$(wait_window "Save Text File"); then
+  settle
+  keys_to "$w" "$work/data/report" Return
+  expect_out "savetext" "back
+\$file $work/data/report"'.txt'
+else
+  fail "no Save Text File dialog"
+fi
+
+# setdir is not answered; the proposed name then lies in that folder, and
+# the existing file is replaced only after a yes.
+send "setdir $work/data" "saveinp model.inp"
+if w=$(wait_window "Save INP File"); then
+  settle
+  keys_to "$w" "" Return
+  if c=$(wait_window "Confirm Save As"); then
+    settle
+    keys_to "$c" "" Escape # no: back in the chooser
+    sleep 0.5
+    [ -s "$work/out" ] && fail "answered before the replace question was settled"
+    keys_to "$w" "" Return
+    c=$(wait_window "Confirm Save As") && { settle; keys_to "$c" "" Return; }
+  else
+    fail "no replace question"
+  fi
+  expect_out "saveinp replace" "back
+\$file $work/data/model.inp"
+else
+  fail "no Save INP File dialog"
+fi
+
+# Open INP File: an existing file is answered; a missing one is refused.
+send "openinp  "
+if w=$(wait_window "Open INP File"); then
+  settle
+  keys_to "$w" "$work/data/missing.inp" Return
+  sleep 1
+  [ -s "$work/out" ] && fail "missing file answered: $(cat "$work/out")"
+  xdotool key Escape # the message
+  sleep 0.5
+  keys_to "$w" "" ctrl+l
+  xdotool key ctrl+a
+  xdotool type --delay 15 "$work/data/a.inp"
+  settle
+  xdotool key Return
+  expect_out "openinp" "\$file $work/data/a.inp"
+else
+  fail "no Open INP File dialog"
+fi
+
+# Two commands in one write: each dialog in turn, each answered on closing.
+printf 'opendatafit \nopentext \n' >&3
+if w=$(wait_window "Open EXAFS and Fit File"); then
+  settle
+  keys_to "$w" "" Escape
+  expect_out "opendatafit cancel" '$cancel'
+else
+  fail "no Open EXAFS and Fit File dialog"
+fi
+if w=$(wait_window "Open Text File"); then
+  settle
+  keys_to "$w" "" Escape
+  expect_out "opentext cancel" '$cancel'
+else
+  fail "no Open Text File dialog"
+fi
+
+# exit: ends at once without a word.
+send "exit"
+for _ in $(seq 50); do kill -0 "$open_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$open_pid" 2>/dev/null; then
+  fail "exit did not end the program"
+else
+  wait "$open_pid"; rc=$?
+  [ $rc -eq 0 ] || fail "exit status $rc"
+fi
+[ -s "$work/out" ] && fail "output after exit: $(cat "$work/out")"
+exec 3>&-
+open_pid=
+
+# Standard input closed without exit: ends with status 0.
+start_open
+exec 3>&-
+for _ in $(seq 50); do kill -0 "$open_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$open_pid" 2>/dev/null; then
+  fail "closed input did not end the program"
+else
+  wait "$open_pid" || fail "closed input: status $?"
+fi
+open_pid=
+
+# No display: every dialog is answered as cancelled, one line on stderr.
+out=$(printf 'savetext  \nopeninp \nsetdir /tmp\nexit\n' | DISPLAY= WAYLAND_DISPLAY= "$bin" 2>"$work/err")
+[ "$out" == '$cancel
+$cancel' ] || fail "no display: got [$out]"
+[ "$(grep -c '' "$work/err")" -eq 1 ] || fail "no display: stderr [$(cat "$work/err")]"
+
+[ $failures -eq 0 ] && echo "velmora_open dialogs: all passed"
+exit $((failures > 0))

@@ -1,0 +1,167 @@
+// The Open and Save dialogs of velmora_open, shown with GTK 3's file
+// chooser. The chooser stays up until the user gives an acceptable answer:
+// an Open needs an existing file, a Save an existing folder (and a yes
+// before an existing file is replaced). A name typed without an extension
+// gets the kind's extension; a typed pattern such as "*.chi" becomes the
+// custom filter instead of an answer.
+#include "tools/open/open_gtk.h"
+
+#include <cstring>
+#include <gtk/gtk.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+bool is_file(const std::string &path) {
+  struct stat s;
+  return stat(path.c_str(), &s) == 0 && !S_ISDIR(s.st_mode);
+}
+
+bool is_folder(const std::string &path) {
+  struct stat s;
+  return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+std::string folder_of(const std::string &path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string &path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+GtkFileFilter *make_filter(const OpenFilter &pair) {
+  GtkFileFilter *filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, pair.description);
+  // "*.*" names every file, also those without a dot.
+  gtk_file_filter_add_pattern(filter, strcmp(pair.pattern, "*.*") == 0 ? "*" : pair.pattern);
+  return filter;
+}
+
+// Puts the request's filters into the chooser and selects one.
+void set_filters(GtkFileChooser *chooser, const OpenDialogRequest *r, int selected) {
+  GSList *old = gtk_file_chooser_list_filters(chooser);
+  for (GSList *f = old; f; f = f->next) gtk_file_chooser_remove_filter(chooser, GTK_FILE_FILTER(f->data));
+  g_slist_free(old);
+  GtkFileFilter *shown = nullptr;
+  for (int i = 0; i < r->filter_count; ++i) {
+    GtkFileFilter *filter = make_filter(r->filters[i]);
+    gtk_file_chooser_add_filter(chooser, filter);
+    if (i == selected) shown = filter;
+  }
+  if (shown) gtk_file_chooser_set_filter(chooser, shown);
+}
+
+void show_message(GtkWidget *parent, const char *format, const char *name) {
+  GtkWidget *m = gtk_message_dialog_new(GTK_WINDOW(parent), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                        GTK_BUTTONS_OK, format, name);
+  gtk_dialog_run(GTK_DIALOG(m));
+  gtk_widget_destroy(m);
+}
+
+bool confirm_replace(GtkWidget *parent, const std::string &path) {
+  GtkWidget *m = gtk_message_dialog_new(GTK_WINDOW(parent), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                        GTK_BUTTONS_NONE, "%s already exists.\nDo you want to replace it?",
+                                        base_of(path).c_str());
+  gtk_window_set_title(GTK_WINDOW(m), "Confirm Save As");
+  gtk_dialog_add_buttons(GTK_DIALOG(m), "_No", GTK_RESPONSE_NO, "_Yes", GTK_RESPONSE_YES, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(m), GTK_RESPONSE_YES);
+  int response = gtk_dialog_run(GTK_DIALOG(m));
+  gtk_widget_destroy(m);
+  return response == GTK_RESPONSE_YES;
+}
+
+// The path the user gave, or "" to keep the dialog open.
+std::string check_answer(GtkWidget *dialog, OpenDialogRequest *r, const std::string &typed) {
+  std::string base = base_of(typed);
+  if (base.find_first_of("*?") != std::string::npos) {
+    // A pattern: it becomes the custom filter ("Default"), kept for later
+    // dialogs of this side when the kind has one.
+    OpenFilter pairs[kOpenMaxFilters + 1];
+    OpenDialogRequest shown = *r;
+    if (r->custom_pattern) {
+      snprintf(r->custom_pattern, kOpenFilterMax, "%s", base.c_str());
+      shown.filters[0].pattern = r->custom_pattern;
+    } else {
+      pairs[0] = {"Default", base.c_str()};
+      for (int i = 0; i < r->filter_count && i < kOpenMaxFilters - 1; ++i) pairs[i + 1] = r->filters[i];
+      shown.filter_count = r->filter_count < kOpenMaxFilters ? r->filter_count + 1 : kOpenMaxFilters;
+      for (int i = 0; i < shown.filter_count; ++i) shown.filters[i] = pairs[i];
+    }
+    GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+    set_filters(chooser, &shown, 0);
+    if (is_folder(folder_of(typed))) gtk_file_chooser_set_current_folder(chooser, folder_of(typed).c_str());
+    if (r->save) gtk_file_chooser_set_current_name(chooser, "");
+    return "";
+  }
+  char path[kOpenPathMax];
+  snprintf(path, sizeof path, "%s", typed.c_str());
+  if (!r->save) {
+    // A name without extension that does not exist is tried with one.
+    if (!is_file(path)) open_add_extension(path, sizeof path, r->extension);
+    if (!is_file(path)) {
+      show_message(dialog, "%s\nFile not found.\nCheck the file name and try again.", base.c_str());
+      return "";
+    }
+    return path;
+  }
+  open_add_extension(path, sizeof path, r->extension);
+  if (!is_folder(folder_of(path))) {
+    show_message(dialog, "%s\nPath does not exist.\nCheck the path and try again.", path);
+    return "";
+  }
+  if (is_folder(path)) return "";
+  if (is_file(path) && !confirm_replace(dialog, path)) return "";
+  return path;
+}
+
+} // namespace
+
+int open_show_gtk(OpenDialogRequest *r, char *path, int size, void *) {
+  GtkWidget *dialog = gtk_file_chooser_dialog_new(
+      r->title, nullptr, r->save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+      GTK_RESPONSE_CANCEL, r->save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  if (!dialog) return 0;
+  GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  // Replacing is confirmed here, after the extension is added.
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
+  // No owner window: keep the dialog above velmora's windows.
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  set_filters(chooser, r, r->selected);
+
+  bool folder_set = false;
+  if (r->initial_dir && r->initial_dir[0] && r->initial_dir[strspn(r->initial_dir, " ")])
+    folder_set = gtk_file_chooser_set_current_folder(chooser, r->initial_dir);
+  if (!folder_set) {
+    gchar *here = g_get_current_dir();
+    gtk_file_chooser_set_current_folder(chooser, here);
+    g_free(here);
+  }
+  if (r->save && r->proposed_name[0]) gtk_file_chooser_set_current_name(chooser, r->proposed_name);
+
+  int confirmed = 0;
+  while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    gchar *chosen = gtk_file_chooser_get_filename(chooser);
+    if (!chosen) continue;
+    std::string answer = check_answer(dialog, r, chosen);
+    g_free(chosen);
+    if (answer.empty()) continue;
+    if (int(answer.size()) >= size) {
+      show_message(dialog, "%s\nThe path is too long.", answer.c_str());
+      continue;
+    }
+    snprintf(path, size_t(size), "%s", answer.c_str());
+    confirmed = 1;
+    break;
+  }
+  gtk_widget_destroy(dialog);
+  // Let the window go away before the answer is read and acted on.
+  while (gtk_events_pending()) gtk_main_iteration();
+  return confirmed;
+}
