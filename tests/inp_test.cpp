@@ -432,6 +432,30 @@ TEST_F(Inp, BinaryJunkReadsWithoutHarm) {
   }
 }
 
+// A model edited after loading (an atom deleted with its bonds, groups
+// split by it) is saved and read back: the same text comes out again, so
+// groups and bonds name the atoms by their new numbers.
+TEST_F(Inp, EditedModelWithGroupsAndBondsRoundTrips) {
+  load("TITLE edited\nPOTENTIALS\n0 30 Zn\n1 7 N\n2 6 C\nATOMS\n"
+       "0 0 0 0 Zn\n2 0 0 1 N1\n3 0 0 2 C1\n0 2 0 1 N2\n0 3 0 2 C2\n0 -2 0 1 N3\n"
+       "**GROUPS\n** 1 2 his_a\n** 3 4 his_b\n** 5 5 his_a\n"
+       "**BONDS\n** 0 1\n** 1 2\n** 0 3\n** 3 4\n** 0 5\n");
+  ASSERT_EQ(atom_delete(3), 1);
+  model_renumber_visible();
+  std::vector<std::string> first = compose();
+  EXPECT_THAT(lines_of_kind(4), ElementsAre("**     1     2  his_a", "**     4     4  his_a", "**     3     3  his_b"));
+  EXPECT_THAT(lines_of_kind(2), ElementsAre("**     0      1  Zn(1:0)-N(2:1)", "**     1      2  N(2:1)-C(3:2)",
+                                            "**     0      4  Zn(1:0)-N(2:4)"));
+  compose();
+  std::string saved = dir_ + "/edited.inp";
+  ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
+  model_reset();
+  ASSERT_EQ(inp_read(saved.c_str()), 1);
+  std::vector<std::string> second = compose();
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 2; i < first.size(); i++) EXPECT_EQ(second[i], first[i]) << "line " << i;
+}
+
 struct FixtureCase {
   const char *file;
   int atoms;
