@@ -1,0 +1,182 @@
+// velmora_open's command protocol with a scripted stand-in for the dialogs:
+// which dialog each command shows and the exact answer lines.
+#include "process/open_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Shown {
+  bool save;
+  std::string title, extension, initial_dir, proposed_name;
+  std::vector<std::string> filters; // "description|pattern"
+  int selected;
+};
+
+// Answers each dialog from a list: a path confirms, "" cancels.
+struct Script {
+  std::vector<std::string> answers;
+  size_t next = 0;
+  std::vector<Shown> shown;
+  std::string type_pattern; // when set, the first dialog gets this pattern typed
+  static int show(OpenDialogRequest *r, char *path, int size, void *context) {
+    Script *s = static_cast<Script *>(context);
+    Shown d{r->save, r->title, r->extension, r->initial_dir, r->proposed_name, {}, r->selected};
+    for (int i = 0; i < r->filter_count; ++i)
+      d.filters.push_back(std::string(r->filters[i].description) + "|" + r->filters[i].pattern);
+    s->shown.push_back(d);
+    if (!s->type_pattern.empty() && r->custom_pattern) {
+      snprintf(r->custom_pattern, kOpenFilterMax, "%s", s->type_pattern.c_str());
+      s->type_pattern.clear();
+    }
+    std::string a = s->next < s->answers.size() ? s->answers[s->next++] : "";
+    snprintf(path, size_t(size), "%s", a.c_str());
+    return !a.empty();
+  }
+};
+
+// Runs the lines through the protocol; returns what went to standard output
+// and whether "exit" was seen.
+std::string run(OpenState &state, Script &script, const std::vector<std::string> &lines, bool *exited = nullptr) {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&text, &size);
+  bool ended = false;
+  for (const std::string &line : lines)
+    if (open_handle_line(&state, line.c_str(), Script::show, &script, out)) {
+      ended = true;
+      break;
+    }
+  fclose(out);
+  std::string result(text, size);
+  free(text);
+  if (exited) *exited = ended;
+  return result;
+}
+
+TEST(OpenProtocol, EachWordShowsItsDialog) {
+  struct Case {
+    const char *word;
+    bool save;
+    const char *title;
+    const char *extension;
+    const char *selected_filter;
+  } cases[] = {
+      {"openinp", false, "Open INP File", "inp", "INP Files (.inp)|*.inp"},
+      {"openpdb", false, "Open PDB File", "pdb", "PDB Files (.pdb)|*.pdb"},
+      {"opendata", false, "Open EXAFS Data File", "exf", "Default|*.exf"},
+      {"opendatafit", false, "Open EXAFS and Fit File", "exf", "Velmora EXAFS Files (.exf)|*.exf"},
+      {"opentext", false, "Open Text File", "txt", "Text Files (.txt)|*.txt"},
+      {"saveinp", true, "Save INP File", "inp", "INP Files (.inp)|*.inp"},
+      {"savepdb", true, "Save PDB File", "pdb", "PDB Files (.pdb)|*.pdb"},
+      {"savedata", true, "Save EXAFS Data File", "exf", "Velmora EXAFS Files (.exf)|*.exf"},
+      {"savedatafit", true, "Open EXAFS and Fit File", "exf", "Velmora EXAFS Files (.exf)|*.exf"},
+      {"savetext", true, "Save Text File", "txt", "Text Files (.txt)|*.txt"},
+  };
+  for (const Case &c : cases) {
+    OpenState state;
+    open_state_init(&state);
+    Script script;
+    EXPECT_EQ(run(state, script, {std::string(c.word) + "  "}), "$cancel\n") << c.word;
+    ASSERT_EQ(script.shown.size(), 1u) << c.word;
+    const Shown &d = script.shown[0];
+    EXPECT_EQ(d.save, c.save) << c.word;
+    EXPECT_EQ(d.title, c.title) << c.word;
+    EXPECT_EQ(d.extension, c.extension) << c.word;
+    ASSERT_LT(size_t(d.selected), d.filters.size()) << c.word;
+    EXPECT_EQ(d.filters[size_t(d.selected)], c.selected_filter) << c.word;
+  }
+}
+
+TEST(OpenProtocol, FilterSetsInOrder) {
+  OpenState state;
+  open_state_init(&state);
+  Script script;
+  run(state, script, {"openinp ", "opendata ", "savetext "});
+  ASSERT_EQ(script.shown.size(), 3u);
+  EXPECT_EQ(script.shown[0].filters,
+            (std::vector<std::string>{"INP Files (.inp)|*.inp", "PDB Files (.pdb)|*.pdb", "Text Files (.txt)|*.txt",
+                                      "All Files (*.*)|*.*"}));
+  EXPECT_EQ(script.shown[1].filters,
+            (std::vector<std::string>{"Default|*.exf", "Velmora EXAFS Files (.exf)|*.exf", "Data Files (.dat)|*.dat",
+                                      "Formatted Files (.frm)|*.frm", "EDG Files (.edg)|*.edg", "Text Files|*.txt",
+                                      "All Files (*.*)|*.*"}));
+  EXPECT_EQ(script.shown[2].filters, (std::vector<std::string>{"Text Files (.txt)|*.txt", "All Files (*.*)|*.*"}));
+}
+
+TEST(OpenProtocol, AnswersAndProposedNames) {
+  OpenState state;
+  open_state_init(&state);
+  Script script{{"/home/user/out.txt", "/data/a.inp", "", "/w/model.inp", "/w/x.inp"}};
+  std::string out = run(state, script,
+                        {"savetext  ", "openinp  ", "opentext  ", "saveinp D:\\work\\model.inp", "saveinp .\\model.inp"});
+  EXPECT_EQ(out, "back\n$file /home/user/out.txt\n"
+                 "$file /data/a.inp\n"
+                 "$cancel\n"
+                 "back\n$file /w/model.inp\n"
+                 "back\n$file /w/x.inp\n");
+  ASSERT_EQ(script.shown.size(), 5u);
+  EXPECT_EQ(script.shown[0].proposed_name, "");
+  EXPECT_EQ(script.shown[3].proposed_name, "D:\\work\\model.inp");
+  EXPECT_EQ(script.shown[4].proposed_name, "");
+}
+
+TEST(OpenProtocol, SetdirExitUnknownAndEmptyLinesAreNotAnswered) {
+  OpenState state;
+  open_state_init(&state);
+  Script script;
+  bool exited = false;
+  std::string out = run(state, script, {"", "setdir /data/run 1", "frobnicate x", "openinp", "opendatafitx ", "exit",
+                                        "savetext "},
+                        &exited);
+  EXPECT_TRUE(exited);
+  EXPECT_EQ(out, "$cancel\n") << "only openinp is answered";
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_EQ(script.shown[0].initial_dir, "/data/run 1");
+}
+
+TEST(OpenProtocol, TypedPatternPersistsForTheSameSideOnly) {
+  OpenState state;
+  open_state_init(&state);
+  Script script;
+  script.type_pattern = "*.chi";
+  run(state, script, {"opendata ", "opendata ", "savedata "});
+  ASSERT_EQ(script.shown.size(), 3u);
+  EXPECT_EQ(script.shown[1].filters[0], "Default|*.chi");
+  EXPECT_EQ(script.shown[2].filters[0], "Default|*.exf");
+}
+
+TEST(OpenProtocol, OverLongFolderIsCut) {
+  OpenState state;
+  open_state_init(&state);
+  Script script;
+  std::string dir(1500, 'd');
+  run(state, script, {"setdir /" + dir, "openinp "});
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_EQ(script.shown[0].initial_dir, "/" + dir.substr(0, size_t(kOpenDirMax) - 2));
+}
+
+TEST(OpenProtocol, DefaultExtensionOnlyForANameWithoutOne) {
+  struct Case {
+    const char *path, *expect;
+  } cases[] = {
+      {"/w/model", "/w/model.inp"},
+      {"/w/model.inp", "/w/model.inp"},
+      {"/w/model.txt", "/w/model.txt"},
+      {"/w.d/model", "/w.d/model.inp"},
+      {"/w/", "/w/"},
+  };
+  for (const Case &c : cases) {
+    char path[64];
+    snprintf(path, sizeof path, "%s", c.path);
+    open_add_extension(path, sizeof path, "inp");
+    EXPECT_STREQ(path, c.expect) << c.path;
+  }
+}
+
+} // namespace
