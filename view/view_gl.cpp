@@ -14,6 +14,31 @@
 
 namespace {
 
+// Mesa's software renderer crashes when a display list is called in
+// selection mode, so the pick pass draws the same quadrics directly; it
+// draws only the few objects near the pick square, so this costs little.
+struct PickShapes {
+  GLUquadric *quadric = nullptr;
+  int active = 0;
+};
+PickShapes g_pick_shapes;
+
+void call_shape(int list) {
+  if (!g_pick_shapes.active) {
+    glCallList((GLuint)list);
+    return;
+  }
+  GLUquadric *q = g_pick_shapes.quadric;
+  int slices = g_render.lists_slices > 0 ? g_render.lists_slices : 16;
+  switch (list) {
+  case LIST_SPHERE: gluSphere(q, 1.0, slices, slices); break;
+  case LIST_CYLINDER: gluCylinder(q, 1.0, 1.0, 1.0, slices, 1); break;
+  case LIST_DOT: gluSphere(q, kDotRadius, 6, 6); break;
+  case LIST_THIN_CYLINDER: gluCylinder(q, kThinRadius, kThinRadius, 1.0, 6, 1); break;
+  default: break;
+  }
+}
+
 struct Traversal {
   const PickRegion *cull; // pick pass: skip objects that cannot meet the square
   double eye[16];         // modelview while drawing objects
@@ -45,7 +70,7 @@ void draw_ball(const Traversal &t, int i, int as_selected, int named) {
   glTranslated(p.x, p.y, p.z);
   colour(ball_colour(i, as_selected));
   glScaled(r, r, r);
-  glCallList(LIST_SPHERE);
+  call_shape(LIST_SPHERE);
   glPopMatrix();
 }
 
@@ -57,7 +82,7 @@ void draw_dot(const Traversal &t, int i) {
   glLoadName((GLuint)(t.atom_base + i));
   glPushMatrix();
   glTranslated(p.x, p.y, p.z);
-  glCallList(LIST_DOT);
+  call_shape(LIST_DOT);
   glPopMatrix();
 }
 
@@ -76,13 +101,13 @@ void draw_stick(const Traversal &t, int b, int named) {
   colour(c.first);
   if (c.split) {
     place(s, p, r, p.length * 0.5);
-    glCallList(LIST_CYLINDER);
+    call_shape(LIST_CYLINDER);
     colour(c.second);
     glTranslated(0, 0, 1);
-    glCallList(LIST_CYLINDER);
+    call_shape(LIST_CYLINDER);
   } else {
     place(s, p, r, p.length);
-    glCallList(LIST_CYLINDER);
+    call_shape(LIST_CYLINDER);
   }
   glPopMatrix();
 }
@@ -97,7 +122,7 @@ void draw_thin_stick(const Traversal &t, int b) {
   glLoadName((GLuint)b);
   glPushMatrix();
   place(s, p, 1.0, p.length);
-  glCallList(LIST_THIN_CYLINDER);
+  call_shape(LIST_THIN_CYLINDER);
   glPopMatrix();
 }
 
@@ -114,10 +139,10 @@ void draw_half_sticks(const Traversal &t, int b, int thin) {
   glPushMatrix();
   place(s, p, thin ? 1.0 : r, p.length * 0.5);
   glLoadName((GLuint)(t.atom_base + bond.atom_a));
-  glCallList(list);
+  call_shape(list);
   glTranslated(0, 0, 1);
   glLoadName((GLuint)(t.atom_base + bond.atom_b));
-  glCallList(list);
+  call_shape(list);
   glPopMatrix();
 }
 
@@ -171,14 +196,14 @@ void draw_mark(const Traversal &t, int slot) {
       glDisable(GL_CULL_FACE);
       place(s, p, r, p.length / n);
       for (int k = 0; k < n; k += 2) {
-        glCallList(LIST_CYLINDER);
+        call_shape(LIST_CYLINDER);
         glTranslated(0, 0, 2);
       }
       glEnable(GL_CULL_FACE);
     }
   } else {
     place(s, p, r, p.length);
-    glCallList(LIST_CYLINDER);
+    call_shape(LIST_CYLINDER);
   }
   glPopMatrix();
 }
@@ -371,7 +396,17 @@ int pick(int kind_wanted, int x, int y, PickResult *result) {
   gluPerspective(kFieldOfView, r.aspect, kNearPlane, g_view.z_far);
   glMatrixMode(GL_MODELVIEW);
   PickRegion region = pick_region(wx, wy, kPickSize, r.viewport, kFieldOfView, r.aspect);
+  if (!g_pick_shapes.quadric) {
+    g_pick_shapes.quadric = gluNewQuadric();
+    if (g_pick_shapes.quadric) {
+      gluQuadricDrawStyle(g_pick_shapes.quadric, GLU_FILL);
+      gluQuadricOrientation(g_pick_shapes.quadric, GLU_OUTSIDE);
+      gluQuadricNormals(g_pick_shapes.quadric, GLU_SMOOTH);
+    }
+  }
+  g_pick_shapes.active = g_pick_shapes.quadric != nullptr;
   traverse(g_pick.cull ? &region : nullptr);
+  g_pick_shapes.active = 0;
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
