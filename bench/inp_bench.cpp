@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "files/inp.h"
 #include "model/elements.h"
@@ -60,5 +61,29 @@ void BM_ComposeSyntheticModel(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ComposeSyntheticModel)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Reading back the saved input of the synthetic model (what opening a FEFF
+// input made from a large protein costs).
+void BM_ReadSyntheticModelFile(benchmark::State &state) {
+  elements_load();
+  build_model((int)state.range(0), (int)state.range(0) / 10);
+  page_free(kInpPage);
+  inp_compose();
+  char path[] = "/tmp/bench_inp_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0 || !page_save(kInpPage, path)) {
+    state.SkipWithError("cannot write the scratch file");
+    return;
+  }
+  close(fd);
+  for (auto _ : state) {
+    model_reset();
+    inp_read(path);
+    benchmark::DoNotOptimize(g_model.atoms.count);
+  }
+  unlink(path);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadSyntheticModelFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

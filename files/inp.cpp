@@ -13,6 +13,8 @@
 #include <ctime>
 #include <strings.h>
 #include <sys/stat.h>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "edit/report.h"
@@ -36,6 +38,10 @@ constexpr int kMaxTokens = 8;
 struct InpReader {
   int section;
   int ipot_map[kIpotCount];
+  // Group names and their group index, as group_find would give them: a
+  // file of a large protein names thousands of groups, and searching the
+  // group table for each line's name would be quadratic.
+  std::unordered_map<std::string, int> group_by_name;
 };
 
 InpReader g_inp_reader;
@@ -164,8 +170,15 @@ void parse_group_line(char *text) {
   int last = field_int(tok[1]);
   char name[20];
   copy_cut(name, sizeof name, tok[2]); // cut before the lookup so a long name finds its group again
-  int group = group_find(name);
-  if (group == 0) group = group_add(name);
+  auto found = g_inp_reader.group_by_name.find(name);
+  int group;
+  if (found != g_inp_reader.group_by_name.end()) {
+    group = found->second;
+  } else {
+    group = group_add(name);
+    if (group > 0) g_inp_reader.group_by_name.emplace(name, group);
+  }
+  if (group <= 0) return;
   if (first < 0) first = 0;
   if (last > g_model.atoms.count - 1) last = g_model.atoms.count - 1;
   for (int a = first; a <= last; a++) atom_set_group(a, group);
@@ -384,11 +397,15 @@ int inp_read(const char *path) {
   struct stat info;
   if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
     fclose(file);
+  // Groups already in the table (none when a run starts), first one wins.
+  g_inp_reader.group_by_name.clear();
+  for (int g = 1; g < g_model.groups.count; g++) g_inp_reader.group_by_name.emplace(g_model.groups.items[g].name, g);
     return 0;
   }
   inp_header_default(path);
   g_inp_reader.section = kSectionNone;
   for (int &m : g_inp_reader.ipot_map) m = -1;
+  g_inp_reader.group_by_name.clear();
   char line[kInpLineSize];
   while (read_text_line(line, sizeof line, file)) inp_parse_line(line);
   fclose(file);
