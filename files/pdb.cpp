@@ -116,36 +116,31 @@ int field_int_hybrid36(const char *p, int width) {
 // same double as strtod.
 double field_double(const char *p, int width) {
   static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  int i = 0;
-  while (i < width && p[i] == ' ') i++;
-  int start = i;
+  const char *end = p + width;
+  const char *q = p;
+  while (q < end && *q == ' ') q++;
+  const char *start = q;
   bool negative = false;
-  if (i < width && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
+  if (q < end && (*q == '-' || *q == '+')) negative = *q++ == '-';
+  const char *digits = q;
   int64_t mantissa = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  for (; i < width; i++) {
-    char c = p[i];
-    if (is_digit(c)) {
-      mantissa = mantissa * 10 + (c - '0');
-      digits++;
-      if (point) decimals++;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  while (q < end && is_digit(*q)) mantissa = mantissa * 10 + (*q++ - '0');
+  int whole_digits = (int)(q - digits);
+  int decimals = 0;
+  if (q < end && *q == '.') {
+    const char *fraction = ++q;
+    while (q < end && is_digit(*q)) mantissa = mantissa * 10 + (*q++ - '0');
+    decimals = (int)(q - fraction);
   }
-  bool rest_blank = true;
-  for (int j = i; j < width; j++)
-    if (p[j] != ' ') rest_blank = false;
-  if (rest_blank && digits > 0 && decimals <= 8) {
+  bool any_digit = whole_digits + decimals > 0;
+  while (q < end && *q == ' ') q++;
+  if (q == end && any_digit && decimals <= 8) {
     double v = (double)mantissa / kPowers[decimals];
     return negative ? -v : v;
   }
   char text[32];
-  int n = width - start;
-  memcpy(text, p + start, n);
+  int n = (int)(end - start);
+  memcpy(text, start, n);
   text[n] = '\0';
   return strtod(text, nullptr);
 }
@@ -182,8 +177,10 @@ bool next_line(LineReader &r, char *line) {
     size_t end = r.length;
     size_t room = (size_t)(kLineSize - 1 - n);
     if (end - r.pos > room) end = r.pos + room;
-    size_t i = r.pos;
-    while (i < end && b[i] != '\n' && b[i] != '\r') i++;
+    const char *stop = (const char *)memchr(b + r.pos, '\n', end - r.pos);
+    size_t i = stop ? (size_t)(stop - b) : end;
+    const char *cr = (const char *)memchr(b + r.pos, '\r', i - r.pos);
+    if (cr) i = (size_t)(cr - b);
     memcpy(line + n, b + r.pos, i - r.pos);
     n += (int)(i - r.pos);
     bool ended = i < end; // stopped at a line end
@@ -200,6 +197,7 @@ bool next_line(LineReader &r, char *line) {
 struct PdbReader {
   int drop_water = 1;
   int potential_of_element[kElementCount] = {};
+  short element_of_column[1 << 16]; // columns 77-78 -> Z; -1 = not looked up yet
 
   // Current residue.
   bool in_residue = false;
@@ -278,11 +276,15 @@ int atom_of_serial(const PdbReader &r, int serial) {
 // by the first letter for standard residues, by the name's first token
 // otherwise. Old files keep an ID and line number in columns 73-80, so a
 // column 78 that names no element falls back to the atom name too.
-int atom_element(const char *line, const char *atom_name, bool standard) {
+int atom_element(PdbReader &r, const char *line, const char *atom_name, bool standard) {
   if (line[77] != ' ') {
-    char symbol[3] = {line[76], line[77], '\0'};
-    int z = element_from_text(symbol, 1);
-    if (z > 0) return z;
+    // Looked up once per distinct column text.
+    int key = (unsigned char)line[76] << 8 | (unsigned char)line[77];
+    if (r.element_of_column[key] < 0) {
+      char symbol[3] = {line[76], line[77], '\0'};
+      r.element_of_column[key] = (short)element_from_text(symbol, 1);
+    }
+    if (r.element_of_column[key] > 0) return r.element_of_column[key];
   }
   return element_from_text(atom_name, standard ? 2 : 3);
 }
@@ -465,17 +467,27 @@ void read_atom(PdbReader &r, const char *line) {
     memcpy(r.residue_key, line + 17, sizeof r.residue_key);
     // The residue name without its blanks (names are right-justified, " ZN"),
     // so that the label stays one word in the FEFF input's group lines.
-    char name[4];
-    int length = 0;
-    for (int i = 17; i < 20; i++)
-      if (line[i] != ' ') name[length++] = line[i];
-    name[length] = '\0';
-    char chain[3] = {line[20], line[21], '\0'};
-    const char *chain_text = line[20] != ' ' && line[21] != ' ' ? chain : chain + 1;
-    char code[2] = {insertion_code == ' ' ? '\0' : insertion_code, '\0'};
+    // "%s_%i:%s" (name, number, chain) or "%s_%i" for a blank chain, with
+    // the insertion code after the number and a two-character chain when
+    // column 21 holds its first character.
     char label[40];
-    if (line[21] != ' ') snprintf(label, sizeof label, "%s_%i%s:%s", name, number, code, chain_text);
-    else snprintf(label, sizeof label, "%s_%i%s", name, number, code);
+    char *out = label;
+    for (int i = 17; i < 20; i++)
+      if (line[i] != ' ') *out++ = line[i];
+    *out++ = '_';
+    char digits[12];
+    int n = 0;
+    unsigned magnitude = number < 0 ? 0u - (unsigned)number : (unsigned)number;
+    do digits[n++] = (char)('0' + magnitude % 10); while ((magnitude /= 10) != 0);
+    if (number < 0) *out++ = '-';
+    while (n > 0) *out++ = digits[--n];
+    if (insertion_code != ' ') *out++ = insertion_code;
+    if (line[21] != ' ') {
+      *out++ = ':';
+      if (line[20] != ' ') *out++ = line[20];
+      *out++ = line[21];
+    }
+    *out = '\0';
     if (strcmp(label, r.residue_label) != 0 || line[20] != r.residue_col21) start_residue(r, line, label);
   }
   if (r.dropping) {
@@ -484,7 +496,7 @@ void read_atom(PdbReader &r, const char *line) {
   }
 
   char atom_name[5] = {line[12], line[13], line[14], line[15], '\0'};
-  int element = atom_element(line, atom_name, r.standard);
+  int element = atom_element(r, line, atom_name, r.standard);
   if (element < 0 || element >= kElementCount) element = 0;
   if (r.potential_of_element[element] == 0) {
     int potential = potential_add(element, g_elements.entries[element].symbol, 0);
@@ -560,6 +572,7 @@ int pdb_read(const char *path, int drop_water) {
   PdbReader *reader = new PdbReader;
   PdbReader &r = *reader;
   r.drop_water = drop_water;
+  std::fill(std::begin(r.element_of_column), std::end(r.element_of_column), (short)-1);
   for (auto &level : r.side_chain_slots)
     for (int &s : level) s = -1;
 

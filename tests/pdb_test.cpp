@@ -569,6 +569,7 @@ TEST_F(PdbTest, EveryFixtureLoads) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
     for (int drop : {1, 0}) {
+      if (!drop && c.wet == c.dry) continue; // no water: the same read again
       ASSERT_EQ(0, read_fixture(c.file, drop));
       EXPECT_EQ(drop ? c.dry : c.wet, g_model.atoms.count);
       EXPECT_EQ(0, duplicate_bonds());

@@ -1,0 +1,46 @@
+// Feeds arbitrary bytes to the PDB reader as a file, then composes the
+// FEFF input text of whatever model it made.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "files/inp.h"
+#include "files/pdb.h"
+#include "model/elements.h"
+#include "model/model.h"
+#include "shell/page.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static std::string path;
+  if (path.empty()) {
+    elements_load();
+    char name[] = "/tmp/fuzz_pdb_XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) return 0;
+    close(fd);
+    path = name;
+    atexit([] { unlink(path.c_str()); });
+  }
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  fwrite(data, 1, size, f);
+  fclose(f);
+
+  model_reset();
+  memset(&g_inp_header, 0, sizeof g_inp_header);
+  page_free(kInpPage);
+  // The first byte chooses whether water is dropped.
+  if (pdb_read(path.c_str(), size > 0 && (data[0] & 1)) != 0) abort();
+  for (int i = 0; i < g_model.bonds.count; i++) {
+    const Bond &b = g_model.bonds.items[i];
+    if (b.atom_a < 0 || b.atom_a >= g_model.atoms.count || b.atom_b < 0 || b.atom_b >= g_model.atoms.count ||
+        b.atom_a == b.atom_b)
+      abort();
+  }
+  inp_compose();
+  return 0;
+}
