@@ -1,11 +1,25 @@
-// FEFF input reader and composer. See files/inp.h for the file layout the
-// composer writes and how page 1 lines are tagged.
+// FEFF input reader and composer. The text, as composed here and as FEFF
+// reads it (lines starting with '*' are comments to FEFF):
+//
+//   TITLE <title>
+//   **    <second title>
+//   * <comment>                   up to 15 lines
+//   HOLE, CONTROL, PRINT, DEBYE, CRITERIA, NLEG, RMAX <value>
+//   POTENTIALS
+//   <ipot> <Z> <label>            central potential (ipot 0) first
+//   ATOMS
+//   <x> <y> <z> <ipot> <label>    Angstrom
+//   **GROUPS
+//   ** <first> <last>  <name>     one line per run of a group's atoms
+//   **BONDS
+//   ** <a>  <b>  <name>-<name>    atom output numbers, then display names
+//
+// Atom numbers in the group and bond lines are the 0-based order of the
+// atoms in the ATOMS list.
 
 #include "files/inp.h"
 
 #include <cassert>
-#include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
