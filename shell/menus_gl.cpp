@@ -49,6 +49,7 @@ void run_actions(const MenuActions &out) {
 void on_menu_choice(int value) {
   int slot = slot_of_glut_menu(glutGetMenu());
   if (slot < 0) return;
+  trace_write("choose\t%d\t%d\n", slot, value);
   MenuActions out;
   menu_choose(slot, value, &out);
   run_actions(out);
@@ -159,4 +160,6 @@ void apply_menu_changes() {
 
 void on_menu_status_gl(int status, int x, int y) {
   on_menu_status(status == GLUT_MENU_IN_USE);
+  trace_write("menustatus\t%d\n", status == GLUT_MENU_IN_USE ? 1 : 0);
+  trace_flush();
 }

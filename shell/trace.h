@@ -13,6 +13,8 @@
 //   drawn   structure  mode  background
 //   atom    i  x  y                    (window pixels, y from the top)
 //   window  id  w  h
+//   menustatus  1|0                    (a pop-up menu opened / closed)
+//   choose  SLOT  ENTRY                (a menu entry was chosen)
 // Nothing is written (and nothing costs) without the variable.
 #pragma once
 

@@ -1,0 +1,203 @@
+# Helpers for driving velmora under a private Xvfb with real X events.
+# A test script sources this file and calls gui_init BUILD_DIR SOURCE_DIR.
+#
+# What the program shows is read from its drawing trace (VELMORA_TRACE):
+# every status line, page row, button, dialog field and menu label is
+# written there as it is drawn, and after each redraw of the structure the
+# window position of every atom. Pixels are read from screenshots.
+
+set -u
+
+gui_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${TRACE:-}" ] && [ -f "$TRACE" ]; then
+    echo "--- last status lines" >&2
+    grep -P '^status\t' "$TRACE" | tail -n 8 >&2
+  fi
+  if [ -n "${OUT:-}" ] && [ -s "$OUT" ]; then
+    echo "--- program output" >&2
+    tail -n 20 "$OUT" >&2
+  fi
+  exit 1
+}
+
+gui_cleanup() {
+  if [ -n "${VPID:-}" ]; then kill "$VPID" 2>/dev/null; wait "$VPID" 2>/dev/null; fi
+  if [ -n "${XPID:-}" ]; then kill "$XPID" 2>/dev/null; wait "$XPID" 2>/dev/null; fi
+  [ -n "${SCRATCH:-}" ] && rm -rf "$SCRATCH"
+}
+
+# Starts Xvfb on a display it picks itself (parallel runs never collide).
+gui_init() {
+  BUILD=$1
+  SRC=$2
+  VELMORA=$BUILD/velmora
+  FIXTURES=$SRC/../shared/fixtures
+  ARTIFACTS=$BUILD/gui-artifacts
+  mkdir -p "$ARTIFACTS"
+  SCRATCH=$(mktemp -d)
+  trap gui_cleanup EXIT
+  [ -x "$VELMORA" ] || gui_fail "no program at $VELMORA"
+  command -v Xvfb >/dev/null || gui_fail "Xvfb is not installed"
+  command -v xdotool >/dev/null || gui_fail "xdotool is not installed"
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$SCRATCH/display" 2>"$SCRATCH/xvfb.log" &
+  XPID=$!
+  for _ in $(seq 100); do
+    [ -s "$SCRATCH/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$SCRATCH/display" ] || gui_fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$SCRATCH/display")"
+  TRACE=$SCRATCH/trace.txt
+  OUT=$SCRATCH/out.txt
+}
+
+# Waits until the trace (from line $2 on, default 1) has a line matching
+# the Perl regex $1; gives up after $3 seconds (default 60).
+gui_wait() {
+  local pattern=$1 from=${2:-1} limit=${3:-60}
+  local end=$((SECONDS + limit))
+  while [ $SECONDS -le $end ]; do
+    if [ -f "$TRACE" ] && tail -n "+$from" "$TRACE" | grep -qP "$pattern"; then return 0; fi
+    if [ -n "${VPID:-}" ] && ! kill -0 "$VPID" 2>/dev/null; then return 1; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Line count of the trace now: pass it to gui_wait to wait for what follows.
+gui_mark() { if [ -f "$TRACE" ]; then wc -l <"$TRACE"; else echo 0; fi; }
+gui_next() { echo $(($(gui_mark) + 1)); }
+
+# Starts velmora with the given arguments and waits until the window, its
+# panels and buttons are drawn.
+gui_start() {
+  rm -f "$TRACE"
+  VELMORA_TRACE=$TRACE "$VELMORA" "$@" >"$OUT" 2>&1 &
+  VPID=$!
+  gui_wait '^button\t6\t' 1 120 || gui_fail "the window did not come up for: $*"
+  gui_wait '^drawn\tstructure' 1 60 || gui_fail "the structure was not drawn"
+  gui_wait '^status\t0\t' 1 60 || gui_fail "the bottom bar was not drawn"
+  WID=$(xdotool search --name '^velmora$' | head -n1)
+  [ -n "$WID" ] || gui_fail "no window titled velmora"
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+}
+
+gui_stop() {
+  if [ -n "${VPID:-}" ]; then kill "$VPID" 2>/dev/null; wait "$VPID" 2>/dev/null; fi
+  VPID=
+}
+
+gui_alive() { kill -0 "$VPID" 2>/dev/null; }
+
+# The text of status line N as last drawn.
+gui_status() { grep -P "^status\t$1\t" "$TRACE" | tail -n1 | cut -f3-; }
+
+# Rows of page P as last drawn: "i<TAB>held<TAB>text" per row.
+gui_rows() {
+  awk -F'\t' -v p="$1" '
+    $1 == "page" && $2 == p { n = 0; delete rows; next }
+    $1 == "row" && $2 == p { rows[n++] = $3 "\t" $4 "\t" substr($0, index($0, $5)) }
+    END { for (i = 0; i < n; i++) print rows[i] }' "$TRACE"
+}
+# First visible line of page P as last drawn.
+gui_page_first() { grep -P "^page\t$1\t" "$TRACE" | tail -n1 | cut -f3; }
+
+# Window position of atom I after the last redraw: "x y" (rounded).
+gui_atom_xy() {
+  grep -P "^atom\t$1\t" "$TRACE" | tail -n1 | awk -F'\t' '{ printf "%d %d\n", $3 + 0.5, $4 + 0.5 }'
+}
+
+# Mouse actions in window coordinates.
+gui_click() { xdotool mousemove --window "$WID" "$1" "$2" click "$3"; }
+gui_press() { xdotool mousemove --window "$WID" "$1" "$2" mousedown "$3"; }
+gui_release() { xdotool mouseup "$1"; }
+gui_move() { xdotool mousemove --window "$WID" "$1" "$2"; }
+gui_key() { xdotool key --window "$WID" "$@"; }
+
+# Screenshot of the whole screen into $1 (PNG).
+gui_shot() { import -window root "$1" || gui_fail "screenshot failed"; }
+# Colour "r,g,b" (0..255) of window pixel (x, y) in screenshot $1.
+gui_pixel() {
+  local sx=$(($2 + WX)) sy=$(($3 + WY))
+  convert "$1" -format "%[fx:int(255*p{$sx,$sy}.r+0.5)],%[fx:int(255*p{$sx,$sy}.g+0.5)],%[fx:int(255*p{$sx,$sy}.b+0.5)]" info:
+}
+# True when colour "r,g,b" $1 is within $3 (default 40) of "r,g,b" $2 on every channel.
+gui_colour_near() {
+  local IFS=,
+  local a=($1) b=($2) tol=${3:-40}
+  for i in 0 1 2; do
+    local d=$((a[i] - b[i]))
+    [ ${d#-} -le "$tol" ] || return 1
+  done
+  return 0
+}
+
+# Pop-up menus. freeglut shows a menu as an override-redirect window named
+# "freeglut menu", entries 25 pixels high below a 2-pixel border; a click
+# opens it and a click on an entry chooses it.
+gui_menu_windows() {
+  local w
+  for w in $(xwininfo -root -tree | awk '/"freeglut menu"/ { print $1 }'); do
+    xwininfo -id "$w" | awk '
+      /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+      /Width:/ { w = $2 } /Height:/ { h = $2 } /Map State: IsViewable/ { v = 1 }
+      END { if (v) print x, y, w, h }'
+  done
+}
+# Opens the menu attached to button $3 at window point ($1, $2).
+gui_menu_open() {
+  gui_click "$1" "$2" "$3"
+  local _
+  for _ in $(seq 50); do
+    [ -n "$(gui_menu_windows)" ] && return 0
+    sleep 0.1
+  done
+  gui_fail "no menu opened at $1,$2"
+}
+# Screen point of entry $1 of the open menu whose left edge is furthest right
+# (the innermost sub-menu).
+gui_menu_entry_point() {
+  gui_menu_windows | sort -n | tail -n1 | awk -v e="$1" '{ printf "%d %d\n", $1 + 30, $2 + 2 + 25 * (e - 1) + 12 }'
+}
+# Chooses entries: gui_menu_choose 7 8 hovers entry 7 (a sub-menu) and
+# clicks entry 8 of the sub-menu that opens.
+gui_menu_choose() {
+  local n=$# k=0 e x y before
+  for e in "$@"; do
+    k=$((k + 1))
+    read -r x y < <(gui_menu_entry_point "$e")
+    if [ $k -lt $n ]; then
+      before=$(gui_menu_windows | wc -l)
+      xdotool mousemove "$x" "$y"
+      sleep 0.2
+      xdotool mousemove "$((x + 2))" "$((y + 1))"
+      local _
+      for _ in $(seq 50); do
+        [ "$(gui_menu_windows | wc -l)" -gt "$before" ] && break
+        sleep 0.1
+      done
+    else
+      xdotool mousemove "$x" "$y"
+      sleep 0.2
+      xdotool mousemove "$((x + 2))" "$((y + 1))"
+      sleep 0.2
+      xdotool click 1
+    fi
+  done
+  for _ in $(seq 50); do
+    [ -z "$(gui_menu_windows)" ] && return 0
+    sleep 0.1
+  done
+  gui_fail "the menu did not close"
+}
+
+# Menu-bar buttons: centre of button k (0 "Select Atoms" ... 6 "Files").
+gui_button_xy() { echo "57 $((30 + 15 + 35 * $1 + 12))"; }
+
+gui_check() {
+  local what=$1
+  shift
+  "$@" || gui_fail "$what"
+}

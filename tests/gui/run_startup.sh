@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Start-up: the window, its bars, buttons and FEFF input page, the model on
+# black; an unknown file type; no display at all.
+. "$(dirname "$0")/lib.sh"
+gui_init "$1" "$2"
+
+# Without a display: one clear line and status 1.
+msg=$(env -u DISPLAY "$VELMORA" "$SRC/examples/zn_imidazole.inp" 2>&1)
+rc=$?
+[ $rc -eq 1 ] || gui_fail "no display: exit status $rc"
+[ "$(printf '%s\n' "$msg" | wc -l)" -eq 1 ] || gui_fail "no display: more than one line: $msg"
+case "$msg" in *"cannot open display"*xvfb-run*) ;; *) gui_fail "no display: $msg" ;; esac
+
+cp "$SRC/examples/zn_imidazole.inp" "$SCRATCH/zn.inp"
+cd "$SCRATCH"
+gui_start zn.inp
+[ "$WW" = 900 ] && [ "$WH" = 500 ] || gui_fail "window is ${WW}x$WH"
+[ "$WX" = 50 ] && [ "$WY" = 50 ] || gui_fail "window at $WX,$WY"
+
+[ "$(gui_status 0)" = "File = zn.inp   " ] || gui_fail "file line: '$(gui_status 0)'"
+case "$(gui_status 1)" in "Select Atoms | Potential = "*" | Group = None") ;;
+  *) gui_fail "mode line: '$(gui_status 1)'" ;; esac
+case "$(gui_status 3)" in "Euler Angles = 0.00  0.00  -0.00  |  Translate = 0.000A  0.000A  0.000A ") ;;
+  *) gui_fail "view line: '$(gui_status 3)'" ;; esac
+[ -z "$(gui_status 2)" ] || gui_fail "selection line not empty"
+gui_rows 1 | head -n1 | grep -qP '^0\t0\tTITLE ' || gui_fail "input page does not start with the title"
+gui_rows 1 | grep -qP '\tPOTENTIALS$' || gui_fail "input page has no POTENTIALS card"
+for label in "Select Atoms" "Length" "Edit" "Undo|Redo" " Run FEFF" "Plot EXAFS" "Files"; do
+  grep -qP "^button\t\d+\t1\t\Q$label\E$" "$TRACE" || gui_fail "no button '$label'"
+done
+
+# The model in colour on black.
+gui_shot "$SCRATCH/start.png"
+cp "$SCRATCH/start.png" "$ARTIFACTS/startup.png"
+bg=$(gui_pixel "$SCRATCH/start.png" 590 460)
+gui_colour_near "$bg" "0,0,0" 5 || gui_fail "background at (590,460) is $bg"
+read -r ax ay < <(gui_atom_xy 0)
+zn=$(gui_pixel "$SCRATCH/start.png" "$ax" "$ay")
+gui_colour_near "$zn" "0,0,0" 30 && gui_fail "no atom drawn at $ax,$ay ($zn)"
+gui_stop
+
+# An unknown extension opens nothing but names the file.
+echo "not a structure" >notes.txt
+gui_start notes.txt
+[ "$(gui_status 0)" = "File = notes.txt   " ] || gui_fail "file line: '$(gui_status 0)'"
+grep -qP '^atom\t' "$TRACE" && gui_fail "atoms drawn for an unknown file type"
+gui_alive || gui_fail "velmora ended"
+gui_stop
+echo "startup: ok"
