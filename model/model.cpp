@@ -240,10 +240,11 @@ void delete_flagged_atoms(std::vector<char> &flag) {
 //
 // Points are binned into cubic cells at least as wide as the largest
 // distance of interest, so that any two points within that distance lie in
-// the same or in neighbouring cells. Cells are found through a hash of their
-// integer coordinates, which keeps memory linear in the number of points
-// however far apart they lie. Coordinates are clamped to 21 bits per axis;
-// clamping never separates two neighbours, it only merges far cells.
+// the same or in neighbouring cells. A compact model gets a dense array of
+// cells; a sparse one (far outliers, long thin chains) gets only its occupied
+// cells, found through a hash of their coordinates, so that memory stays
+// linear in the number of points. Coordinates are clamped to 21 bits per
+// axis; clamping never separates two neighbours, it only merges far cells.
 
 constexpr int kAxisBits = 21;
 constexpr int64_t kAxisMax = (int64_t(1) << kAxisBits) - 1;
@@ -251,12 +252,23 @@ constexpr int64_t kAxisMax = (int64_t(1) << kAxisBits) - 1;
 struct CellGrid {
   double origin[3];
   double inv_cell;
-  std::vector<int> members;        // point ids, grouped by cell, ascending in a cell
-  std::vector<int> run_start;      // cell r holds members[run_start[r] .. run_start[r+1])
-  std::vector<uint64_t> run_key;
-  std::vector<uint64_t> hash_key;  // key + 1, 0 = empty slot
+  int64_t dims[3];                // cells per axis (dense layout)
+  bool dense = false;
+  std::vector<int> members;       // point ids grouped by cell, ascending within a cell
+  std::vector<uint64_t> member_key; // packed cell coordinates of each member
+  // Dense: cell (x, y, z) = (x dims[1] + y) dims[2] + z holds
+  // members[cell_start[c] .. cell_start[c + 1]).
+  std::vector<int> cell_start;
+  // Sparse: occupied cell r holds members[run_start[r] .. run_start[r + 1]).
+  std::vector<int> run_start;
+  std::vector<uint64_t> hash_key; // key + 1, 0 = empty slot
   std::vector<int> hash_run;
   uint64_t hash_mask = 0;
+  int hash_shift = 60;
+};
+
+struct Span {
+  int begin, end;
 };
 
 bool finite3(const Vec3f &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -276,53 +288,9 @@ uint64_t cell_key(const CellGrid &g, const Vec3f &p) {
   return pack_key(axis_cell(g, 0, p.x), axis_cell(g, 1, p.y), axis_cell(g, 2, p.z));
 }
 
-uint64_t hash_slot(const CellGrid &g, uint64_t key) {
-  return ((key + 1) * 0x9E3779B97F4A7C15ull >> 17) & g.hash_mask;
-}
-
-// Builds the grid over the atoms in `ids` (finite positions only). `cell`
-// must be positive.
-void grid_build(CellGrid &g, const std::vector<int> &ids, double cell) {
-  const Atom *atoms = g_model.atoms.items;
-  g.origin[0] = g.origin[1] = g.origin[2] = 0.0;
-  bool first = true;
-  for (int id : ids) {
-    const Vec3f &p = atoms[id].pos;
-    if (first) {
-      g.origin[0] = p.x, g.origin[1] = p.y, g.origin[2] = p.z;
-      first = false;
-    }
-    g.origin[0] = std::min(g.origin[0], (double)p.x);
-    g.origin[1] = std::min(g.origin[1], (double)p.y);
-    g.origin[2] = std::min(g.origin[2], (double)p.z);
-  }
-  g.inv_cell = 1.0 / cell;
-  std::vector<std::pair<uint64_t, int>> keyed(ids.size());
-  for (size_t k = 0; k < ids.size(); k++) keyed[k] = {cell_key(g, atoms[ids[k]].pos), ids[k]};
-  std::sort(keyed.begin(), keyed.end());
-  g.members.resize(keyed.size());
-  g.run_start.clear();
-  g.run_key.clear();
-  for (size_t k = 0; k < keyed.size(); k++) {
-    if (k == 0 || keyed[k].first != keyed[k - 1].first) {
-      g.run_start.push_back((int)k);
-      g.run_key.push_back(keyed[k].first);
-    }
-    g.members[k] = keyed[k].second;
-  }
-  g.run_start.push_back((int)keyed.size());
-  size_t size = 16;
-  while (size < 2 * g.run_key.size()) size *= 2;
-  g.hash_mask = size - 1;
-  g.hash_key.assign(size, 0);
-  g.hash_run.assign(size, -1);
-  for (size_t r = 0; r < g.run_key.size(); r++) {
-    uint64_t s = hash_slot(g, g.run_key[r]);
-    while (g.hash_key[s]) s = (s + 1) & g.hash_mask;
-    g.hash_key[s] = g.run_key[r] + 1;
-    g.hash_run[s] = (int)r;
-  }
-}
+// Fibonacci hashing: the top bits of the product depend on every bit of
+// the key, so cells that differ only in x spread over the table too.
+uint64_t hash_slot(const CellGrid &g, uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> g.hash_shift; }
 
 int grid_find_run(const CellGrid &g, uint64_t key) {
   uint64_t s = hash_slot(g, key);
@@ -333,19 +301,104 @@ int grid_find_run(const CellGrid &g, uint64_t key) {
   return -1;
 }
 
-// The runs of the cell holding `key` and of its 26 neighbours; returns their
-// number.
-int grid_neighbour_runs(const CellGrid &g, uint64_t key, int runs[27]) {
+// Builds the grid over the atoms in `ids` (finite positions only, given in
+// ascending order). `cell` must be positive.
+void grid_build(CellGrid &g, const std::vector<int> &ids, double cell) {
+  const Atom *atoms = g_model.atoms.items;
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  for (size_t k = 0; k < ids.size(); k++) {
+    const Vec3f &p = atoms[ids[k]].pos;
+    double v[3] = {p.x, p.y, p.z};
+    for (int a = 0; a < 3; a++) {
+      if (k == 0 || v[a] < lo[a]) lo[a] = v[a];
+      if (k == 0 || v[a] > hi[a]) hi[a] = v[a];
+    }
+  }
+  for (int a = 0; a < 3; a++) g.origin[a] = lo[a];
+  g.inv_cell = 1.0 / cell;
+  for (int a = 0; a < 3; a++) g.dims[a] = axis_cell(g, a, hi[a]) + 1;
+  double cells = (double)g.dims[0] * (double)g.dims[1] * (double)g.dims[2];
+  g.dense = cells <= 8.0 * (double)ids.size() + 4096.0;
+  size_t n = ids.size();
+  std::vector<uint64_t> keys(n);
+  for (size_t k = 0; k < n; k++) keys[k] = cell_key(g, atoms[ids[k]].pos);
+  g.members.resize(n);
+  g.member_key.resize(n);
+  if (g.dense) {
+    // Counting sort by cell number; ids arrive ascending and stay so.
+    std::vector<int> number(n);
+    g.cell_start.assign((size_t)cells + 1, 0);
+    for (size_t k = 0; k < n; k++) {
+      int64_t x = (int64_t)(keys[k] >> (2 * kAxisBits)), y = (int64_t)((keys[k] >> kAxisBits) & kAxisMax),
+              z = (int64_t)(keys[k] & kAxisMax);
+      number[k] = (int)((x * g.dims[1] + y) * g.dims[2] + z);
+      g.cell_start[number[k] + 1]++;
+    }
+    for (size_t c = 1; c < g.cell_start.size(); c++) g.cell_start[c] += g.cell_start[c - 1];
+    std::vector<int> fill(g.cell_start.begin(), g.cell_start.end() - 1);
+    for (size_t k = 0; k < n; k++) {
+      int at = fill[number[k]]++;
+      g.members[at] = ids[k];
+      g.member_key[at] = keys[k];
+    }
+    return;
+  }
+  std::vector<std::pair<uint64_t, int>> keyed(n);
+  for (size_t k = 0; k < n; k++) keyed[k] = {keys[k], ids[k]};
+  std::sort(keyed.begin(), keyed.end());
+  g.run_start.clear();
+  std::vector<uint64_t> run_key;
+  for (size_t k = 0; k < n; k++) {
+    if (k == 0 || keyed[k].first != keyed[k - 1].first) {
+      g.run_start.push_back((int)k);
+      run_key.push_back(keyed[k].first);
+    }
+    g.members[k] = keyed[k].second;
+    g.member_key[k] = keyed[k].first;
+  }
+  g.run_start.push_back((int)n);
+  size_t size = 16;
+  int bits = 4;
+  while (size < 2 * run_key.size()) size *= 2, bits++;
+  g.hash_mask = size - 1;
+  g.hash_shift = 64 - bits;
+  g.hash_key.assign(size, 0);
+  g.hash_run.assign(size, -1);
+  for (size_t r = 0; r < run_key.size(); r++) {
+    uint64_t s = hash_slot(g, run_key[r]);
+    while (g.hash_key[s]) s = (s + 1) & g.hash_mask;
+    g.hash_key[s] = run_key[r] + 1;
+    g.hash_run[s] = (int)r;
+  }
+}
+
+// The members of the cell at `key` and of its 26 neighbours, as spans of
+// the member list; returns their number (at most 27).
+int grid_neighbours(const CellGrid &g, uint64_t key, Span spans[27]) {
   int64_t x = (int64_t)(key >> (2 * kAxisBits)), y = (int64_t)((key >> kAxisBits) & kAxisMax),
           z = (int64_t)(key & kAxisMax);
   int n = 0;
-  for (int64_t dx = -1; dx <= 1; dx++)
-    for (int64_t dy = -1; dy <= 1; dy++)
-      for (int64_t dz = -1; dz <= 1; dz++) {
-        int64_t a = x + dx, b = y + dy, c = z + dz;
+  if (g.dense) {
+    // The three cells along z are adjacent in the array: one span each.
+    int64_t z0 = std::max<int64_t>(z - 1, 0), z1 = std::min<int64_t>(z + 1, g.dims[2] - 1);
+    if (z0 > z1) return 0;
+    for (int64_t a = x - 1; a <= x + 1; a++) {
+      if (a < 0 || a >= g.dims[0]) continue;
+      for (int64_t b = y - 1; b <= y + 1; b++) {
+        if (b < 0 || b >= g.dims[1]) continue;
+        int64_t base = (a * g.dims[1] + b) * g.dims[2];
+        Span s = {g.cell_start[base + z0], g.cell_start[base + z1 + 1]};
+        if (s.begin < s.end) spans[n++] = s;
+      }
+    }
+    return n;
+  }
+  for (int64_t a = x - 1; a <= x + 1; a++)
+    for (int64_t b = y - 1; b <= y + 1; b++)
+      for (int64_t c = z - 1; c <= z + 1; c++) {
         if (a < 0 || b < 0 || c < 0 || a > kAxisMax || b > kAxisMax || c > kAxisMax) continue;
         int r = grid_find_run(g, pack_key(a, b, c));
-        if (r >= 0) runs[n++] = r;
+        if (r >= 0) spans[n++] = {g.run_start[r], g.run_start[r + 1]};
       }
   return n;
 }
@@ -373,14 +426,16 @@ void restrict_around(const std::vector<int> &centres) {
   if (finite.empty() || !(range >= 0)) return;
   CellGrid g;
   grid_build(g, finite, cell_for(range));
-  int runs[27];
+  std::vector<Vec3f> pos(g.members.size());
+  for (size_t m = 0; m < pos.size(); m++) pos[m] = t.items[g.members[m]].pos;
+  Span spans[27];
   for (int i = 0; i < t.count; i++) {
     Atom &a = t.items[i];
     if (deleted(a) || !finite3(a.pos)) continue;
-    int n = grid_neighbour_runs(g, cell_key(g, a.pos), runs);
+    int n = grid_neighbours(g, cell_key(g, a.pos), spans);
     for (int k = 0; k < n && a.seq != 0; k++)
-      for (int m = g.run_start[runs[k]]; m < g.run_start[runs[k] + 1]; m++)
-        if (pair_distance(t.items[g.members[m]].pos, a.pos) <= range) {
+      for (int m = spans[k].begin; m < spans[k].end; m++)
+        if (pair_distance(pos[m], a.pos) <= range) {
           a.seq = 0;
           break;
         }
@@ -821,19 +876,17 @@ int model_check_bonds() {
       pos[m] = t.items[g.members[m]].pos;
       rad[m] = radius[g.members[m]];
     }
-    int runs[27];
-    for (size_t r = 0; r + 1 < g.run_start.size(); r++) {
-      int nr = grid_neighbour_runs(g, g.run_key[r], runs);
-      for (int m = g.run_start[r]; m < g.run_start[r + 1]; m++) {
-        int i = g.members[m];
-        for (int k = 0; k < nr; k++)
-          for (int q = g.run_start[runs[k]]; q < g.run_start[runs[k] + 1]; q++) {
-            int j = g.members[q];
-            if (j <= i) continue;
-            if (pair_distance(pos[m], pos[q]) < 0.65 * (rad[m] + rad[q]))
-              pairs.push_back((uint64_t)i << 32 | (uint64_t)j);
-          }
-      }
+    Span spans[27];
+    int ns = 0;
+    for (size_t m = 0; m < n; m++) {
+      if (m == 0 || g.member_key[m] != g.member_key[m - 1]) ns = grid_neighbours(g, g.member_key[m], spans);
+      int i = g.members[m];
+      for (int k = 0; k < ns; k++)
+        for (int q = spans[k].begin; q < spans[k].end; q++) {
+          if (g.members[q] <= i) continue;
+          if (pair_distance(pos[m], pos[q]) < 0.65 * (rad[m] + rad[q]))
+            pairs.push_back((uint64_t)i << 32 | (uint64_t)g.members[q]);
+        }
     }
     std::sort(pairs.begin(), pairs.end());
   }

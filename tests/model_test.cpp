@@ -362,24 +362,21 @@ TEST_F(Model, CheckBondsPairRuleAndNoDoubles) {
   (void)a2;
 }
 
-TEST_F(Model, CheckBondsMatchesThePairRuleExactly) {
-  // Thousands of atoms in a protein-like density with a mix of radii, plus
-  // pairs placed at the threshold to the last bit, pairs on cell borders, a
-  // far outlier, coincident atoms and an atom without a position.
+// Thousands of atoms in a protein-like density with a mix of radii, plus
+// pairs placed at the threshold to the last bit, pairs on cell borders and
+// coincident atoms; with `outliers`, also far atoms and atoms without a
+// position, which make the model too sparse for a dense grid.
+void build_bond_fixture(bool outliers) {
   const int kinds[] = {1, 6, 7, 8, 16, 30, 55, 0};
   int pots[8];
   for (int k = 0; k < 8; k++) pots[k] = k == 7 ? 0 : potential_add(kinds[k], nullptr, 0);
   std::mt19937 rng(12345);
   std::uniform_real_distribution<double> u(-17, 17);
-  for (int i = 0; i < 3500; i++)
-    atom_add(pots[rng() % 8], u(rng), u(rng), u(rng), i, "A", 0);
-  auto radius = [](int i) {
-    return (double)g_elements.entries[pot(atom(i).potential).element].radius;
-  };
+  for (int i = 0; i < 3500; i++) atom_add(pots[rng() % 8], u(rng), u(rng), u(rng), i, "A", 0);
   // Threshold pairs: carbon at x0, another at the nearest floats to x0 + T.
   const double t_cc = 0.65 * (1.75 + 1.75), t_cs = 0.65 * ((double)1.75f + (double)2.6325f);
   for (int k = 0; k < 40; k++) {
-    float x0 = (float)(u(rng)), y0 = (float)u(rng), z0 = (float)u(rng);
+    float x0 = (float)u(rng), y0 = (float)u(rng), z0 = (float)u(rng);
     float x1 = (float)(x0 + (k % 2 ? t_cc : t_cs));
     for (int step = -2; step <= 2; step++) {
       float x = x1;
@@ -388,7 +385,7 @@ TEST_F(Model, CheckBondsMatchesThePairRuleExactly) {
       atom_add(k % 2 ? pots[1] : pots[6], x, y0, z0, 0, "T", 0);
     }
   }
-  // A row of caesium atoms spaced by the largest bonding distance, starting
+  // Rows of caesium atoms spaced by the largest bonding distance, starting
   // at the lowest corner, so that pairs straddle cell borders.
   const double widest = 0.65 * (2.6325f + 2.6325f);
   for (int k = 0; k < 30; k++) atom_add(pots[6], -20 + k * widest, -20, -20, 0, "Cs", 0);
@@ -397,31 +394,34 @@ TEST_F(Model, CheckBondsMatchesThePairRuleExactly) {
   // Two radius-0 atoms at one spot sit exactly at their threshold of 0.
   atom_add(pots[7], 3.5, 3.5, 3.5, 0, "X", 0);
   atom_add(pots[7], 3.5, 3.5, 3.5, 0, "X", 0);
-  atom_add(pots[1], 1e6, 1e6, -1e6, 0, "far", 0);
-  atom_add(pots[1], 1e6 + 1, 1e6, -1e6, 0, "far", 0);
-  atom_add(pots[1], NAN, 0, 0, 0, "nan", 0);
-  atom_add(pots[1], INFINITY, 0, 0, 0, "inf", 0);
-  int pre = bond_add(5, 3); // an existing bond, reversed
-  model_renumber_all();
+  if (outliers) {
+    atom_add(pots[1], 1e6, 1e6, -1e6, 0, "far", 0);
+    atom_add(pots[1], 1e6 + 1, 1e6, -1e6, 0, "far", 0);
+    atom_add(pots[1], NAN, 0, 0, 0, "nan", 0);
+    atom_add(pots[1], INFINITY, 0, 0, 0, "inf", 0);
+  }
+}
 
-  std::vector<std::pair<int, int>> want;
-  bool pre_is_pair = false;
-  for (int i = 0; i < g_model.atoms.count; i++)
-    for (int j = i + 1; j < g_model.atoms.count; j++)
-      if (atom_distance(i, j) < 0.65 * (radius(i) + radius(j))) {
-        if (i == 3 && j == 5) {
-          pre_is_pair = true;
-          continue;
-        }
-        want.push_back({i, j});
-      }
-  int added = model_check_bonds();
-  ASSERT_EQ(added, (int)want.size());
-  std::vector<std::pair<int, int>> got;
-  for (int b = pre + 1; b < g_model.bonds.count; b++) got.push_back({bond(b).atom_a, bond(b).atom_b});
-  EXPECT_EQ(got, want);
-  EXPECT_GT(want.size(), 1000u);
-  (void)pre_is_pair;
+TEST_F(Model, CheckBondsMatchesThePairRuleExactly) {
+  for (bool outliers : {false, true}) {
+    SCOPED_TRACE(outliers ? "sparse" : "dense");
+    model_reset();
+    elements_load();
+    build_bond_fixture(outliers);
+    int pre = bond_add(5, 3); // an existing bond, reversed
+    model_renumber_all();
+    auto radius = [](int i) { return (double)g_elements.entries[pot(atom(i).potential).element].radius; };
+    std::vector<std::pair<int, int>> want;
+    for (int i = 0; i < g_model.atoms.count; i++)
+      for (int j = i + 1; j < g_model.atoms.count; j++)
+        if (atom_distance(i, j) < 0.65 * (radius(i) + radius(j)) && !(i == 3 && j == 5)) want.push_back({i, j});
+    int added = model_check_bonds();
+    ASSERT_EQ(added, (int)want.size());
+    std::vector<std::pair<int, int>> got;
+    for (int b = pre + 1; b < g_model.bonds.count; b++) got.push_back({bond(b).atom_a, bond(b).atom_b});
+    EXPECT_EQ(got, want);
+    EXPECT_GT(want.size(), 1000u);
+  }
 }
 
 // An atom at the origin with neighbours along x; atom 3 is deleted.
@@ -534,27 +534,33 @@ TEST_F(Model, RestrictToGroupAndPotential) {
 
 TEST_F(Model, RestrictMatchesTheDistanceRule) {
   // Atoms used by one potential are the centres; each other atom must stay
-  // visible exactly when some centre is within the range (inclusive).
-  int p = potential_add(30, nullptr, 0), q = potential_add(8, nullptr, 0);
-  std::mt19937 rng(99);
-  std::uniform_real_distribution<double> u(-25, 25);
-  for (int i = 0; i < 3000; i++) atom_add(i % 40 == 0 ? p : q, u(rng), u(rng), u(rng), i, "A", 0);
-  // Exactly at the range and one float beyond it.
-  int c = atom_add(p, 100, 100, 100, 0, "c", 0);
-  int at = atom_add(q, 100, 100, 105, 0, "at", 0);
-  int beyond = atom_add(q, 100, 100, std::nextafter(105.0f, 200.0f), 0, "beyond", 0);
-  atom_add(q, NAN, 0, 0, 0, "nan", 0);
-  model_renumber_all();
-  g_model.restrict_range = 5.0;
-  model_restrict_to_potential(p);
-  EXPECT_EQ(atom(at).hidden, 0);
-  EXPECT_EQ(atom(beyond).hidden, 1);
-  (void)c;
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    bool near = false;
-    for (int j = 0; j < g_model.atoms.count && !near; j++)
-      near = atom(j).potential == p && atom_distance(j, i) <= 5.0;
-    ASSERT_EQ(atom(i).hidden, near ? 0 : 1) << i;
+  // visible exactly when some centre is within the range (inclusive). The
+  // far centre makes the second round too sparse for a dense grid.
+  for (bool far : {false, true}) {
+    SCOPED_TRACE(far ? "sparse" : "dense");
+    model_reset();
+    elements_load();
+    int p = potential_add(30, nullptr, 0), q = potential_add(8, nullptr, 0);
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> u(-25, 25);
+    for (int i = 0; i < 3000; i++) atom_add(i % 40 == 0 ? p : q, u(rng), u(rng), u(rng), i, "A", 0);
+    // Exactly at the range and one float beyond it.
+    double c = far ? 100 : 30;
+    atom_add(p, c, c, c, 0, "c", 0);
+    int at = atom_add(q, c, c, c + 5, 0, "at", 0);
+    int beyond = atom_add(q, c, c, std::nextafter((float)(c + 5), 200.0f), 0, "beyond", 0);
+    atom_add(q, NAN, 0, 0, 0, "nan", 0);
+    model_renumber_all();
+    g_model.restrict_range = 5.0;
+    model_restrict_to_potential(p);
+    EXPECT_EQ(atom(at).hidden, 0);
+    EXPECT_EQ(atom(beyond).hidden, 1);
+    for (int i = 0; i < g_model.atoms.count; i++) {
+      bool near = false;
+      for (int j = 0; j < g_model.atoms.count && !near; j++)
+        near = atom(j).potential == p && atom_distance(j, i) <= 5.0;
+      ASSERT_EQ(atom(i).hidden, near ? 0 : 1) << i;
+    }
   }
 }
 
