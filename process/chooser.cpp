@@ -128,13 +128,14 @@ void chooser_stop() {
   c.dialog_slot = -1;
 }
 
-void chooser_quit() {
+void chooser_exit() {
   ChooserState &c = g_chooser;
-  // Only a program waiting for commands reads "exit"; one with an open
-  // dialog is stopped straight away (no new one is started just to quit).
-  if (c.dialog_running && !c.awaiting) {
-    child_write(c.dialog_slot, "exit  \n");
-    sleep_ms(100);
-  }
+  if (c.dialog_running && !c.awaiting) child_write(c.dialog_slot, "exit  \n");
+}
+
+void chooser_quit() {
+  bool asked = g_chooser.dialog_running && !g_chooser.awaiting;
+  chooser_exit();
+  if (asked) sleep_ms(100);
   chooser_stop();
 }

@@ -69,7 +69,10 @@ int chooser_request(int word, const char *argument);
 void chooser_poll();
 // Ends velmora_open if it runs.
 void chooser_stop();
-// Quitting: velmora_open is asked to exit, given 100 ms, then stopped.
+// Asks a velmora_open that waits for commands to exit (one showing a dialog
+// would not read it; none is started for this).
+void chooser_exit();
+// Quitting: chooser_exit, 100 ms for it to go, then chooser_stop.
 void chooser_quit();
 
 void chooser_set_action(int kind, ChooserAction action);

@@ -60,6 +60,11 @@ void feff_set_command(const char *command) {
   }
 }
 
+void feff_options(int argc, const char *const *argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] && strncmp(argv[i], "-feff=", 6) == 0) feff_set_command(argv[i] + 6);
+}
+
 const char *feff_command() {
   if (g_feff.command[0]) return g_feff.command;
   const char *env = getenv("VELMORA_FEFF");

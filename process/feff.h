@@ -20,6 +20,11 @@ extern FeffRun g_feff;
 
 // The FEFF command line: the -feff= option (null or empty clears it).
 void feff_set_command(const char *command);
+// Takes the option -feff=COMMAND from velmora's command line, if given.
+void feff_options(int argc, const char *const *argv);
+// The option's line in velmora's usage text.
+constexpr const char kFeffUsage[] =
+    "  -feff=COMMAND    FEFF program to run (default $VELMORA_FEFF, else feff, else feff8l)\n";
 // The command line a start uses: the option, else $VELMORA_FEFF, else "feff".
 const char *feff_command();
 

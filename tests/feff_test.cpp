@@ -153,6 +153,9 @@ TEST_F(Feff, CommandFromOptionThenEnvironmentThenDefault) {
   EXPECT_STREQ(feff_command(), "/opt/feff/bin/feff");
   feff_set_command("");
   EXPECT_STREQ(feff_command(), "feff8l -q");
+  const char *argv[] = {"velmora", "-pdb", "-feff=/usr/local/bin/feff9 -x", "model.pdb"};
+  feff_options(4, argv);
+  EXPECT_STREQ(feff_command(), "/usr/local/bin/feff9 -x");
 }
 
 TEST_F(Feff, OutputLineEndsGiveOnePageLinePerLine) {
