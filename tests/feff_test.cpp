@@ -1,6 +1,9 @@
 // FEFF runs: the real FEFF on a small cluster, and stand-in programs for
 // what FEFF does not do on demand (missing, crashing, never ending,
 // flooding, CR LF line ends).
+#include "files/inp.h"
+#include "model/elements.h"
+#include "model/model.h"
 #include "process/feff.h"
 #include "shell/page.h"
 #include "support/test_support.h"
@@ -84,9 +87,14 @@ std::vector<std::string> file_lines(const std::string &path) {
 }
 
 TEST_F(Feff, RealFeffComputesChiAndStreamsItsOutput) {
-  // A five-atom GeH4 molecule (FEFF 8.5 legacy test input).
-  for (const std::string &line : file_lines(fixture_path("feffinp/feff85_legacy_GeH4.inp")))
-    page_add_line(1, line.c_str());
+  // A five-atom GeH4 molecule (FEFF 8.5 legacy test input), read into the
+  // model and written out again by velmora's own FEFF input writer.
+  elements_load();
+  model_reset();
+  ASSERT_EQ(inp_read(fixture_path("feffinp/feff85_legacy_GeH4.inp").c_str()), 1);
+  page_free(1);
+  inp_compose();
+  ASSERT_GT(page_line_count(1), 5);
   feff_run();
   ASSERT_TRUE(g_feff.running) << "no FEFF could be started (feff or feff8l)";
   EXPECT_EQ(status_text(), "FEFF Running");
