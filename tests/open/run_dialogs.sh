@@ -151,6 +151,35 @@ else
   fail "no Open INP File dialog"
 fi
 
+# A pattern typed into the data kind's Open dialog becomes its "Default"
+# filter and stays for the next one: that dialog then lists only a.chi, and
+# Return opens it.
+mkdir -p "$work/exafs"
+echo "1 2" >"$work/exafs/a.chi"
+echo "1 2" >"$work/exafs/b.exf"
+send "setdir $work/exafs" "opendata  "
+if w=$(wait_window "Open EXAFS Data File"); then
+  settle
+  keys_to "$w" "" ctrl+l
+  xdotool type --delay 15 '*.chi'
+  settle
+  xdotool key Return
+  sleep 0.5
+  [ -s "$work/out" ] && fail "a pattern was answered: $(cat "$work/out")"
+  keys_to "$w" "" Escape
+  expect_out "opendata pattern" '$cancel'
+  send "opendata  "
+  if w=$(wait_window "Open EXAFS Data File"); then
+    settle
+    keys_to "$w" "" Return
+    expect_out "opendata kept pattern" "\$file $work/exafs/a.chi"
+  else
+    fail "no second Open EXAFS Data File dialog"
+  fi
+else
+  fail "no Open EXAFS Data File dialog"
+fi
+
 # Two commands in one write: each dialog in turn, each answered on closing.
 printf 'opendatafit \nopentext \n' >&3
 if w=$(wait_window "Open EXAFS and Fit File"); then
