@@ -554,9 +554,11 @@ int potential_delete(int index) {
   if (index <= 0 || !potential_ok(index)) return 0;
   Potential &p = g_model.potentials.items[index];
   if (deleted(p)) return 0;
+  // Restricted atoms count as users too: an unrestrict brings them back, and
+  // an atom of a deleted potential would be written with potential -1.
   for (int i = 0; i < g_model.atoms.count; i++) {
     const Atom &a = g_model.atoms.items[i];
-    if (a.potential == index && !a.hidden) return 0;
+    if (a.potential == index && !deleted(a)) return 0;
   }
   set_state(p, 1, 0);
   return 1;

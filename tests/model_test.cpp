@@ -87,6 +87,14 @@ TEST_F(Model, CentralPotentialIsNumberZero) {
   EXPECT_EQ(pot(zn).ipot, 2);
   potential_set_central(0); // element 0: refused
   EXPECT_EQ(pot(o).central, 1);
+  // A deleted central potential is not written; the placeholder stands in.
+  atom_delete(1);
+  EXPECT_EQ(potential_delete(o), 1);
+  model_renumber_visible();
+  EXPECT_EQ(pot(o).ipot, -1);
+  EXPECT_EQ(pot(o).ipot_all, -1);
+  EXPECT_EQ(pot(0).central, 1);
+  EXPECT_EQ(pot(n).ipot, 1);
 }
 
 TEST_F(Model, PotentialNumbersByUseAndInFull) {
@@ -132,6 +140,9 @@ TEST_F(Model, PotentialEditAndDelete) {
   EXPECT_EQ(potential_delete(zn2), 0); // a visible atom uses it
   EXPECT_EQ(potential_delete(0), 0);
   EXPECT_EQ(potential_delete(7), 0);
+  atom(a).hidden = 1; // restricted: it comes back with an unrestrict
+  atom(a).hide_reason = 1;
+  EXPECT_EQ(potential_delete(zn2), 0);
   atom_delete(a);
   EXPECT_EQ(potential_delete(zn2), 1);
   EXPECT_EQ(state(pot(zn2)), kDeleted);
