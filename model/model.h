@@ -132,6 +132,9 @@ void group_delete_with_atoms(int index);
 // Whole model
 void model_renumber_all();
 void model_renumber_visible();
+// Restricting hides every atom farther than restrict_range from all centres
+// (and the bonds of hidden atoms) and shows again restricted atoms within
+// it; deleted atoms and bonds stay deleted. Then the model is renumbered.
 void model_restrict_by_range(int centre);
 void model_restrict_to_group(int group);
 void model_restrict_to_potential(int potential);
