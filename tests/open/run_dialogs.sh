@@ -110,6 +110,24 @@ else
   fail "no Save Text File dialog"
 fi
 
+# Save into a folder that does not exist: refused, the dialog stays.
+send "savetext  "
+if w=$(wait_window "Save Text File"); then
+  settle
+  keys_to "$w" "$work/no-such-folder/x.txt" Return
+  sleep 1
+  [ -s "$work/out" ] && fail "save into a missing folder answered: $(cat "$work/out")"
+  # Escape closes the message, then the dialog.
+  for _ in 1 2 3; do
+    [ -s "$work/out" ] && break
+    xdotool key Escape
+    sleep 0.5
+  done
+  expect_out "savetext missing folder" '$cancel'
+else
+  fail "no Save Text File dialog"
+fi
+
 # setdir is not answered; the proposed name then lies in that folder, and
 # the existing file is replaced only after a yes.
 send "setdir $work/data" "saveinp model.inp"

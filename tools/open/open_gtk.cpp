@@ -98,6 +98,13 @@ std::string check_answer(GtkWidget *dialog, OpenDialogRequest *r, const std::str
     if (r->save) gtk_file_chooser_set_current_name(chooser, "");
     return "";
   }
+  // The answer is one line: a name holding a line end (or any control
+  // character) would reach velmora cut short, naming another file.
+  for (unsigned char ch : typed)
+    if (ch < 32) {
+      show_message(dialog, "%s\nThis name holds a control character and cannot be used.", base.c_str());
+      return "";
+    }
   char path[kOpenPathMax];
   snprintf(path, sizeof path, "%s", typed.c_str());
   if (!r->save) {
