@@ -29,6 +29,9 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$work/display")
 # No session bus here: keep the toolkit's settings in memory.
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+# In a sanitizer build the toolkit's own allocations, never freed, are not
+# ours to report.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
