@@ -408,10 +408,20 @@ int grid_neighbours(const CellGrid &g, uint64_t key, Span spans[27]) {
 // the distance two cells apart.
 double cell_for(double distance) { return std::max(distance, 1e-3) * (1.0 + 1e-9); }
 
-// The distance between two atoms exactly as atom_distance computes it.
-inline double pair_distance(const Vec3f &a, const Vec3f &b) {
+// The squared distance of two atoms; its square root is exactly what
+// atom_distance gives.
+inline double pair_distance_sq(const Vec3f &a, const Vec3f &b) {
   double x = (double)a.x - (double)b.x, y = (double)a.y - (double)b.y, z = (double)a.z - (double)b.z;
-  return std::sqrt(x * x + y * y + z * z);
+  return x * x + y * y + z * z;
+}
+
+// d < limit (or d <= limit) with d as atom_distance computes it. Most
+// candidates are far beyond the limit and are settled on the square alone;
+// the margin covers the rounding of limit squared, and the square root is
+// taken only near the limit, so the decision is the same as on d itself.
+inline bool closer_than(double d2, double limit) { return d2 <= limit * limit * 1.000001 && std::sqrt(d2) < limit; }
+inline bool not_farther_than(double d2, double limit) {
+  return d2 <= limit * limit * 1.000001 && std::sqrt(d2) <= limit;
 }
 
 // Step 2 of every restrict: atoms (not deleted) within restrict_range of any
@@ -435,7 +445,7 @@ void restrict_around(const std::vector<int> &centres) {
     int n = grid_neighbours(g, cell_key(g, a.pos), spans);
     for (int k = 0; k < n && a.seq != 0; k++)
       for (int m = spans[k].begin; m < spans[k].end; m++)
-        if (pair_distance(pos[m], a.pos) <= range) {
+        if (not_farther_than(pair_distance_sq(pos[m], a.pos), range)) {
           a.seq = 0;
           break;
         }
@@ -886,7 +896,7 @@ int model_check_bonds() {
       for (int k = 0; k < ns; k++)
         for (int q = spans[k].begin; q < spans[k].end; q++) {
           if (g.members[q] <= i) continue;
-          if (pair_distance(pos[m], pos[q]) < 0.65 * (rad[m] + rad[q]))
+          if (closer_than(pair_distance_sq(pos[m], pos[q]), 0.65 * (rad[m] + rad[q])))
             pairs.push_back((uint64_t)i << 32 | (uint64_t)g.members[q]);
         }
     }
