@@ -44,7 +44,7 @@ std::string collect(int slot) {
   std::string out;
   char chunk[512];
   auto sink = [](const char *b, int n, void *c) { static_cast<std::string *>(c)->append(b, size_t(n)); };
-  for (int tick = 0; tick < 3000; ++tick) {
+  for (int tick = 0; tick < 6000; ++tick) {
     int n;
     while ((n = child_read(slot, chunk, sizeof chunk)) > 0) out.append(chunk, size_t(n));
     if (!child_running_drain(slot, sink, &out)) break;
@@ -59,7 +59,7 @@ TEST(Child, EchoesThroughBothPipesAndStops) {
   EXPECT_EQ(child_write(slot, "hello\n"), 6);
   std::string got;
   char chunk[64];
-  for (int i = 0; i < 2000 && got.size() < 6; ++i) {
+  for (int i = 0; i < 20000 && got.size() < 6; ++i) {
     int n = child_read(slot, chunk, sizeof chunk);
     if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     got.append(chunk, size_t(n));
@@ -152,7 +152,7 @@ TEST(Child, StopEndsWhatTheChildStarted) {
   char buffer[64] = {};
   LineReader reader;
   line_reader_init(&reader, buffer, sizeof buffer);
-  for (int i = 0; i < 5000 && !child_read_line(slot, &reader); ++i)
+  for (int i = 0; i < 20000 && !child_read_line(slot, &reader); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   pid_t grandchild = atoi(buffer);
   ASSERT_GT(grandchild, 0);

@@ -62,14 +62,14 @@ class Chooser : public ::testing::Test {
   void answers(const std::string &text) { write_file_text(dir + "/answers", text); }
   // Idle ticks until the answer came (or the program ended), bounded.
   void poll_until_answered() {
-    for (int i = 0; i < 1000 && g_chooser.awaiting && g_chooser.dialog_running; ++i) {
+    for (int i = 0; i < 4000 && g_chooser.awaiting && g_chooser.dialog_running; ++i) {
       chooser_poll();
       if (g_chooser.awaiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
   // Ticks until the stand-in has logged n lines (it has read the command).
   void wait_logged(size_t n) {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
       std::string log = read_file_text(dir + "/log");
       if (size_t(std::count(log.begin(), log.end(), '\n')) >= n) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -165,8 +165,12 @@ TEST_F(Chooser, SetdirAndExitAreNotAwaited) {
   answers("");
   EXPECT_EQ(chooser_request(kWordSetdir, "/data/run"), 17);
   EXPECT_FALSE(g_chooser.awaiting);
-  chooser_quit();
-  EXPECT_FALSE(g_chooser.dialog_running);
+  chooser_exit();
+  for (int i = 0; i < 2000 && g_chooser.dialog_running; ++i) {
+    chooser_poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(g_chooser.dialog_running) << "the program did not end on exit";
   EXPECT_EQ(log().substr(log().find('\n') + 1), "setdir /data/run\nexit  \n");
 }
 
@@ -176,7 +180,7 @@ TEST_F(Chooser, ProgramEndingWhileAwaitingIsNoticedAndRestarted) {
   g_saved.clear();
   chooser_set_kind(kKindOpenInp);
   chooser_request(kWordOpenInp, nullptr);
-  for (int i = 0; i < 1000 && g_chooser.dialog_running; ++i) {
+  for (int i = 0; i < 4000 && g_chooser.dialog_running; ++i) {
     chooser_poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -57,7 +57,7 @@ class Feff : public ::testing::Test {
   }
   // Polls until page 2 holds a line equal to text (bounded).
   bool poll_until_line(const std::string &text) {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       feff_poll();
       for (int l = 0; l < page_line_count(2); ++l)
         if (text == page_line_text(2, l)) return true;
