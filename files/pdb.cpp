@@ -211,6 +211,8 @@ struct PdbReader {
   int ring = 0;
   int n = -1, ca = -1, c = -1;   // backbone atoms of the current residue
   int previous_c = -1;
+  int chain = 0;                 // columns 21-22 of the current residue
+  int previous_c_chain = 0;      // and of the residue of previous_c
   int last_c_residue = -1;       // residue number of the last residue whose C was seen
   int side_chain_slots[kLevels][3];
 
@@ -346,7 +348,7 @@ void bond_hydrogen(PdbReader &r, int atom, int level, int branch) {
 void bond_amino_acid(PdbReader &r, int atom, const char *name, int number, int element) {
   int(&slot)[kLevels][3] = r.side_chain_slots;
   if (memcmp(name, " N  ", 4) == 0) {
-    if (number == r.last_c_residue + 1) add_bond(r, r.previous_c, atom);
+    if (number == r.last_c_residue + 1 && r.previous_c_chain == r.chain) add_bond(r, r.previous_c, atom);
     r.n = atom;
   } else if (memcmp(name, " CA ", 4) == 0) {
     add_bond(r, r.n, atom);
@@ -410,7 +412,7 @@ void bond_other_residue(PdbReader &r, int atom, const char *name, int number) {
     }
   } else if (memcmp(name, " O  ", 4) == 0) {
     if (r.n >= 0 && r.ca >= 0 && r.c >= 0) {
-      add_bond(r, r.previous_c, r.n);
+      if (r.previous_c_chain == r.chain) add_bond(r, r.previous_c, r.n);
       add_bond(r, r.n, r.ca);
       add_bond(r, r.ca, r.c);
       add_bond(r, r.c, atom);
@@ -437,6 +439,8 @@ void start_residue(PdbReader &r, const char *line, const char *label) {
   for (auto &level : r.side_chain_slots)
     for (int &s : level) s = -1;
   r.previous_c = r.c;
+  r.previous_c_chain = r.chain; // the chain of the residue that ends here
+  r.chain = (unsigned char)line[20] << 8 | (unsigned char)line[21];
   r.n = r.ca = r.c = -1;
 }
 

@@ -196,18 +196,22 @@ TEST_F(PdbTest, AtomsOfUnknownElementShareOnePotentialOfElementZero) {
   EXPECT_STREQ("", g_model.potentials.items[g_model.atoms.items[0].potential].label);
 }
 
-TEST_F(PdbTest, PeptideBondOnlyToTheNextResidueNumber) {
-  for (int next : {6, 7}) {
-    SCOPED_TRACE(next);
+TEST_F(PdbTest, PeptideBondOnlyToTheNextResidueNumberOfTheSameChain) {
+  struct Case {
+    int number;
+    char chain;
+    bool bonded;
+  } cases[] = {{6, 'A', true}, {7, 'A', false}, {5, 'A', false}, {6, 'B', false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.number) + c.chain);
     int serial = 1;
-    std::string text = residue_lines("ALA", 5, {" N  ", " CA ", " C  ", " O  ", " CB "}, &serial) +
-                       residue_lines("GLY", next, {" N  ", " CA ", " C  ", " O  "}, &serial);
+    std::string text = residue_lines("ALA", 5, {" N  ", " CA ", " C  ", " O  ", " CB "}, &serial);
+    text += residue_lines("GLY", c.number, {" N  ", " CA ", " C  ", " O  "}, &serial, "ATOM", c.chain);
     ASSERT_EQ(0, read_text(text));
-    int c5 = find_atom(" C  ", "ALA_5:A");
-    int n_next = find_atom(" N  ", next == 6 ? "GLY_6:A" : "GLY_7:A");
-    EXPECT_EQ(next == 6, bonded(c5, n_next));
+    ASSERT_EQ(2, (int)group_names().size());
+    EXPECT_EQ(c.bonded, bonded(find_atom(" C  "), 5)); // 5: the N of GLY
     std::set<std::string> expected = {"CA-N", "C-CA", "C-O", "CA-CB"};
-    if (next == 6) expected.insert("C-N");
+    if (c.bonded) expected.insert("C-N");
     EXPECT_EQ(expected, bond_names());
   }
 }
