@@ -214,6 +214,8 @@ struct PdbReader {
   int chain = 0;                 // columns 21-22 of the current residue
   int previous_c_chain = 0;      // and of the residue of previous_c
   int last_c_residue = -1;       // residue number of the last residue whose C was seen
+  char last_c_insertion = ' ';   // and its insertion code
+  char insertion_code = ' ';     // of the current residue
   int side_chain_slots[kLevels][3];
 
   // Models: atoms after the first ENDMDL (or second MODEL) are not read.
@@ -348,7 +350,11 @@ void bond_hydrogen(PdbReader &r, int atom, int level, int branch) {
 void bond_amino_acid(PdbReader &r, int atom, const char *name, int number, int element) {
   int(&slot)[kLevels][3] = r.side_chain_slots;
   if (memcmp(name, " N  ", 4) == 0) {
-    if (number == r.last_c_residue + 1 && r.previous_c_chain == r.chain) add_bond(r, r.previous_c, atom);
+    // The next residue number, or the same number with another insertion
+    // code (52, 52A, 52B, 53 is one chain).
+    bool next = number == r.last_c_residue + 1 ||
+                (number == r.last_c_residue && r.insertion_code != r.last_c_insertion);
+    if (next && r.previous_c_chain == r.chain) add_bond(r, r.previous_c, atom);
     r.n = atom;
   } else if (memcmp(name, " CA ", 4) == 0) {
     add_bond(r, r.n, atom);
@@ -358,6 +364,7 @@ void bond_amino_acid(PdbReader &r, int atom, const char *name, int number, int e
     add_bond(r, r.ca, atom);
     r.c = atom;
     r.last_c_residue = number;
+    r.last_c_insertion = r.insertion_code;
   } else if (memcmp(name, " O  ", 4) == 0) {
     add_bond(r, r.c, atom);
   } else {
@@ -409,6 +416,7 @@ void bond_other_residue(PdbReader &r, int atom, const char *name, int number) {
     if (r.n >= 0 && r.ca >= 0 && r.c < 0) {
       r.c = atom;
       r.last_c_residue = number;
+      r.last_c_insertion = r.insertion_code;
     }
   } else if (memcmp(name, " O  ", 4) == 0) {
     if (r.n >= 0 && r.ca >= 0 && r.c >= 0) {
@@ -423,7 +431,7 @@ void bond_other_residue(PdbReader &r, int atom, const char *name, int number) {
   }
 }
 
-void start_residue(PdbReader &r, const char *line, const char *label) {
+void start_residue(PdbReader &r, const char *line, const char *label, char insertion_code) {
   strcpy(r.residue_label, label);
   r.residue_col21 = line[20];
   r.dropping = r.drop_water && memcmp(line + 17, "HOH", 3) == 0;
@@ -441,6 +449,7 @@ void start_residue(PdbReader &r, const char *line, const char *label) {
   r.previous_c = r.c;
   r.previous_c_chain = r.chain; // the chain of the residue that ends here
   r.chain = (unsigned char)line[20] << 8 | (unsigned char)line[21];
+  r.insertion_code = insertion_code;
   r.n = r.ca = r.c = -1;
 }
 
@@ -492,7 +501,7 @@ void read_atom(PdbReader &r, const char *line) {
       *out++ = line[21];
     }
     *out = '\0';
-    if (strcmp(label, r.residue_label) != 0 || line[20] != r.residue_col21) start_residue(r, line, label);
+    if (strcmp(label, r.residue_label) != 0 || line[20] != r.residue_col21) start_residue(r, line, label, insertion_code);
   }
   if (r.dropping) {
     g_pdb_report.water_skipped++;

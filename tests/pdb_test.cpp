@@ -420,16 +420,23 @@ TEST_F(PdbTest, OneConformerOfAlternateLocations) {
   EXPECT_EQ(0, duplicate_bonds());
 }
 
-TEST_F(PdbTest, InsertionCodesSeparateResidues) {
+TEST_F(PdbTest, InsertionCodesSeparateResiduesOfOneChain) {
+  // 51, 52, 52A, 52B, 53 is one chain (insertion codes as in antibody
+  // numbering); each residue is a group, joined by peptide bonds.
   int serial = 1;
   std::string text;
-  for (char code : {' ', 'A', 'B'}) {
-    text += atom_line("ATOM", serial++, " N  ", "GLY", 'H', 52, 0, 0, 0, "", ' ', code);
-    text += atom_line("ATOM", serial++, " CA ", "GLY", 'H', 52, 0, 0, 0, "", ' ', code);
-  }
+  struct Residue {
+    int number;
+    char code;
+  } residues[] = {{51, ' '}, {52, ' '}, {52, 'A'}, {52, 'B'}, {53, ' '}};
+  for (const Residue &res : residues)
+    for (const char *name : {" N  ", " CA ", " C  ", " O  "})
+      text += atom_line("ATOM", serial++, name, "GLY", 'H', res.number, 0, 0, 0, "", ' ', res.code);
   ASSERT_EQ(0, read_text(text));
-  EXPECT_EQ((std::vector<std::string>{"GLY_52:H", "GLY_52A:H", "GLY_52B:H"}), group_names());
-  EXPECT_EQ(3, g_model.bonds.count); // N-CA in each, no bond across residues
+  EXPECT_EQ((std::vector<std::string>{"GLY_51:H", "GLY_52:H", "GLY_52A:H", "GLY_52B:H", "GLY_53:H"}),
+            group_names());
+  for (int r = 1; r < 5; r++) EXPECT_TRUE(bonded(4 * r - 2, 4 * r)) << r; // C of one, N of the next
+  EXPECT_EQ(5 * 3 + 4, g_model.bonds.count);
 }
 
 TEST_F(PdbTest, HybridThirtySixSerialsAndResidueNumbers) {
