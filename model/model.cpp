@@ -255,7 +255,6 @@ struct CellGrid {
   int64_t dims[3];                // cells per axis (dense layout)
   bool dense = false;
   std::vector<int> members;       // point ids grouped by cell, ascending within a cell
-  std::vector<uint64_t> member_key; // packed cell coordinates of each member
   // Dense: cell (x, y, z) = (x dims[1] + y) dims[2] + z holds
   // members[cell_start[c] .. cell_start[c + 1]).
   std::vector<int> cell_start;
@@ -323,7 +322,6 @@ void grid_build(CellGrid &g, const std::vector<int> &ids, double cell) {
   std::vector<uint64_t> keys(n);
   for (size_t k = 0; k < n; k++) keys[k] = cell_key(g, atoms[ids[k]].pos);
   g.members.resize(n);
-  g.member_key.resize(n);
   if (g.dense) {
     // Counting sort by cell number; ids arrive ascending and stay so.
     std::vector<int> number(n);
@@ -339,7 +337,6 @@ void grid_build(CellGrid &g, const std::vector<int> &ids, double cell) {
     for (size_t k = 0; k < n; k++) {
       int at = fill[number[k]]++;
       g.members[at] = ids[k];
-      g.member_key[at] = keys[k];
     }
     return;
   }
@@ -354,7 +351,6 @@ void grid_build(CellGrid &g, const std::vector<int> &ids, double cell) {
       run_key.push_back(keyed[k].first);
     }
     g.members[k] = keyed[k].second;
-    g.member_key[k] = keyed[k].first;
   }
   g.run_start.push_back((int)n);
   size_t size = 16;
@@ -888,19 +884,22 @@ int model_check_bonds() {
       pos[m] = t.items[g.members[m]].pos;
       rad[m] = radius[g.members[m]];
     }
+    // Atoms in table order, each with its partners sorted: the pairs come
+    // out in the order of the plain scan.
     Span spans[27];
-    int ns = 0;
-    for (size_t m = 0; m < n; m++) {
-      if (m == 0 || g.member_key[m] != g.member_key[m - 1]) ns = grid_neighbours(g, g.member_key[m], spans);
-      int i = g.members[m];
+    std::vector<int> partners;
+    for (int i : ids) {
+      const Vec3f &pi = t.items[i].pos;
+      int ns = grid_neighbours(g, cell_key(g, pi), spans);
+      partners.clear();
       for (int k = 0; k < ns; k++)
         for (int q = spans[k].begin; q < spans[k].end; q++) {
-          if (g.members[q] <= i) continue;
-          if (closer_than(pair_distance_sq(pos[m], pos[q]), 0.65 * (rad[m] + rad[q])))
-            pairs.push_back((uint64_t)i << 32 | (uint64_t)g.members[q]);
+          int j = g.members[q];
+          if (j > i && closer_than(pair_distance_sq(pi, pos[q]), 0.65 * (radius[i] + rad[q]))) partners.push_back(j);
         }
+      std::sort(partners.begin(), partners.end());
+      for (int j : partners) pairs.push_back((uint64_t)i << 32 | (uint64_t)j);
     }
-    std::sort(pairs.begin(), pairs.end());
   }
   std::vector<uint64_t> existing;
   for (int b = 0; b < g_model.bonds.count; b++) {
