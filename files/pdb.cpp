@@ -3,12 +3,13 @@
 // filled to column 100 first, so a short line reads as blanks to the right.
 //
 //   1-6  record name     7-11  serial        13-16 atom name   17 altloc
-//   18-20 residue name   21    (2nd chain character or 4th residue letter)
+//   18-20 residue name   21    first of a two-character chain (or a 4th residue letter)
 //   22   chain           23-26 residue no.   27    insertion code
 //   31-38, 39-46, 47-54  x, y, z (Angstrom)  77-78 element symbol
 #include "files/pdb.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -235,9 +236,10 @@ struct PdbReader {
   std::vector<int> atom_of_serial;
   std::unordered_map<int, int> atom_of_other_serial;
 
-  // Bonds made, as (low, high) atom pairs; built on the first CONECT record.
-  std::unordered_set<uint64_t> *bond_pairs = nullptr;
-  std::unordered_set<uint64_t> bond_pairs_storage;
+  // Bonds made, as (low, high) atom pairs; kept from the first CONECT
+  // record on, so that CONECT never repeats a bond.
+  bool bond_pairs_kept = false;
+  std::unordered_set<uint64_t> bond_pairs;
 };
 
 uint64_t pair_key(int a, int b) {
@@ -247,7 +249,7 @@ uint64_t pair_key(int a, int b) {
 
 void add_bond(PdbReader &r, int a, int b) {
   if (a < 0 || b < 0) return;
-  if (bond_add(a, b) >= 0 && r.bond_pairs) r.bond_pairs->insert(pair_key(a, b));
+  if (bond_add(a, b) >= 0 && r.bond_pairs_kept) r.bond_pairs.insert(pair_key(a, b));
 }
 
 void remember_serial(PdbReader &r, int serial, int atom) {
@@ -558,17 +560,18 @@ void read_conect(PdbReader &r, const char *line) {
   if (count < 2) return;
   int first = atom_of_serial(r, serials[0]);
   if (first < 0) return;
-  if (!r.bond_pairs) {
-    // Bonds so far, once; from here on add_bond keeps the set up to date.
-    r.bond_pairs = &r.bond_pairs_storage;
-    r.bond_pairs->reserve(2 * g_model.bonds.count + 64);
+  if (!r.bond_pairs_kept) {
+    // The bonds so far, once; from here on add_bond keeps the set up to date.
+    r.bond_pairs_kept = true;
+    r.bond_pairs.reserve(2 * g_model.bonds.count + 64);
     for (int i = 0; i < g_model.bonds.count; i++)
-      if (bond_state_test(i, 0)) r.bond_pairs->insert(pair_key(g_model.bonds.items[i].atom_a, g_model.bonds.items[i].atom_b));
+      if (bond_state_test(i, 0))
+        r.bond_pairs.insert(pair_key(g_model.bonds.items[i].atom_a, g_model.bonds.items[i].atom_b));
   }
   for (int i = 1; i < count; i++) {
     int other = atom_of_serial(r, serials[i]);
     if (other < 0 || other == first) continue;
-    if (r.bond_pairs->count(pair_key(first, other))) continue;
+    if (r.bond_pairs.count(pair_key(first, other))) continue;
     add_bond(r, first, other);
     g_pdb_report.conect_bonds++;
   }
@@ -577,6 +580,7 @@ void read_conect(PdbReader &r, const char *line) {
 } // namespace
 
 int pdb_read(const char *path, int drop_water) {
+  assert(path);
   FILE *file = fopen(path, "r");
   if (!file) return -1;
   inp_header_default(path);
