@@ -17,11 +17,12 @@ namespace {
 int g_element_menus[kElementMenuCount] = {};
 int g_building = 0; // recursion guard while a slot's sub-menus are made
 
-int slot_of_glut_menu(int id) {
-  for (int k = 0; k < kMenuSlotCount; k++)
-    if (g_menus.slots[k].used && g_menus.slots[k].glut_id == id) return k;
-  return -1;
-}
+// A choice in a sub-menu reaches the callback with the top menu current, so
+// every entry's value carries its slot: slot * 1000 + entry, and for the
+// element sub-menus slot 10 * 1000 + 500 + atomic number.
+constexpr int kSlotFactor = 1000;
+constexpr int kElementBase = 500;
+int entry_value(int slot, int entry) { return slot * kSlotFactor + entry; }
 
 void quit_requested();
 
@@ -47,15 +48,18 @@ void run_actions(const MenuActions &out) {
 }
 
 void on_menu_choice(int value) {
-  int slot = slot_of_glut_menu(glutGetMenu());
-  if (slot < 0) return;
-  trace_write("choose\t%d\t%d\n", slot, value);
+  int slot = value / kSlotFactor, entry = value % kSlotFactor;
+  if (slot < 0 || slot >= kMenuSlotCount) return;
+  trace_write("choose\t%d\t%d\n", slot, entry);
+  trace_flush();
+  if (slot == MENU_ELEMENTS && entry > kElementBase) {
+    menu_choose_element(entry - kElementBase);
+    return;
+  }
   MenuActions out;
-  menu_choose(slot, value, &out);
+  menu_choose(slot, entry, &out);
   run_actions(out);
 }
-
-void on_element_choice(int z) { menu_choose_element(z); }
 
 int quit_confirmed(int count, char (*values)[kFieldChars], int *errors) {
   shell_quit();
@@ -77,18 +81,18 @@ void add_entries(int slot) {
     if (slot == MENU_ELEMENTS) sub = g_element_menus[k];
     else if (e.submenu >= 0) sub = g_menus.slots[e.submenu].glut_id;
     if (sub > 0) glutAddSubMenu(e.shown, sub);
-    else glutAddMenuEntry(e.shown, k + 1);
+    else glutAddMenuEntry(e.shown, entry_value(slot, k + 1));
     trace_write("menu\t%d\t%d\t%s\n", slot, k + 1, e.shown);
   }
 }
 
 void build_element_menus() {
   for (int k = 0; k < kElementMenuCount; k++) {
-    g_element_menus[k] = glutCreateMenu(on_element_choice);
+    g_element_menus[k] = glutCreateMenu(on_menu_choice);
     const ElementMenuRange &r = kElementMenus[k];
     for (int part = 0; part < 2; part++)
       for (int z = r.first[part]; z <= r.last[part]; z++)
-        glutAddMenuEntry(g_elements.entries[z].symbol, z);
+        glutAddMenuEntry(g_elements.entries[z].symbol, entry_value(MENU_ELEMENTS, kElementBase + z));
   }
 }
 
@@ -146,7 +150,7 @@ void apply_menu_changes() {
         const MenuEntry &e = m.entries[k];
         int sub = e.submenu >= 0 ? g_menus.slots[e.submenu].glut_id : 0;
         if (sub > 0) glutChangeToSubMenu(k + 1, e.shown, sub);
-        else glutChangeToMenuEntry(k + 1, e.shown, k + 1);
+        else glutChangeToMenuEntry(k + 1, e.shown, entry_value(slot, k + 1));
         trace_write("menu\t%d\t%d\t%s\n", slot, k + 1, e.shown);
       }
     }

@@ -139,11 +139,10 @@ gui_colour_near() {
 # opens it and a click on an entry chooses it.
 gui_menu_windows() {
   local w
-  for w in $(xwininfo -root -tree | awk '/"freeglut menu"/ { print $1 }'); do
+  for w in $(xdotool search --onlyvisible --name '^freeglut menu$' 2>/dev/null); do
     xwininfo -id "$w" | awk '
       /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-      /Width:/ { w = $2 } /Height:/ { h = $2 } /Map State: IsViewable/ { v = 1 }
-      END { if (v) print x, y, w, h }'
+      /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
   done
 }
 # Opens the menu attached to button $3 at window point ($1, $2).
