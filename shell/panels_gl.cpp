@@ -169,6 +169,7 @@ void panel_display() {
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
   draw_bevel(panel, w, h);
+  trace_write("panel\t%d\t%d\t%d\n", panel, w, h);
   draw_status_lines(panel, w);
   draw_page_view(panel, w);
   glutSwapBuffers();

@@ -3,6 +3,7 @@
 // menu label it hands to the toolkit and the screen position of atoms after
 // each redraw of the structure are written there, one tab-separated record
 // a line, as they are drawn:
+//   panel   K  width  height           (a panel drawn; its lines follow)
 //   status  N  text                    (a status line drawn in its panel)
 //   page    P  first  rows  count      (a page view drawn; its rows follow)
 //   row     P  i  held  text           (held: 1 marked or under the mouse)
