@@ -377,7 +377,8 @@ TEST_F(Model, CheckBondsPairRuleAndNoDoubles) {
 // pairs placed at the threshold to the last bit, pairs on cell borders and
 // coincident atoms; with `outliers`, also far atoms and atoms without a
 // position, which make the model too sparse for a dense grid.
-void build_bond_fixture(bool outliers) {
+// Returns the number of pairs exactly at their threshold.
+int build_bond_fixture(bool outliers) {
   const int kinds[] = {1, 6, 7, 8, 16, 30, 55, 0};
   int pots[8];
   for (int k = 0; k < 8; k++) pots[k] = k == 7 ? 0 : potential_add(kinds[k], nullptr, 0);
@@ -396,6 +397,31 @@ void build_bond_fixture(bool outliers) {
       atom_add(k % 2 ? pots[1] : pots[6], x, y0, z0, 0, "T", 0);
     }
   }
+  // Pairs within two units in the last place of their threshold, many
+  // exactly on it: atom A at x = a (a tiny float), B at x = b (the first
+  // float above T), so that b - a comes far closer to T than a float step,
+  // and B's y offset makes up the rest. Differences along y and z are exact.
+  int on_threshold = 0;
+  double z = 25;
+  for (int partner : {1, 6}) { // carbon, caesium
+    double t = partner == 1 ? t_cc : t_cs;
+    float b = (float)t;
+    while ((double)b <= t) b = std::nextafter(b, 9.0f);
+    for (int k = 1; k <= 20; k++) {
+      float a = (float)((double)b - t + k * 1e-11);
+      double dx = (double)b - (double)a;
+      if (dx >= t) continue;
+      float y0 = (float)std::sqrt(t * t - dx * dx);
+      for (float y : {std::nextafter(y0, 0.0f), y0, std::nextafter(y0, 1.0f)}) {
+        double d = std::sqrt(dx * dx + (double)y * y + 0.0 * 0.0);
+        if (std::fabs(d - t) > 2 * (std::nextafter(t, 9.0) - t)) continue;
+        on_threshold += d == t;
+        atom_add(pots[1], a, 0, z, 0, "T", 0);
+        atom_add(pots[partner], b, y, z, 0, "T", 0);
+        z += 3;
+      }
+    }
+  }
   // Rows of caesium atoms spaced by the largest bonding distance, starting
   // at the lowest corner, so that pairs straddle cell borders.
   const double widest = 0.65 * (2.6325f + 2.6325f);
@@ -411,6 +437,7 @@ void build_bond_fixture(bool outliers) {
     atom_add(pots[1], NAN, 0, 0, 0, "nan", 0);
     atom_add(pots[1], INFINITY, 0, 0, 0, "inf", 0);
   }
+  return on_threshold;
 }
 
 TEST_F(Model, CheckBondsMatchesThePairRuleExactly) {
@@ -418,7 +445,7 @@ TEST_F(Model, CheckBondsMatchesThePairRuleExactly) {
     SCOPED_TRACE(outliers ? "sparse" : "dense");
     model_reset();
     elements_load();
-    build_bond_fixture(outliers);
+    EXPECT_GT(build_bond_fixture(outliers), 0);
     int pre = bond_add(5, 3); // an existing bond, reversed
     model_renumber_all();
     auto radius = [](int i) { return (double)g_elements.entries[pot(atom(i).potential).element].radius; };
