@@ -14,8 +14,8 @@
 
 namespace {
 
-// Potential index per element of the mix; the carbon potential is the one
-// restricted to (about a third of all atoms).
+// Potential index per element of the mix; the carbon potential (about a
+// third of all atoms) is the one mostly restricted to.
 struct Mix {
   int h, c, n, o, s;
 };
@@ -30,7 +30,7 @@ Mix add_potentials() {
   return m;
 }
 
-int random_model(int atoms) {
+Mix random_model(int atoms) {
   model_reset();
   elements_load();
   Mix m = add_potentials();
@@ -43,7 +43,7 @@ int random_model(int atoms) {
     atom_add(p, u(rng), u(rng), u(rng), i, "A", 0);
   }
   model_renumber_all();
-  return m.c;
+  return m;
 }
 
 // ATOM/HETATM records: x, y, z in columns 31-54, the element from columns
@@ -107,10 +107,18 @@ void BM_CheckBondsRandom(benchmark::State &state) {
 BENCHMARK(BM_CheckBondsRandom)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_RestrictToPotentialRandom(benchmark::State &state) {
-  int c = random_model((int)state.range(0));
-  run_restrict(state, c);
+  Mix m = random_model((int)state.range(0));
+  run_restrict(state, m.c);
 }
 BENCHMARK(BM_RestrictToPotentialRandom)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Few centres (the sulfur potential, 1 % of the atoms): most atoms end up
+// restricted after searching their neighbourhood in vain.
+void BM_RestrictToRarePotentialRandom(benchmark::State &state) {
+  Mix m = random_model((int)state.range(0));
+  run_restrict(state, m.s);
+}
+BENCHMARK(BM_RestrictToRarePotentialRandom)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_CheckBondsPdb(benchmark::State &state, const char *file) {
   if (pdb_model(file) < 0) {
