@@ -798,11 +798,8 @@ void model_renumber_all() {
 void model_renumber_visible() {
   renumber_atoms();
   renumber_potentials(false);
-  int p = g_model.current_potential;
-  if (!potential_ok(p) || g_model.potentials.items[p].ipot == -1) g_model.current_potential = 0;
   renumber_groups(false);
-  int g = g_model.current_group;
-  if (!group_ok(g) || g_model.groups.items[g].seq < 0) g_model.current_group = 0;
+  reset_current_choices();
   renumber_bonds();
 }
 
