@@ -4,6 +4,8 @@
 // positions of atoms spread over the model, and a few in empty space),
 // checks that every pick gives the same result as a pick that draws the
 // whole model, prints one line of medians and ends the program.
+// VELMORA_VIEW_BENCH_MODE picks the render mode (0..7) and
+// VELMORA_VIEW_BENCH_BONDS_OFF=1 turns "Select Bonds" off first.
 #include <GL/glut.h>
 #include <GL/glu.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "shell/dispatch.h"
 #include "view/render.h"
 #include "view/view.h"
 
@@ -34,7 +37,8 @@ double median(std::vector<double> v) {
 
 struct Point { int x, y; };
 
-// Window positions (GLUT's, origin top-left) of atoms spread over the table.
+// Window positions (GLUT's, origin top-left) of atoms spread over the table,
+// of points a quarter along bonds, and of empty space.
 std::vector<Point> pick_points(int n) {
   std::vector<Point> points;
   double model[16], projection[16];
@@ -53,6 +57,16 @@ std::vector<Point> pick_points(int n) {
     if (a.hidden || !gluProject(a.pos.x, a.pos.y, a.pos.z, model, projection, g_view.record.viewport, &wx, &wy, &wz))
       continue;
     points.push_back({(int)(wx + 0.5), (int)(g_view.window_h - wy + 0.5)});
+  }
+  int bonds = g_model.bonds.count;
+  for (int k = 0; k < n && bonds > 0; k++) {
+    const Bond &b = g_model.bonds.items[(long)k * 104729 % bonds];
+    if (b.hidden) continue;
+    Vec3 p = vec_add(vec_scale(vec_widen(g_model.atoms.items[b.atom_a].pos), 0.75),
+                     vec_scale(vec_widen(g_model.atoms.items[b.atom_b].pos), 0.25));
+    double wx, wy, wz;
+    if (gluProject(p.x, p.y, p.z, model, projection, g_view.record.viewport, &wx, &wy, &wz))
+      points.push_back({(int)(wx + 0.5), (int)(g_view.window_h - wy + 0.5)});
   }
   // Empty space near the corners of the drawing area.
   points.push_back({g_view.record.lo + 2, g_view.record.tb + 2});
@@ -73,6 +87,8 @@ void view_bench_maybe_run() {
   done = 1;
   int n = atoi(env);
   if (n < 1) n = 10;
+  if (const char *mode = getenv("VELMORA_VIEW_BENCH_MODE")) set_render_mode(atoi(mode) & 7);
+  if (const char *off = getenv("VELMORA_VIEW_BENCH_BONDS_OFF")) g_shell.bond_pick_off = atoi(off) ? 1 : 0;
 
   const float *bg = background_colour(g_view.record.background);
   std::vector<double> redraw;

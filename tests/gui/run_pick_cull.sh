@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# A pick draws only the objects near the pick square; it must give exactly
+# what a pick drawing the whole model gives. velmora's timing hook compares
+# both at atoms, along bonds and in empty space, in several render modes and
+# with "Select Bonds" off, and counts the differences.
+. "$(dirname "$0")/lib.sh"
+gui_init "$1" "$2"
+cd "$SCRATCH"
+check() {
+  local file=$1 mode=$2 off=$3 line
+  line=$(VELMORA_VIEW_BENCH=12 VELMORA_VIEW_BENCH_MODE=$mode VELMORA_VIEW_BENCH_BONDS_OFF=$off \
+    timeout 300 "$VELMORA" "$file" 2>"$SCRATCH/err" | tail -n1)
+  case "$line" in
+    *" hits=0 "*) gui_fail "$file mode $mode: nothing hit ($line)" ;;
+    *" mismatches=0") ;;
+    *) gui_fail "$file mode $mode bonds off $off: $line $(head -n5 "$SCRATCH/err")" ;;
+  esac
+}
+for mode in 2 0 1 3 4 5 6 7; do check "$FIXTURES/pdb/2dsx_rubredoxin_FeCys4.pdb" $mode 0; done
+for mode in 2 6 7; do check "$FIXTURES/pdb/2dsx_rubredoxin_FeCys4.pdb" $mode 1; done
+check "$FIXTURES/feffinp/feff85_legacy_example_531atoms.inp" 2 0
+check "$FIXTURES/pdb/6lk1_ferredoxin_Fe2S2.pdb" 2 0
+echo "pick_cull: ok"
