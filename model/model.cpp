@@ -40,12 +40,16 @@ void *model_realloc(void *p, size_t bytes) {
 }
 
 // Makes room for `needed` records in total, growing by whole steps from the
-// current count. On failure the table keeps its old storage and the caller
-// refuses the add.
+// current count, and by at least half the current count: a fixed step alone
+// copies a 100,000-atom table a hundred times while a protein is read. On
+// failure the table keeps its old storage and the caller refuses the add.
 template <typename T> bool table_reserve(Table<T> &t, long needed, int step) {
   if (needed <= t.capacity) return true;
   if (needed > INT_MAX - step) return false;
-  long steps = (needed - t.count + step - 1) / step;
+  long want = needed;
+  if (want < (long)t.count + t.count / 2) want = (long)t.count + t.count / 2;
+  if (want > INT_MAX - step) want = needed;
+  long steps = (want - t.count + step - 1) / step;
   long capacity = t.count + steps * step;
   void *p = model_realloc(t.items, (size_t)capacity * sizeof(T));
   if (!p) return false;

@@ -739,6 +739,25 @@ TEST_F(Model, TablesGrowInStepsAndSurviveFailedGrowth) {
   EXPECT_EQ(g_model.bonds.count, added);
 }
 
+int g_realloc_calls = 0;
+void *counting_realloc(void *p, size_t bytes) {
+  g_realloc_calls++;
+  return std::realloc(p, bytes);
+}
+
+// Reading a protein adds atoms one by one: the table must grow by a share of
+// its size, not by a fixed step, or every growth copies the whole table.
+TEST_F(Model, BigTablesGrowGeometrically) {
+  int c = potential_add(6, nullptr, 0);
+  model_set_realloc(counting_realloc);
+  g_realloc_calls = 0;
+  for (int i = 0; i < 100000; i++) ASSERT_EQ(atom_add(c, i, 0, 0, i, "C", 0), i);
+  model_set_realloc(nullptr);
+  EXPECT_LT(g_realloc_calls, 30);
+  EXPECT_EQ(g_model.atoms.capacity % 1000, 0);
+  EXPECT_EQ(atom(99999).pos.x, 99999.0f);
+}
+
 TEST_F(Model, ResetRestoresStartUpState) {
   Star s = make_star();
   group_add(nullptr);
