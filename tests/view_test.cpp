@@ -319,6 +319,19 @@ TEST_F(ViewTest, PickRegionKeepsEverySphereThePickSquareCanMeet) {
     if (pick_region_meets(region, identity, far, r)) kept_far++;
   }
   EXPECT_EQ(kept_far, 0);
+  // The whole view: a point anywhere in the viewport is kept, a sphere
+  // lying 10 pixels beyond an edge is not.
+  PickRegion all = view_region(viewport, 40, aspect);
+  for (int i = 0; i < 200; i++) {
+    double w = depth(rng);
+    double nx = 2 * (px(rng) / 600) - 1, ny = 2 * ((py(rng) - 30) / 440) - 1;
+    EXPECT_TRUE(pick_region_meets(all, identity, {nx * aspect * t * w, ny * t * w, -w}, 0.01));
+    double beyond = 1 + 20.0 / 600;
+    EXPECT_FALSE(pick_region_meets(all, identity, {beyond * aspect * t * w, ny * t * w, -w}, 0.001));
+    EXPECT_FALSE(pick_region_meets(all, identity, {nx * aspect * t * w, -(1 + 20.0 / 440) * t * w, -w}, 0.001));
+  }
+  // Nothing behind the eye is kept.
+  EXPECT_FALSE(pick_region_meets(all, identity, {0, 0, 5}, 1));
   // The modelview places the sphere: a translation along -z moves it onto the ray.
   PickRegion centre = pick_region(300, 250, kPickSize, viewport, 40, aspect);
   double shifted[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, -20, 1};

@@ -5,7 +5,10 @@
 // checks that every pick gives the same result as a pick that draws the
 // whole model, prints one line of medians and ends the program.
 // VELMORA_VIEW_BENCH_MODE picks the render mode (0..7) and
-// VELMORA_VIEW_BENCH_BONDS_OFF=1 turns "Select Bonds" off first.
+// VELMORA_VIEW_BENCH_BONDS_OFF=1 turns "Select Bonds" off first;
+// VELMORA_VIEW_BENCH_ZOOM=Z moves the model Z units nearer. A redraw that
+// skips what lies outside the view is also compared, pixel by pixel, with
+// one that draws everything ("image_diffs", which must be 0).
 #include <GL/glut.h>
 #include <GL/glu.h>
 
@@ -74,6 +77,24 @@ std::vector<Point> pick_points(int n) {
   return points;
 }
 
+// The back buffer after one redraw, culled or not.
+std::vector<unsigned char> frame(int cull) {
+  ViewRecord &r = g_view.record;
+  const float *bg = background_colour(r.background);
+  int saved = g_pick.cull;
+  g_pick.cull = cull;
+  glClearColor(bg[0], bg[1], bg[2], bg[3]);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  draw_scene();
+  glFinish();
+  g_pick.cull = saved;
+  std::vector<unsigned char> pixels((size_t)r.aw * r.ah * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(r.lo, r.bb, r.aw, r.ah, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
 bool same(const PickResult &a, const PickResult &b) {
   return a.best == b.best && a.kind == b.kind && a.atom == b.atom && a.bond == b.bond && a.mark == b.mark;
 }
@@ -89,6 +110,14 @@ void view_bench_maybe_run() {
   if (n < 1) n = 10;
   if (const char *mode = getenv("VELMORA_VIEW_BENCH_MODE")) set_render_mode(atoi(mode) & 7);
   if (const char *off = getenv("VELMORA_VIEW_BENCH_BONDS_OFF")) g_shell.bond_pick_off = atoi(off) ? 1 : 0;
+  if (const char *zoom = getenv("VELMORA_VIEW_BENCH_ZOOM")) g_view.tz = (float)atof(zoom);
+
+  std::vector<unsigned char> culled_frame = frame(1), whole_frame = frame(0);
+  long image_diffs = 0;
+  for (size_t k = 0; k < culled_frame.size(); k += 4)
+    if (culled_frame[k] != whole_frame[k] || culled_frame[k + 1] != whole_frame[k + 1] ||
+        culled_frame[k + 2] != whole_frame[k + 2])
+      image_diffs++;
 
   const float *bg = background_colour(g_view.record.background);
   std::vector<double> redraw;
@@ -123,10 +152,10 @@ void view_bench_maybe_run() {
               a.atom, a.bond, a.mark, b.best, b.kind, b.atom, b.bond, b.mark);
     }
   }
-  printf("atoms=%d bonds=%d mode=%d slices=%d redraw_ms=%.2f pick_ms=%.2f pick_whole_ms=%.2f picks=%zu hits=%d "
-         "mismatches=%d\n",
-         g_model.atoms.count, g_model.bonds.count, g_render.mode, g_view.record.slices, median(redraw),
-         median(culled), median(full), points.size(), hits, mismatches);
+  printf("atoms=%d bonds=%d mode=%d slices=%d z0=%.1f tz=%.1f redraw_ms=%.2f pick_ms=%.2f pick_whole_ms=%.2f picks=%zu hits=%d "
+         "mismatches=%d image_diffs=%ld\n",
+         g_model.atoms.count, g_model.bonds.count, g_render.mode, g_view.record.slices, g_view.z0, g_view.tz, median(redraw),
+         median(culled), median(full), points.size(), hits, mismatches, image_diffs);
   fflush(stdout);
-  exit(mismatches ? 2 : 0);
+  exit(mismatches || image_diffs ? 2 : 0);
 }

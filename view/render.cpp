@@ -233,17 +233,12 @@ void mark_ends(int slot, Vec3 *s, Vec3 *e) {
   }
 }
 
-PickRegion pick_region(double wx, double wy, double side, const int viewport[4], double fovy_deg,
-                       double aspect) {
-  double vw = viewport[2] > 0 ? viewport[2] : 1;
-  double vh = viewport[3] > 0 ? viewport[3] : 1;
+namespace {
+
+// The pyramid from the eye through a rectangle of normalised device
+// coordinates centred at (nx, ny) with half-sizes (hx, hy).
+PickRegion pyramid(double nx, double ny, double hx, double hy, double fovy_deg, double aspect) {
   double t = std::tan(fovy_deg * 0.5 / kRadToDeg);
-  double nx = 2.0 * (wx - viewport[0]) / vw - 1.0;
-  double ny = 2.0 * (wy - viewport[1]) / vh - 1.0;
-  // Half the square in normalised device units, widened by two pixels so
-  // that rounding in GL's clipping never loses a hit.
-  double hx = (side + 4.0) / vw;
-  double hy = (side + 4.0) / vh;
   // A point (x, y, z) in eye space (looking along -z) lies inside when
   // (nx - hx) A t <= x / -z <= (nx + hx) A t, and likewise for y.
   double left = (nx - hx) * aspect * t, right = (nx + hx) * aspect * t;
@@ -260,6 +255,25 @@ PickRegion pick_region(double wx, double wy, double side, const int viewport[4],
   set(2, 0, 1, bottom);
   set(3, 0, -1, -top);
   return r;
+}
+
+} // namespace
+
+PickRegion pick_region(double wx, double wy, double side, const int viewport[4], double fovy_deg,
+                       double aspect) {
+  double vw = viewport[2] > 0 ? viewport[2] : 1;
+  double vh = viewport[3] > 0 ? viewport[3] : 1;
+  double nx = 2.0 * (wx - viewport[0]) / vw - 1.0;
+  double ny = 2.0 * (wy - viewport[1]) / vh - 1.0;
+  // Half the square in normalised device units, widened by two pixels so
+  // that rounding in GL's clipping never loses a hit.
+  return pyramid(nx, ny, (side + 4.0) / vw, (side + 4.0) / vh, fovy_deg, aspect);
+}
+
+PickRegion view_region(const int viewport[4], double fovy_deg, double aspect) {
+  double vw = viewport[2] > 0 ? viewport[2] : 1;
+  double vh = viewport[3] > 0 ? viewport[3] : 1;
+  return pyramid(0, 0, 1.0 + 8.0 / vw, 1.0 + 8.0 / vh, fovy_deg, aspect);
 }
 
 bool pick_region_meets(const PickRegion &region, const double m[16], Vec3 c, double radius) {

@@ -126,6 +126,9 @@ struct PickRegion {
 // Window pixel (wx, wy) (origin bottom-left), square side in pixels, GL
 // viewport, perspective field of view (degrees) and aspect.
 PickRegion pick_region(double wx, double wy, double side, const int viewport[4], double fovy_deg, double aspect);
+// The whole viewport, widened by a few pixels (lines are up to 2 wide): a
+// redraw skips what lies wholly outside it, which changes no pixel.
+PickRegion view_region(const int viewport[4], double fovy_deg, double aspect);
 // `eye` is the modelview matrix (column-major, as GL returns it); the
 // sphere centre is in model coordinates.
 bool pick_region_meets(const PickRegion &region, const double eye[16], Vec3 centre, double radius);

@@ -51,7 +51,7 @@ struct PickState {
   unsigned *buffer = nullptr; // GL selection buffer
   int size = 0;               // words
   PickResult result = {-1, 0, -1, -1, -1, -1}; // the last press
-  int cull = 1;               // draw only what can meet the pick square
+  int cull = 1;               // draw only what can meet the view or the pick square
 };
 
 extern PickState g_pick;

@@ -40,7 +40,7 @@ void call_shape(int list) {
 }
 
 struct Traversal {
-  const PickRegion *cull; // pick pass: skip objects that cannot meet the square
+  const PickRegion *cull; // skip objects that cannot meet this region (none: draw all)
   double eye[16];         // modelview while drawing objects
   int atom_base, mark_base;
 };
@@ -361,7 +361,11 @@ void init_scene_graphics(ViewRecord *r) {
   r->lists_built = 1;
 }
 
-void draw_scene() { traverse(nullptr); }
+void draw_scene() {
+  ViewRecord &r = g_view.record;
+  PickRegion visible = view_region(r.viewport, kFieldOfView, r.aspect);
+  traverse(g_pick.cull ? &visible : nullptr);
+}
 
 void on_display() {
   ViewRecord &r = g_view.record;

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# A pick draws only the objects near the pick square; it must give exactly
-# what a pick drawing the whole model gives. velmora's timing hook compares
-# both at atoms, along bonds and in empty space, in several render modes and
-# with "Select Bonds" off, and counts the differences.
+# A pick draws only the objects near the pick square, and a redraw only
+# those that can be in view; both must give exactly what drawing the whole
+# model gives. velmora's timing hook compares picks at atoms, along bonds
+# and in empty space, and the redrawn pixels, in every render mode, with
+# "Select Bonds" off, and zoomed in so that part of the model is outside.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2"
 cd "$SCRATCH"
 check() {
-  local file=$1 mode=$2 off=$3 line
+  local file=$1 mode=$2 off=$3 zoom=${4:-0} line
   line=$(VELMORA_VIEW_BENCH=12 VELMORA_VIEW_BENCH_MODE=$mode VELMORA_VIEW_BENCH_BONDS_OFF=$off \
+    VELMORA_VIEW_BENCH_ZOOM=$zoom \
     timeout 300 "$VELMORA" "$file" 2>"$SCRATCH/err" | tail -n1)
   case "$line" in
     *" hits=0 "*) gui_fail "$file mode $mode: nothing hit ($line)" ;;
-    *" mismatches=0") ;;
+    *" mismatches=0 image_diffs=0") ;;
     *) gui_fail "$file mode $mode bonds off $off: $line $(head -n5 "$SCRATCH/err")" ;;
   esac
 }
@@ -20,4 +22,6 @@ for mode in 2 0 1 3 4 5 6 7; do check "$FIXTURES/pdb/2dsx_rubredoxin_FeCys4.pdb"
 for mode in 2 6 7; do check "$FIXTURES/pdb/2dsx_rubredoxin_FeCys4.pdb" $mode 1; done
 check "$FIXTURES/feffinp/feff85_legacy_example_531atoms.inp" 2 0
 check "$FIXTURES/pdb/6lk1_ferredoxin_Fe2S2.pdb" 2 0
+for mode in 2 0 4; do check "$FIXTURES/pdb/6lk1_ferredoxin_Fe2S2.pdb" $mode 0 60; done
+check "$FIXTURES/pdb/6lk1_ferredoxin_Fe2S2.pdb" 2 0 80
 echo "pick_cull: ok"
