@@ -50,6 +50,9 @@ gui_init() {
   export DISPLAY=":$(head -n1 "$SCRATCH/display")"
   TRACE=$SCRATCH/trace.txt
   OUT=$SCRATCH/out.txt
+  # In sanitizer builds: the X and GL libraries keep allocations to the end
+  # of the process, which the leak check would count against a clean exit.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
 
 # Waits until the trace (from line $2 on, default 1) has a line matching

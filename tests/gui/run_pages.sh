@@ -68,10 +68,16 @@ m=$(gui_mark); key_in 675 300 Next
 # at the cost of the info panel; the drawing area keeps its width.
 m=$(gui_mark)
 gui_press 752 300 1
-xdotool mousemove --window "$WID" 730 300 sleep 0.1 mousemove --window "$WID" 702 300 sleep 0.1
-gui_release 1
+gui_move 702 300
+# Each move is taken from the grab point in the panel, which moves with the
+# border: release only once the panel has followed.
 gui_wait '^panel\t5\t200\t440$' "$m" 10 || gui_fail "input panel not widened: $(grep -P '^panel\t5' "$TRACE" | tail -n1)"
 gui_wait '^panel\t4\t100\t440$' "$m" 10 || gui_fail "info panel did not give the room: $(grep -P '^panel\t4' "$TRACE" | tail -n1)"
+sleep 0.3
+m=$(gui_mark)
+gui_release 1
+gui_wait '^panel\t5\t' "$m" 10
+[ "$(grep -P '^panel\t5\t' "$TRACE" | tail -n1 | cut -f3)" = 200 ] || gui_fail "the release moved the border again"
 
 # With the quit confirmation open, arrows go to the box, Page Down scrolls.
 read -r fx fy < <(gui_button_xy 6)

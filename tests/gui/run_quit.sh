@@ -31,5 +31,5 @@ gui_alive && gui_fail "OK did not end the program"
 wait "$VPID"
 rc=$?
 VPID=
-[ $rc -eq 0 ] || gui_fail "exit status $rc after quitting"
+[ $rc -eq 0 ] || gui_fail "exit status $rc after quitting: $(cat "$OUT")"
 echo "quit: ok"
