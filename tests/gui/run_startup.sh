@@ -10,6 +10,11 @@ rc=$?
 [ $rc -eq 1 ] || gui_fail "no display: exit status $rc"
 [ "$(printf '%s\n' "$msg" | wc -l)" -eq 1 ] || gui_fail "no display: more than one line: $msg"
 case "$msg" in *"cannot open display"*xvfb-run*) ;; *) gui_fail "no display: $msg" ;; esac
+# A display that does not answer: the same.
+msg=$(DISPLAY=:$((5000 + RANDOM % 1000)) "$VELMORA" "$SRC/examples/zn_imidazole.inp" 2>&1)
+rc=$?
+[ $rc -eq 1 ] && [ "$(printf '%s\n' "$msg" | wc -l)" -eq 1 ] || gui_fail "dead display: status $rc: $msg"
+case "$msg" in *"cannot open display"*xvfb-run*) ;; *) gui_fail "dead display: $msg" ;; esac
 
 cp "$SRC/examples/zn_imidazole.inp" "$SCRATCH/zn.inp"
 cd "$SCRATCH"
