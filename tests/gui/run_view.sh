@@ -158,6 +158,32 @@ gui_click "$QX" "$QY" 3
 gui_wait '^status\t2\tATOM Zn\(' "$mark" || gui_fail "bond half did not pick its atom: '$(gui_status 2)'"
 view_menu 2 1
 
+# Picks Zn, O1, N5: the Zn-O bond is drawn whole in the second pick's
+# green, the unbonded Zn-N pair joined by a dashed line in the third's red.
+read -r bx by < <(gui_button_xy 0)
+gui_click "$bx" "$by" 1
+for a in "$X0 $Y0" "$X1 $Y1" "$X5 $Y5"; do
+  mark=$(gui_mark)
+  gui_click $a 3
+  gui_wait '^drawn\tstructure' "$mark" 10 || gui_fail "no redraw after picking at $a"
+done
+gui_wait '^status\t2\tAngle ATOM : ' 1 10 || gui_fail "three picks not reported: '$(gui_status 2)'"
+sleep 0.6
+gui_shot picks.png
+cp picks.png "$ARTIFACTS/view_picks.png"
+green() { local r g b; IFS=, read -r r g b <<<"$1"; [ $((g - r)) -gt 80 ] && [ $((g - b)) -gt 80 ]; }
+red() { local r g b; IFS=, read -r r g b <<<"$1"; [ $((r - g)) -gt 80 ] && [ $((r - b)) -gt 80 ]; }
+for f in 30 50 70; do
+  c=$(gui_pixel picks.png $((X0 + (X1 - X0) * f / 100)) "$Y0")
+  green "$c" || gui_fail "Zn-O bond at $f% is not green ($c)"
+done
+dashes=0 gaps=0
+for k in $(seq 20 80); do
+  c=$(gui_pixel picks.png $((X0 + (X5 - X0) * k / 100)) $((Y0 + (Y5 - Y0) * k / 100)))
+  if red "$c"; then dashes=$((dashes + 1)); elif black "$c"; then gaps=$((gaps + 1)); fi
+done
+[ $dashes -gt 10 ] && [ $gaps -gt 10 ] || gui_fail "Zn-N not dashed: $dashes red and $gaps black samples"
+
 # A window smaller than its margins keeps drawing; back to full size.
 xdotool windowsize "$WID" 40 30
 sleep 1
