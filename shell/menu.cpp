@@ -311,6 +311,7 @@ void menu_choose_element(int z) {
 }
 
 void rebuild_input_page() {
+  page_free(kInpPage); // the composer appends
   inp_compose();
   page_refresh(kInpPage);
   page_redisplay(kInpPage);

@@ -165,12 +165,16 @@ TEST_F(ShellFixture, OperationsMenuSwitchesModeAndNamesTheButton) {
   EXPECT_EQ(2, out.list[0].value);
   EXPECT_NE(std::string::npos, status(1).find("Rock Atoms"));
 
-  // "Reset to Start" puts moved atoms back.
+  // "Reset to Start" puts moved atoms back and writes the input page anew.
+  rebuild_input_page();
+  int lines = page_line_count(1);
+  ASSERT_GT(lines, 10);
   g_model.atoms.items[atoms[1]].pos = {9, 9, 9};
   MenuActions reset;
   menu_choose(MENU_OPERATIONS, 12, &reset);
   EXPECT_FLOAT_EQ(2.0f, g_model.atoms.items[atoms[1]].pos.x);
   EXPECT_EQ(ACT_REDISPLAY, reset.list[0].kind);
+  EXPECT_EQ(lines, page_line_count(1));
 
   menu_choose(MENU_MOVE, 1, nullptr);
   EXPECT_EQ(0, g_shell.move_group);

@@ -161,7 +161,7 @@ gui_menu_open() {
 # Screen point of entry $1 of the open menu whose left edge is furthest right
 # (the innermost sub-menu).
 gui_menu_entry_point() {
-  gui_menu_windows | sort -n | tail -n1 | awk -v e="$1" '{ printf "%d %d\n", $1 + 30, $2 + 2 + 25 * (e - 1) + 12 }'
+  gui_menu_windows | sort -n | tail -n1 | awk -v e="$1" '{ dx = $3 < 60 ? int($3 / 2) : 30; printf "%d %d\n", $1 + dx, $2 + 2 + 25 * (e - 1) + 12 }'
 }
 # Chooses entries: gui_menu_choose 7 8 hovers entry 7 (a sub-menu) and
 # clicks entry 8 of the sub-menu that opens.
