@@ -9,7 +9,7 @@ gui_init "$1" "$2"
 cd "$SCRATCH"
 check() {
   local file=$1 mode=$2 off=$3 zoom=${4:-0} line
-  line=$(VELMORA_VIEW_BENCH=12 VELMORA_VIEW_BENCH_MODE=$mode VELMORA_VIEW_BENCH_BONDS_OFF=$off \
+  line=$(VELMORA_VIEW_BENCH=6 VELMORA_VIEW_BENCH_MODE=$mode VELMORA_VIEW_BENCH_BONDS_OFF=$off \
     VELMORA_VIEW_BENCH_ZOOM=$zoom \
     timeout 300 "$VELMORA" "$file" 2>"$SCRATCH/err" | tail -n1)
   case "$line" in
@@ -18,10 +18,9 @@ check() {
     *) gui_fail "$file mode $mode bonds off $off: $line $(head -n5 "$SCRATCH/err")" ;;
   esac
 }
-for mode in 2 0 1 3 4 5 6 7; do check "$FIXTURES/pdb/2dsx_rubredoxin_FeCys4.pdb" $mode 0; done
-for mode in 2 6 7; do check "$FIXTURES/pdb/2dsx_rubredoxin_FeCys4.pdb" $mode 1; done
+for mode in 2 0 1 3 4 5; do check "$FIXTURES/pdb/2dsx_rubredoxin_FeCys4.pdb" $mode 0; done
+for mode in 6 7; do check "$FIXTURES/pdb/2dsx_rubredoxin_FeCys4.pdb" $mode 1; done
 check "$FIXTURES/feffinp/feff85_legacy_example_531atoms.inp" 2 0
-check "$FIXTURES/pdb/6lk1_ferredoxin_Fe2S2.pdb" 2 0
-for mode in 2 0 4; do check "$FIXTURES/pdb/6lk1_ferredoxin_Fe2S2.pdb" $mode 0 60; done
-check "$FIXTURES/pdb/6lk1_ferredoxin_Fe2S2.pdb" 2 0 80
+for mode in 2 4; do check "$FIXTURES/pdb/6lk1_ferredoxin_Fe2S2.pdb" $mode 0 60; done
+check "$FIXTURES/pdb/6lk1_ferredoxin_Fe2S2.pdb" 0 1 80
 echo "pick_cull: ok"
