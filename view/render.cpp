@@ -47,6 +47,9 @@ const Rgb kSelectionPalette[3] = {{0.1f, 0.9f, 0.1f}, {0.9f, 0.1f, 0.1f}, {0.1f,
 const Rgb kMarkColours[5] = {
     {0.1f, 0.9f, 0.1f}, {0.9f, 0.1f, 0.1f}, {0.1f, 0.1f, 0.9f}, {0.5f, 0.1f, 0.5f}, {0.9f, 0.6f, 0.1f}};
 
+// Highlight values outside the palette show as its first colour.
+int palette_index(int highlight) { return (highlight >= 0 && highlight <= 2) ? highlight : 0; }
+
 void keep_or_set(float *field, float value) {
   if (value != kKeep) *field = value;
 }
@@ -158,9 +161,7 @@ BondPlacement bond_placement(Vec3 s, Vec3 e) {
   return p;
 }
 
-Rgb selection_colour(int highlight) {
-  return kSelectionPalette[(highlight >= 0 && highlight <= 2) ? highlight : 0];
-}
+Rgb selection_colour(int highlight) { return kSelectionPalette[palette_index(highlight)]; }
 
 bool mark_colour(int colour, Rgb *out) {
   if (colour < 0 || colour > 4) return false;
@@ -197,11 +198,8 @@ BondColours bond_colours(int bond, int selection_switch) {
   else if (selA) c.first = selection_colour(A.highlight);
   else c.first = element_colour_of_atom(b.atom_a);
   bool same_element = element_of(b.atom_a) == element_of(b.atom_b);
-  bool whole = (same_element && !selA && !selB) ||
-               (selA && selB && selection_colour(A.highlight).r == selection_colour(B.highlight).r &&
-                selection_colour(A.highlight).g == selection_colour(B.highlight).g &&
-                selection_colour(A.highlight).b == selection_colour(B.highlight).b) ||
-               b.selected;
+  bool same_pick_colour = palette_index(A.highlight) == palette_index(B.highlight);
+  bool whole = (same_element && !selA && !selB) || (selA && selB && same_pick_colour) || b.selected;
   c.split = whole ? 0 : 1;
   c.second = whole ? c.first : (selB ? selection_colour(B.highlight) : element_colour_of_atom(b.atom_b));
   return c;
