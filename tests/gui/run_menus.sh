@@ -64,6 +64,11 @@ for want in "3\t4\tBALL AND STICK" "2\t1\tBLACK" "1\t2\tMEDIUM" "4\t1\tON" "3\t8
   gui_wait "^menu\t$want$" "$LAST_MARK" 10 || gui_fail "after Default Settings no 'menu $want'"
 done
 
+# "Redraw Everything" repaints the menu-bar buttons with the delayed redraw.
+view_menu 13
+gui_wait '^choose\t0\t13$' "$LAST_MARK" 10 || gui_fail "Redraw Everything not chosen"
+gui_wait '^button\t6\t' "$LAST_MARK" 10 || gui_fail "buttons not repainted after Redraw Everything"
+
 # Turning the model shows new angles; "Make Angles Zero" puts them back.
 m=$(gui_mark)
 gui_press 500 420 1

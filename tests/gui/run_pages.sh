@@ -43,6 +43,17 @@ m=$(gui_mark)
 gui_release 1
 gui_wait "^row\t1\t$i\t0\t" "$m" 10 || gui_fail "the line stays highlighted after the release"
 
+# Holding a potential line reports the potential.
+m=$(gui_mark); key_in 300 250 Home
+first_after 1 "$m" >/dev/null
+row=$(gui_rows 1 | grep -nP '^\d+\t\d+\t    1    29 ' | head -n1 | cut -d: -f1)
+[ -n "$row" ] || gui_fail "no potential line in view"
+i=$((row - 1))
+m=$(gui_mark)
+gui_press 800 $((30 + 17 + 16 * i - 4)) 1
+gui_wait '^status\t2\tPOTENTIAL 1 : Cu : ' "$m" 10 || gui_fail "holding a potential line: '$(gui_status 2)'"
+gui_release 1
+
 # Pick an atom; the info page lists its distances, then its nearest atoms.
 read -r ax ay < <(gui_atom_xy 0)
 m=$(gui_mark)
