@@ -78,7 +78,7 @@ for m in $modes; do
   mark=$(gui_mark)
   view_menu 7 "$entry"
   shot_after "$mode" "$mark" "render_$name.png"
-  cp "render_$name.png" "$ARTIFACTS/render_$name.png"
+  cp "render_$name.png" "$ARTIFACTS/view_render_$name.png"
   n=$(gui_pixel "render_$name.png" "$X5" "$Y5")
   bond=$(gui_pixel "render_$name.png" "$MX" "$MY")
   diag=$(gui_pixel "render_$name.png" "$DX" "$DY")
