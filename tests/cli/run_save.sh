@@ -44,6 +44,11 @@ expect_ok pdb "$pdb"
 head -n 1 "$work/pdb.inp" | grep -qx "TITLE Created from 2dsx_rubredoxin_FeCys4.pdb" \
   || fail "pdb: first line is '$(head -n 1 "$work/pdb.inp")'"
 expect_ok pdb_water "$pdb" -h2o
+# The window shows (and "Save INP" writes) the model centred on the mean of
+# its atoms; so does the batch save.
+awk '/^ATOMS/{a=1;next} /^\*\*GROUPS/{a=0} a&&NF>=4{x+=$1;y+=$2;z+=$3;n++}
+     END{exit !(n>0 && x/n<1e-3 && x/n>-1e-3 && y/n<1e-3 && y/n>-1e-3 && z/n<1e-3 && z/n>-1e-3)}' "$work/pdb.inp" \
+  || fail "pdb: saved cluster is not centred"
 [ "$(wc -l <"$work/pdb_water.inp")" -gt "$(wc -l <"$work/pdb.inp")" ] || fail "pdb: -h2o kept no more atoms"
 
 # A FEFF input without a TITLE card: the title names the file. Saving twice
