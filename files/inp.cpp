@@ -411,15 +411,15 @@ int inp_read(const char *path) {
   struct stat info;
   if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
     fclose(file);
-  // Groups already in the table (none when a run starts), first one wins.
-  g_inp_reader.group_by_name.clear();
-  for (int g = 1; g < g_model.groups.count; g++) g_inp_reader.group_by_name.emplace(g_model.groups.items[g].name, g);
     return 0;
   }
   inp_header_default(path);
   g_inp_reader.section = kSectionNone;
   for (int &m : g_inp_reader.ipot_map) m = -1;
+  // Groups already in the table (none when a run starts), first one wins,
+  // as group_find would find them.
   g_inp_reader.group_by_name.clear();
+  for (int g = 1; g < g_model.groups.count; g++) g_inp_reader.group_by_name.emplace(g_model.groups.items[g].name, g);
   char line[kInpLineSize];
   while (read_text_line(line, sizeof line, file)) inp_parse_line(line);
   fclose(file);
@@ -504,7 +504,8 @@ void inp_compose() {
     const Atom &a = atoms.items[i];
     if (a.seq < 0) continue;
     assert(a.potential >= 0 && a.potential < pots.count);
-    // Layout "%10.5f %10.5f %10.5f %5d %-20.9s": x, y, z, ipot, label.
+    // Layout "%10.5f %10.5f %10.5f %5d %-20.9s": x, y, z, ipot, label
+    // without leading blanks.
     char *q = text;
     q = put_coordinate(q, a.pos.x);
     *q++ = ' ';
@@ -514,7 +515,12 @@ void inp_compose() {
     *q++ = ' ';
     q = put_int(q, pots.items[a.potential].ipot, 5);
     *q++ = ' ';
-    q = put_padded(q, a.label, 9, 20);
+    // A PDB atom name keeps its leading blank in the model (" CA "); FEFF and
+    // this reader take the tag as one token, so it is written without it and
+    // the text reads back as written.
+    const char *tag = a.label;
+    while (*tag == ' ') tag++;
+    q = put_padded(q, tag, 9, 20);
     *q = '\0';
     page_set_data_defaults(p, 1, i);
     page_add_line(p, text);
