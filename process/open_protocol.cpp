@@ -1,5 +1,6 @@
 #include "process/open_protocol.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -120,6 +121,28 @@ void open_add_extension(char *path, int size, const char *extension) {
   if (length + 1 + strlen(extension) + 1 > size_t(size)) return;
   path[length] = '.';
   strcpy(path + length + 1, extension);
+}
+
+void open_pattern_any_case(const char *pattern, char *out, int size) {
+  int n = 0;
+  bool in_brackets = false;
+  for (const char *c = pattern; *c; ++c) {
+    unsigned char ch = static_cast<unsigned char>(*c);
+    char piece[5] = {*c, 0};
+    if (in_brackets) {
+      // "]" right after "[" or "[!" is a member, not the end.
+      if (ch == ']' && c[-1] != '[' && !(c[-1] == '!' && c[-2] == '[')) in_brackets = false;
+    } else if (ch == '[') {
+      in_brackets = true;
+    } else if (ch < 128 && isalpha(ch)) {
+      snprintf(piece, sizeof piece, "[%c%c]", tolower(ch), toupper(ch));
+    }
+    int length = int(strlen(piece));
+    if (n + length >= size) break;
+    memcpy(out + n, piece, size_t(length));
+    n += length;
+  }
+  out[n] = 0;
 }
 
 int open_handle_line(OpenState *state, const char *line, OpenShowDialog show, void *context, FILE *out) {

@@ -61,5 +61,11 @@ int open_handle_line(OpenState *state, const char *line, OpenShowDialog show, vo
 // above, else empty (a single blank means no name).
 const char *open_proposed_name(const char *argument);
 
+// The glob pattern that matches what pattern matches, in either case: every
+// letter outside a bracket expression becomes "[xX]" ("*.inp" -> "*.[iI][nN][pP]"),
+// so that a filter also lists MODEL.INP or RUN1.Exf, as users' files
+// copied from other systems often carry upper-case extensions. Cut to size.
+void open_pattern_any_case(const char *pattern, char *out, int size);
+
 // path with "." and extension added when its last component has no dot.
 void open_add_extension(char *path, int size, const char *extension);

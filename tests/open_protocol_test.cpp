@@ -112,7 +112,8 @@ TEST(OpenProtocol, FilterSetsInOrder) {
 TEST(OpenProtocol, AnswersAndProposedNames) {
   OpenState state;
   open_state_init(&state);
-  Script script{{"/home/user/out.txt", "/data/a.inp", "", "/w/model.inp", "/w/x.inp"}};
+  Script script;
+  script.answers = {"/home/user/out.txt", "/data/a.inp", "", "/w/model.inp", "/w/x.inp"};
   std::string out = run(state, script,
                         {"savetext  ", "openinp  ", "opentext  ", "saveinp D:\\work\\model.inp", "saveinp .\\model.inp"});
   EXPECT_EQ(out, "back\n$file /home/user/out.txt\n"
@@ -177,6 +178,33 @@ TEST(OpenProtocol, DefaultExtensionOnlyForANameWithoutOne) {
     open_add_extension(path, sizeof path, "inp");
     EXPECT_STREQ(path, c.expect) << c.path;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(OpenProtocol, PatternsMatchEitherCase) {
+  struct Case {
+    const char *pattern, *expect;
+  } cases[] = {
+      {"*.inp", "*.[iI][nN][pP]"},
+      {"*.*", "*.*"},
+      {"run?_*.Exf", "[rR][uU][nN]?_*.[eE][xX][fF]"},
+      {"*.[ch]i", "*.[ch][iI]"},
+      {"*[]a].x", "*[]a].[xX]"},
+      {"*[!]b]c", "*[!]b][cC]"},
+      {"d\xc3\xa9*", "[dD]\xc3\xa9*"},
+  };
+  for (const Case &c : cases) {
+    char out[64];
+    open_pattern_any_case(c.pattern, out, sizeof out);
+    EXPECT_STREQ(out, c.expect) << c.pattern;
+  }
+  // Cut to the room there is, never inside a letter's brackets.
+  char small[9];
+  open_pattern_any_case("*.inp", small, sizeof small);
+  EXPECT_STREQ(small, "*.[iI]");
 }
 
 } // namespace

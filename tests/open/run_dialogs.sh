@@ -201,6 +201,26 @@ else
   fail "no Open EXAFS Data File dialog"
 fi
 
+# Filters match names in either case: the INP filter lists MODEL.INP, and
+# Return opens it.
+mkdir -p "$work/upper"
+echo "TITLE b" >"$work/upper/MODEL.INP"
+echo "notes" >"$work/upper/notes.txt"
+send "setdir $work/upper" "openinp  "
+if w=$(wait_window "Open INP File"); then
+  settle
+  keys_to "$w" "" Return
+  expect_out "openinp upper-case name" "\$file $work/upper/MODEL.INP"
+  # Without an answer the dialog is still up: close it and drop its cancel.
+  if xdotool search --onlyvisible --name "^Open INP File\$" >/dev/null 2>&1; then
+    keys_to "$w" "" Escape
+    wait_lines 1
+    : >"$work/out"
+  fi
+else
+  fail "no Open INP File dialog for the upper-case name"
+fi
+
 # Two commands in one write: each dialog in turn, each answered on closing.
 printf 'opendatafit \nopentext \n' >&3
 if w=$(wait_window "Open EXAFS and Fit File"); then

@@ -37,8 +37,11 @@ std::string base_of(const std::string &path) {
 GtkFileFilter *make_filter(const OpenFilter &pair) {
   GtkFileFilter *filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, pair.description);
-  // "*.*" names every file, also those without a dot.
-  gtk_file_filter_add_pattern(filter, strcmp(pair.pattern, "*.*") == 0 ? "*" : pair.pattern);
+  // "*.*" names every file, also those without a dot. Names match without
+  // regard to case, as in the dialogs users know.
+  char pattern[4 * kOpenFilterMax];
+  open_pattern_any_case(strcmp(pair.pattern, "*.*") == 0 ? "*" : pair.pattern, pattern, sizeof pattern);
+  gtk_file_filter_add_pattern(filter, pattern);
   return filter;
 }
 
