@@ -156,7 +156,11 @@ void parse_potential_line(char *text) {
   if (ipot < 0 || ipot >= kIpotCount || element < 0 || element >= kElementCount) return;
   char tag[kTagLookMax + 1];
   copy_cut(tag, sizeof tag, n >= 3 ? tok[2] : g_elements.entries[element].symbol);
-  g_inp_reader.ipot_map[ipot] = potential_add(element, tag, ipot == 0 ? 1 : 0);
+  int index = potential_add(element, tag, ipot == 0 ? 1 : 0);
+  // Element 0 has no symbol: its untagged potential keeps an empty label,
+  // as it was written.
+  if (index > 0 && n < 3 && element == 0) g_model.potentials.items[index].label[0] = '\0';
+  g_inp_reader.ipot_map[ipot] = index;
 }
 
 void parse_atom_line(char *text) {
@@ -479,9 +483,20 @@ void inp_compose() {
   // Potential lines: ipot, atomic number, label. The central potential goes
   // first (it carries ipot 0); a model without one writes no ipot 0 line.
   const Table<Potential> &pots = g_model.potentials;
+  // A potential of element 0 (atoms whose element a PDB file did not tell)
+  // is written too while written atoms use it: without its line those atom
+  // lines would name an undefined potential, FEFF would refuse the file and
+  // reading it back would drop the atoms and shift every later group and
+  // bond. The placeholder is never written.
+  std::vector<char> used(pots.count, 0);
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.seq >= 0 && a.potential >= 0 && a.potential < pots.count) used[a.potential] = 1;
+  }
   auto potential_line = [&](int i) {
     const Potential &pot = pots.items[i];
-    if (pot.element <= 0 || pot.ipot == -1) return;
+    if (pot.ipot == -1) return;
+    if (pot.element <= 0 && (i == 0 || !used[i])) return;
     //              ipot  Z    label
     snprintf(text, sizeof text, "%5d %5d %.19s", pot.ipot, pot.element, pot.label);
     page_set_data_defaults(p, 5, i);

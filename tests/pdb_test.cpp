@@ -17,6 +17,7 @@
 #include "files/inp.h"
 #include "model/elements.h"
 #include "model/model.h"
+#include "shell/page.h"
 #include "support/test_support.h"
 
 namespace {
@@ -194,6 +195,34 @@ TEST_F(PdbTest, AtomsOfUnknownElementShareOnePotentialOfElementZero) {
   EXPECT_EQ(0, element_of(0));
   EXPECT_NE(0, g_model.atoms.items[0].potential); // not the placeholder
   EXPECT_STREQ("", g_model.potentials.items[g_model.atoms.items[0].potential].label);
+}
+
+// Saved and read back, atoms of unknown element keep their potential: its
+// line is written, so no atom line names an undefined potential and the
+// atoms, groups and bonds after them stay in place.
+TEST_F(PdbTest, AtomsOfUnknownElementSurviveSavingAndReading) {
+  ASSERT_EQ(0, read_text(atom_line("HETATM", 1, "ZN  ", " ZN", 'A', 1, 0, 0, 0, "ZN") +
+                         atom_line("HETATM", 2, "XX1 ", "LIG", 'A', 2, 1, 0, 0) +
+                         atom_line("HETATM", 3, " O1 ", "LIG", 'A', 2, 2, 0, 0, " O") +
+                         atom_line("HETATM", 4, " O2 ", "LIG", 'A', 2, 3, 0, 0, " O") + "CONECT    3    4\n"));
+  auto composed = [] {
+    page_free(kInpPage);
+    inp_compose();
+    std::vector<std::string> lines;
+    for (int i = 2; i < page_line_count(kInpPage); i++) lines.push_back(page_line_text(kInpPage, i));
+    return lines;
+  };
+  std::vector<std::string> first = composed();
+  std::string saved = dir + "/saved.inp";
+  ASSERT_EQ(1, page_save(kInpPage, saved.c_str()));
+  model_reset();
+  ASSERT_EQ(1, inp_read(saved.c_str()));
+  ASSERT_EQ(4, g_model.atoms.count);
+  EXPECT_EQ(0, element_of(1));
+  ASSERT_EQ(1, g_model.bonds.count);
+  EXPECT_EQ(2, g_model.bonds.items[0].atom_a);
+  EXPECT_EQ(3, g_model.bonds.items[0].atom_b);
+  EXPECT_EQ(first, composed());
 }
 
 TEST_F(PdbTest, PeptideBondOnlyToTheNextResidueNumberOfTheSameChain) {
