@@ -90,9 +90,10 @@ int chooser_request(int word, const char *argument) {
   }
   if (!c.dialog_running) return 0;
 
-  char line[kChildCommandMax + 32];
-  snprintf(line, sizeof line, "%s %s\n", kWords[word], argument ? argument : " ");
-  int written = child_write(c.dialog_slot, line);
+  // Built whole whatever the argument's length: a command cut short would
+  // lose its line end and run into the next one.
+  std::string line = std::string(kWords[word]) + " " + (argument ? argument : " ") + "\n";
+  int written = child_write(c.dialog_slot, line.c_str());
   if (word > kWordSetdir) c.awaiting = true;
   return written;
 }

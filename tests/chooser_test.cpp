@@ -174,6 +174,19 @@ TEST_F(Chooser, SetdirAndExitAreNotAwaited) {
   EXPECT_EQ(log().substr(log().find('\n') + 1), "setdir /data/run\nexit  \n");
 }
 
+TEST_F(Chooser, ALongArgumentKeepsItsLineEnd) {
+  answers("");
+  std::string folder = "/data/" + std::string(700, 'd');
+  EXPECT_EQ(chooser_request(kWordSetdir, folder.c_str()), int(folder.size()) + 8);
+  chooser_exit();
+  for (int i = 0; i < 2000 && g_chooser.dialog_running; ++i) {
+    chooser_poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(g_chooser.dialog_running) << "exit ran into the setdir line";
+  EXPECT_EQ(log().substr(log().find('\n') + 1), "setdir " + folder + "\nexit  \n");
+}
+
 TEST_F(Chooser, ProgramEndingWhileAwaitingIsNoticedAndRestarted) {
   answers("quit\n--\n$file " + dir + "/late.inp");
   chooser_set_action(kKindOpenInp, record_path);
