@@ -73,7 +73,9 @@ const char *feff_command() {
 }
 
 void feff_run() {
-  if (page_line_count(1) == 0) return;
+  // A click while FEFF runs leaves its input alone: "feff.inp" stays the
+  // input of the output being shown.
+  if (g_feff.running || page_line_count(1) == 0) return;
   // page_save writes beside the file and renames, so a failed save leaves
   // the previous "feff.inp" whole.
   if (!page_save(1, "feff.inp")) return;

@@ -200,8 +200,10 @@ TEST_F(Feff, StopEndsARunThatNeverEndsAndKeepsItsOutput) {
   ASSERT_TRUE(g_feff.running);
   ASSERT_TRUE(poll_until_line("started"));
   int slot = g_feff.slot;
+  page_add_line(1, "TITLE edited meanwhile");
   feff_run(); // a second click while running does nothing
   EXPECT_EQ(g_feff.slot, slot);
+  EXPECT_EQ(read_file_text(dir + "/feff.inp"), "TITLE x\n") << "the running FEFF's input was replaced";
   EXPECT_EQ(page_lines(2), std::vector<std::string>{"started"});
   feff_stop();
   EXPECT_EQ(status_text(), "FEFF Running");
