@@ -2,6 +2,7 @@
 // fixtures, and composing the text of a protein-sized model.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -85,5 +86,31 @@ void BM_ReadSyntheticModelFile(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadSyntheticModelFile)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A hand-made file whose 20,000 group lines each name the whole cluster of
+// 100,000 atoms: the atoms are assigned once, not once per line.
+void BM_ReadOverlappingGroupLines(benchmark::State &state) {
+  elements_load();
+  char path[] = "/tmp/bench_inp_XXXXXX";
+  int fd = mkstemp(path);
+  FILE *f = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (!f) {
+    state.SkipWithError("cannot write the scratch file");
+    return;
+  }
+  int atoms = (int)state.range(0);
+  fputs("POTENTIALS\n0 30 Zn\n1 8 O\nATOMS\n", f);
+  for (int i = 0; i < atoms; i++) fprintf(f, "%.2f 0 0 1 O\n", i * 0.01);
+  fputs("**GROUPS\n", f);
+  for (int k = 0; k < 20000; k++) fprintf(f, "** 0 %d g%d\n", atoms - 1, k % 50);
+  fclose(f);
+  for (auto _ : state) {
+    model_reset();
+    inp_read(path);
+    benchmark::DoNotOptimize(g_model.atoms.count);
+  }
+  unlink(path);
+}
+BENCHMARK(BM_ReadOverlappingGroupLines)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

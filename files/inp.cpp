@@ -56,6 +56,13 @@ struct InpReader {
   // file of a large protein names thousands of groups, and searching the
   // group table for each line's name would be quadratic.
   std::unordered_map<std::string, int> group_by_name;
+  // Group lines as read (atom range, group), applied once at the end of the
+  // file: a hand-made file whose lines each span the whole cluster would
+  // otherwise cost lines times atoms.
+  struct GroupRange {
+    int first, last, group;
+  };
+  std::vector<GroupRange> group_ranges;
 };
 
 InpReader g_inp_reader;
@@ -199,7 +206,37 @@ void parse_group_line(char *text) {
   if (group <= 0) return;
   if (first < 0) first = 0;
   if (last > g_model.atoms.count - 1) last = g_model.atoms.count - 1;
-  for (int a = first; a <= last; a++) atom_set_group(a, group);
+  if (first <= last) g_inp_reader.group_ranges.push_back({first, last, group});
+}
+
+// Every atom takes the group of the last line that names it, as if the
+// lines were applied in order. The lines are walked from the last one back,
+// and each atom is set once: next[a] leads to the first atom at or after a
+// that no later line has set yet.
+void apply_group_ranges() {
+  std::vector<InpReader::GroupRange> &ranges = g_inp_reader.group_ranges;
+  if (ranges.empty()) return;
+  int n = g_model.atoms.count;
+  std::vector<int> next(n + 1);
+  for (int a = 0; a <= n; a++) next[a] = a;
+  auto find = [&](int a) {
+    int root = a;
+    while (next[root] != root) root = next[root];
+    while (next[a] != root) {
+      int up = next[a];
+      next[a] = root;
+      a = up;
+    }
+    return root;
+  };
+  for (size_t k = ranges.size(); k-- > 0;) {
+    const InpReader::GroupRange &r = ranges[k];
+    for (int a = find(r.first); a <= r.last; a = find(a)) {
+      atom_set_group(a, r.group);
+      next[a] = a + 1;
+    }
+  }
+  ranges.clear();
 }
 
 void parse_bond_line(char *text) {
@@ -425,8 +462,10 @@ int inp_read(const char *path) {
   g_inp_reader.group_by_name.clear();
   for (int g = 1; g < g_model.groups.count; g++) g_inp_reader.group_by_name.emplace(g_model.groups.items[g].name, g);
   char line[kInpLineSize];
+  g_inp_reader.group_ranges.clear();
   while (read_text_line(line, sizeof line, file)) inp_parse_line(line);
   fclose(file);
+  apply_group_ranges();
   if (g_model.groups.count == 0) add_group_placeholder();
   model_renumber_all();
   return 1;
