@@ -113,4 +113,28 @@ void BM_ReadOverlappingGroupLines(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadOverlappingGroupLines)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A file that repeats its central potential line 200,000 times: each line
+// makes a new central potential, and the earlier ones give up the role.
+void BM_ReadRepeatedCentralPotential(benchmark::State &state) {
+  elements_load();
+  char path[] = "/tmp/bench_inp_XXXXXX";
+  int fd = mkstemp(path);
+  FILE *f = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (!f) {
+    state.SkipWithError("cannot write the scratch file");
+    return;
+  }
+  fputs("POTENTIALS\n", f);
+  for (int k = 0; k < (int)state.range(0); k++) fputs("0 30 Zn\n", f);
+  fputs("ATOMS\n0 0 0 0\n", f);
+  fclose(f);
+  for (auto _ : state) {
+    model_reset();
+    inp_read(path);
+    benchmark::DoNotOptimize(g_model.potentials.count);
+  }
+  unlink(path);
+}
+BENCHMARK(BM_ReadRepeatedCentralPotential)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -35,6 +35,13 @@ struct ModelLists {
 };
 ModelLists g_lists;
 
+// The potential that potential_add or potential_set_central last made
+// central; -1 when none since the reset. These two are the only ones that
+// set the flag on a potential other than the placeholder, so "clear every
+// earlier potential" touches just the placeholder and this one: a file
+// that repeats its ipot 0 line a million times stays linear.
+int g_last_central = -1;
+
 void *model_realloc(void *p, size_t bytes) {
   return g_lists.reallocate ? g_lists.reallocate(p, bytes) : std::realloc(p, bytes);
 }
@@ -518,6 +525,7 @@ void model_reset() {
   ModelRealloc keep = g_lists.reallocate;
   g_lists = ModelLists{};
   g_lists.reallocate = keep;
+  g_last_central = -1;
 }
 
 // ---- potentials ----
@@ -540,8 +548,10 @@ int potential_add(int element, const char *label, int central) {
   else
     default_potential_label(p.label, sizeof p.label, element);
   if (central == 1) {
-    for (int i = 0; i < index; i++) t.items[i].central = 0;
+    t.items[0].central = 0;
+    if (g_last_central > 0 && g_last_central < index) t.items[g_last_central].central = 0;
     p.central = 1;
+    g_last_central = index;
   }
   return index;
 }
@@ -578,6 +588,7 @@ void potential_set_central(int index) {
   if (!potential_ok(index) || g_model.potentials.items[index].element == 0) return;
   for (int i = 0; i < g_model.potentials.count; i++) g_model.potentials.items[i].central = 0;
   g_model.potentials.items[index].central = 1;
+  g_last_central = index;
   renumber_potentials(true);
 }
 

@@ -87,6 +87,11 @@ TEST_F(Model, CentralPotentialIsNumberZero) {
   EXPECT_EQ(pot(zn).ipot, 2);
   potential_set_central(0); // element 0: refused
   EXPECT_EQ(pot(o).central, 1);
+  // A central potential added after the role moved takes it from o.
+  int cu = potential_add(29, nullptr, 1);
+  for (int i = 0; i < cu; i++) EXPECT_EQ(pot(i).central, 0) << i;
+  potential_set_central(o);
+  EXPECT_EQ(pot(cu).central, 0);
   // A deleted central potential is not written; the placeholder stands in.
   atom_delete(1);
   EXPECT_EQ(potential_delete(o), 1);
