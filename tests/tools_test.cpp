@@ -51,6 +51,7 @@ ProgramRun run_in(const std::string &program, const std::string &dir, const std:
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    alarm(300);  // a program that hangs is ended, so the test cannot wait forever
     execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
     _exit(127);
   }

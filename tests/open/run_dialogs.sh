@@ -263,7 +263,7 @@ fi
 open_pid=
 
 # No display: every dialog is answered as cancelled, one line on stderr.
-out=$(printf 'savetext  \nopeninp \nsetdir /tmp\nexit\n' | DISPLAY= WAYLAND_DISPLAY= "$bin" 2>"$work/err")
+out=$(printf 'savetext  \nopeninp \nsetdir /tmp\nexit\n' | DISPLAY= WAYLAND_DISPLAY= timeout 60 "$bin" 2>"$work/err")
 [ "$out" == '$cancel
 $cancel' ] || fail "no display: got [$out]"
 [ "$(grep -c '' "$work/err")" -eq 1 ] || fail "no display: stderr [$(cat "$work/err")]"
