@@ -452,6 +452,10 @@ int page_save(int p, const char *path) {
     }
   }
   path = target.c_str();
+  // Renaming over a file needs only the folder's permission; a file the
+  // user may not write (one kept read-only on purpose) is refused as
+  // opening it for writing would be.
+  if (access(path, F_OK) == 0 && access(path, W_OK) != 0) return 0;
   std::string temp = target + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return 0;

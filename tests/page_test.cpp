@@ -2,6 +2,7 @@
 #include "shell/page.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -216,6 +217,13 @@ TEST(Page, SaveWritesLinesAndReplacesAtomically) {
   EXPECT_STREQ(target, "out.inp");
 
   EXPECT_EQ(page_save(0, (dir + "/missing/out.inp").c_str()), 0);
+  // a file the user may not write is left alone (root may write anywhere)
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(page_save(0, path.c_str()), 0);
+    EXPECT_EQ(read_file_text(path), "through the link\n");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  }
   // nothing but the saved file is left in the folder
   int entries = 0;
   DIR *d = opendir(dir.c_str());
