@@ -10,6 +10,7 @@
 
 #include "files/inp.h"
 #include "model/elements.h"
+#include "process/feff.h"
 #include "shell/cmdline.h"
 #include "shell/page.h"
 #include "shell/window_gl.h"
@@ -49,8 +50,10 @@ void print_usage() {
         "  -xcol=N          data file column of k (default 1)\n"
         "  -ycol=N          data file column of chi (default 2)\n"
         "  -head=N          header lines to skip in the data file (default 0)\n"
-        "  -save=PATH       write the FEFF input of the structure file to PATH and exit\n"
-        "  -help, --help    show this text and exit\n"
+        "  -save=PATH       write the FEFF input of the structure file to PATH and exit\n",
+        stdout);
+  fputs(kFeffUsage, stdout);
+  fputs("  -help, --help    show this text and exit\n"
         "  -version, --version  show the version and exit\n",
         stdout);
 }
@@ -118,6 +121,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   g_startup.cmd = parse_command_line(argc, argv);
+  feff_options(argc, argv);
   elements_load();
   if (options.save) return run_save(g_startup.cmd, options.save_path);
   return run_window(argc, argv);

@@ -90,6 +90,7 @@ fi
 chmod u+w "$work"
 
 "$velmora" --help | grep -q -- "-save=PATH" || fail "help does not list -save"
+"$velmora" -help | grep -q -- "-feff=COMMAND" || fail "help does not list -feff"
 "$velmora" --version | grep -qx "velmora [0-9.]*" || fail "version line"
 
 [ $failed -eq 0 ] && echo "run_save: all passed"
