@@ -96,8 +96,9 @@ int run_save(const CommandLine &cl, const std::string &out) {
     return 1;
   }
   // The window composes page 1 afresh once the model is centred, and that
-  // text is what "Save INP" writes right after start-up.
-  page_init(kInpPage);
+  // text is what "Save INP" writes right after start-up. (Emptying the page
+  // keeps its storage for the second composition.)
+  page_empty(kInpPage);
   inp_compose();
   if (!page_save(kInpPage, out.c_str())) {
     fprintf(stderr, "velmora: cannot write %s: %s\n", out.c_str(), strerror(errno));
