@@ -203,6 +203,7 @@ struct PdbReader {
   // Current residue.
   bool in_residue = false;
   char residue_key[10];          // columns 18-27 as read: a cheap same-residue test
+  char residue_segment[4];       // columns 73-76 when the chain is blank
   char residue_label[32] = " ";  // previous residue label
   char residue_col21 = ' ';
   bool dropping = false;         // the current residue is water being dropped
@@ -477,9 +478,17 @@ void read_atom(PdbReader &r, const char *line) {
   // (or a change of column 21, a second chain character) decides.
   char insertion_code;
   int number = residue_number(line, &insertion_code);
-  if (!r.in_residue || memcmp(r.residue_key, line + 17, sizeof r.residue_key) != 0) {
+  // Files written for simulations leave the chain blank and tell their
+  // chains apart by the segment identifier (columns 73-76, "PROA", "PROB"):
+  // without it two copies of a protein would give groups of the same names,
+  // which merge when the saved input is read back.
+  char segment[4] = {' ', ' ', ' ', ' '};
+  if (line[20] == ' ' && line[21] == ' ') memcpy(segment, line + 72, sizeof segment);
+  if (!r.in_residue || memcmp(r.residue_key, line + 17, sizeof r.residue_key) != 0 ||
+      memcmp(r.residue_segment, segment, sizeof segment) != 0) {
     r.in_residue = true;
     memcpy(r.residue_key, line + 17, sizeof r.residue_key);
+    memcpy(r.residue_segment, segment, sizeof segment);
     // The residue name without its blanks (names are right-justified, " ZN"),
     // so that the label stays one word in the FEFF input's group lines.
     // "%s_%i:%s" (name, number, chain) or "%s_%i" for a blank chain, with
@@ -501,6 +510,14 @@ void read_atom(PdbReader &r, const char *line) {
       *out++ = ':';
       if (line[20] != ' ') *out++ = line[20];
       *out++ = line[21];
+    } else {
+      // The segment as one word: leading blanks skipped, cut at the next one.
+      int i = 0;
+      while (i < 4 && segment[i] == ' ') i++;
+      if (i < 4 && segment[i] > ' ' && segment[i] < 127) {
+        *out++ = ':';
+        while (i < 4 && segment[i] > ' ' && segment[i] < 127) *out++ = segment[i++];
+      }
     }
     *out = '\0';
     if (strcmp(label, r.residue_label) != 0 || line[20] != r.residue_col21) start_residue(r, line, label, insertion_code);

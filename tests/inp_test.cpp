@@ -527,37 +527,20 @@ TEST_F(Inp, PdbFilesRoundTripThroughTheirInput) {
   std::vector<std::filesystem::path> files;
   for (const auto &entry : std::filesystem::directory_iterator(fixture_path("pdb"))) files.push_back(entry.path());
   ASSERT_FALSE(files.empty());
-  auto split = [](const std::vector<std::string> &lines, std::vector<std::string> *groups) {
-    std::vector<std::string> rest;
-    bool in_groups = false;
-    for (size_t i = 0; i < lines.size(); i++) {
-      if (i == 1) continue; // the date
-      if (lines[i] == "**GROUPS") in_groups = true;
-      else if (lines[i] == "**BONDS") in_groups = false;
-      else if (in_groups && lines[i].rfind("** ", 0) == 0) {
-        groups->push_back(lines[i]);
-        continue;
-      }
-      rest.push_back(lines[i]);
-    }
-    std::sort(groups->begin(), groups->end());
-    return rest;
-  };
   for (const auto &file : files) {
     SCOPED_TRACE(file.filename().string());
     model_reset();
     ASSERT_EQ(pdb_read(file.c_str(), 1), 0);
-    std::vector<std::string> first_groups, second_groups;
-    std::vector<std::string> first = split(compose(), &first_groups);
+    std::vector<std::string> first = compose();
     std::string saved = dir_ + "/saved.inp";
     ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
     model_reset();
     memset(&g_inp_header, 0, sizeof g_inp_header);
     ASSERT_EQ(inp_read(saved.c_str()), 1);
-    std::vector<std::string> second = split(compose(), &second_groups);
+    std::vector<std::string> second = compose();
     ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); i++) ASSERT_EQ(first[i], second[i]) << "line " << i;
-    EXPECT_EQ(first_groups, second_groups);
+    for (size_t i = 0; i < first.size(); i++)
+      if (i != 1) ASSERT_EQ(first[i], second[i]) << "line " << i; // line 1 holds the date
   }
 }
 

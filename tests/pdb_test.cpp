@@ -406,6 +406,32 @@ TEST_F(PdbTest, RecurringResidueLabelStartsANewGroup) {
   EXPECT_NE(g_model.atoms.items[0].group, g_model.atoms.items[2].group);
 }
 
+// Simulation files leave the chain blank and name their chains by segment
+// (columns 73-76): two copies of one protein stay two sets of groups, also
+// after the saved input is read back.
+TEST_F(PdbTest, SegmentNamesTheChainWhenTheChainIsBlank) {
+  auto with_segment = [](std::string line, const char *segment) {
+    line.pop_back(); // the line end
+    line.resize(72, ' ');
+    return line + segment + "\n";
+  };
+  std::string text = with_segment(atom_line("ATOM", 1, " N  ", "GLY", ' ', 1), "PROA") +
+                     with_segment(atom_line("ATOM", 2, " CA ", "GLY", ' ', 1), "PROA") +
+                     with_segment(atom_line("ATOM", 3, " N  ", "GLY", ' ', 1), "PROB") +
+                     with_segment(atom_line("ATOM", 4, " CA ", "GLY", ' ', 1), "PROB") +
+                     atom_line("HETATM", 5, "ZN  ", "ZN", ' ', 2);
+  ASSERT_EQ(0, read_text(text));
+  EXPECT_EQ((std::vector<std::string>{"GLY_1:PROA", "GLY_1:PROB", "ZN_2"}), group_names());
+  page_free(kInpPage);
+  inp_compose();
+  std::string saved = dir + "/saved.inp";
+  ASSERT_EQ(1, page_save(kInpPage, saved.c_str()));
+  model_reset();
+  ASSERT_EQ(1, inp_read(saved.c_str()));
+  EXPECT_EQ((std::vector<std::string>{"GLY_1:PROA", "GLY_1:PROB", "ZN_2"}), group_names());
+  EXPECT_NE(g_model.atoms.items[0].group, g_model.atoms.items[2].group);
+}
+
 TEST_F(PdbTest, OnlyTheFirstModelIsRead) {
   int serial = 1;
   std::string model = residue_lines("ALA", 1, {" N  ", " CA ", " C  ", " O  "}, &serial);
