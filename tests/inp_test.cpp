@@ -539,8 +539,10 @@ TEST_F(Inp, PdbFilesRoundTripThroughTheirInput) {
     ASSERT_EQ(inp_read(saved.c_str()), 1);
     std::vector<std::string> second = compose();
     ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); i++)
-      if (i != 1) ASSERT_EQ(first[i], second[i]) << "line " << i; // line 1 holds the date
+    for (size_t i = 0; i < first.size(); i++) {
+      if (i == 1) continue; // the date
+      ASSERT_EQ(first[i], second[i]) << "line " << i;
+    }
   }
 }
 
