@@ -53,6 +53,9 @@ gui_init() {
   # In sanitizer builds: the X and GL libraries keep allocations to the end
   # of the process, which the leak check would count against a clean exit.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  # Mesa's software renderer starts a thread per core in every process;
+  # window tests run side by side, so each program draws on one.
+  export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 }
 
 # Waits until the trace (from line $2 on, default 1) has a line matching
@@ -78,7 +81,7 @@ gui_start() {
   rm -f "$TRACE"
   VELMORA_TRACE=$TRACE "$VELMORA" "$@" >"$OUT" 2>&1 &
   VPID=$!
-  gui_wait '^button\t6\t' 1 120 || gui_fail "the window did not come up for: $*"
+  gui_wait '^button\t6\t' 1 300 || gui_fail "the window did not come up for: $*"
   gui_wait '^drawn\tstructure' 1 60 || gui_fail "the structure was not drawn"
   gui_wait '^status\t0\t' 1 60 || gui_fail "the bottom bar was not drawn"
   WID=$(xdotool search --name '^velmora$' | head -n1)

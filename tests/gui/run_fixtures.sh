@@ -6,10 +6,11 @@
 gui_init "$1" "$2"
 cd "$SCRATCH"
 
+# Largest first, so that the long ones overlap with the many small ones.
 files=()
-for f in "$FIXTURES"/pdb/* "$FIXTURES"/feffinp/*; do
+while IFS= read -r f; do
   case "$f" in *.pdb | *.ent | *.inp) files+=("$f") ;; esac
-done
+done < <(ls -S "$FIXTURES"/pdb/* "$FIXTURES"/feffinp/*)
 [ ${#files[@]} -ge 30 ] || gui_fail "only ${#files[@]} fixture files found in $FIXTURES"
 
 # check_one INDEX FILE: exits non-zero with a message on failure.
