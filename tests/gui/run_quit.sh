@@ -32,4 +32,17 @@ wait "$VPID"
 rc=$?
 VPID=
 [ $rc -eq 0 ] || gui_fail "exit status $rc after quitting: $(cat "$OUT")"
+
+# Return in the box is OK too.
+gui_start "$SRC/tests/gui/data/plane.inp"
+quit_dialog
+gui_move 400 300
+sleep 0.2
+xdotool key Return
+for _ in $(seq 100); do gui_alive || break; sleep 0.1; done
+gui_alive && gui_fail "Return did not confirm"
+wait "$VPID"
+rc=$?
+VPID=
+[ $rc -eq 0 ] || gui_fail "exit status $rc after Return: $(cat "$OUT")"
 echo "quit: ok"
