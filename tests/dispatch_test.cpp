@@ -6,6 +6,7 @@
 #include <string>
 
 #include "edit/report.h"
+#include "files/inp.h"
 #include "model/model.h"
 #include "shell/dialog.h"
 #include "shell/dispatch.h"
@@ -265,6 +266,24 @@ TEST_F(ShellFixture, ModeSwitchRewritesTheModeLine) {
   EXPECT_EQ(MODE_CENTER_ON_ATOM, g_shell.mode);
   menu_choose(MENU_RESTRICT, 1, &out);
   EXPECT_EQ(MODE_RESTRICT_TO_ATOM, g_shell.mode);
+}
+
+// "Center on Molecule": the mean of the visible atoms moves to the origin,
+// reference positions alike, and the input page shows the new coordinates.
+TEST_F(ShellFixture, CenterOnMoleculeMovesTheVisibleMeanToTheOrigin) {
+  for (int i = 0; i < 6; i++) {
+    g_model.atoms.items[atoms[i]].pos.x += 3.0f;
+    g_model.atoms.items[atoms[i]].ref_pos.x += 3.0f;
+  }
+  MenuActions out;
+  menu_choose(MENU_VIEW, 5, &out);
+  double mean_x = 0;
+  for (int i = 0; i < 6; i++) mean_x += g_model.atoms.items[atoms[i]].pos.x / 6.0;
+  EXPECT_NEAR(mean_x, 0.0, 1e-6);
+  EXPECT_FLOAT_EQ(g_model.atoms.items[atoms[1]].ref_pos.x, 2.0f);
+  int line = page_find_line(kInpPage, 0, 1, atoms[1]);
+  ASSERT_GE(line, 0);
+  EXPECT_EQ(std::string(page_line_text(kInpPage, line)).rfind("   2.00000    0.00000   -0.33333", 0), 0u); // z mean was 1/3
 }
 
 TEST_F(ShellFixture, ReportMenusMarkTogetherAndSetTheLimits) {
