@@ -9,25 +9,19 @@
 #include <unistd.h>
 
 #include "files/inp.h"
+#include "input_file.h"
 #include "model/elements.h"
 #include "model/model.h"
 #include "shell/page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static std::string path;
-  if (path.empty()) {
+  static bool loaded = false;
+  if (!loaded) {
     elements_load();
-    char name[] = "/tmp/fuzz_inp_XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) return 0;
-    close(fd);
-    path = name;
-    atexit([] { unlink(path.c_str()); });
+    loaded = true;
   }
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
+  const std::string &path = fuzz_input_file(data, size);
+  if (path.empty()) return 0;
 
   model_reset();
   memset(&g_inp_header, 0, sizeof g_inp_header);
