@@ -1,0 +1,187 @@
+#include "plot/exafs.h"
+
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "plot/transform.h"
+#include "shell/page.h"
+
+ExafsState g_exafs = [] {
+  ExafsState s{};
+  s.kweight[0] = s.kweight[1] = kDefaultKweight;
+  s.rmax = kDefaultRmax;
+  return s;
+}();
+
+void exafs_reset() {
+  void (*rescale)(int) = g_exafs.rescale;
+  g_exafs = ExafsState{};
+  g_exafs.kweight[0] = g_exafs.kweight[1] = kDefaultKweight;
+  g_exafs.rmax = kDefaultRmax;
+  g_exafs.rescale = rescale;
+}
+
+namespace {
+
+// Characters that make up a number in a data row; anything else separates.
+bool number_char(char c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+}
+
+// The longest decimal prefix of [p, end) as strtod would read it, without
+// depending on the process locale. A run with no valid prefix ("-", "e")
+// reads as 0, as does a value beyond double range.
+double run_value(const char *p, const char *end) {
+  if (p < end && *p == '+' && p + 1 < end && p[1] != '+' && p[1] != '-') p++;
+  double v = 0.0;
+  auto r = std::from_chars(p, end, v, std::chars_format::general);
+  if (r.ec != std::errc()) return 0.0;
+  return v;
+}
+
+// Line reader over a whole file. LF, CR and CR LF each end one line; the last
+// line counts even without a line end (files written by hand often lack it).
+struct LineReader {
+  FILE *f;
+  std::string line;
+  bool next() {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(f)) != EOF) {
+      any = true;
+      if (c == '\n') return true;
+      if (c == '\r') {
+        int d = std::fgetc(f);
+        if (d != '\n' && d != EOF) std::ungetc(d, f);
+        return true;
+      }
+      line.push_back(static_cast<char>(c));
+    }
+    return any;
+  }
+};
+
+// Parses one row. Returns 1 with *x, *y set when the row starts with a number
+// and has both columns; rows too short for the columns asked for are skipped
+// rather than padded with zeros, which would plot points that are not there.
+int parse_row(const std::string &line, int xcol, int ycol, float *x, float *y) {
+  const char *p = line.data();
+  const char *end = p + line.size();
+  while (p < end && (*p == ' ' || *p == '\t')) p++;
+  if (p == end || !number_char(*p)) return 0;
+  int last = xcol > ycol ? xcol : ycol;
+  double fx = 0.0, fy = 0.0;
+  int field = 0;
+  while (p < end && field < last) {
+    while (p < end && !number_char(*p)) p++;
+    if (p == end) break;
+    const char *start = p;
+    while (p < end && number_char(*p)) p++;
+    field++;
+    double v = run_value(start, p);
+    if (field == xcol) fx = v;
+    if (field == ycol) fy = v;
+  }
+  if (field < last) return 0;
+  float vx = static_cast<float>(fx), vy = static_cast<float>(fy);
+  // An overflowing value would turn every derived curve into NaN.
+  if (!std::isfinite(vx) || !std::isfinite(vy)) return 0;
+  *x = vx;
+  *y = vy;
+  return 1;
+}
+
+} // namespace
+
+ColumnRead exafs_read_columns(const char *path, int xcol, int ycol, int header_lines,
+                              float *x, float *y) {
+  ColumnRead r{1, 0};
+  if (!path) return r;
+  FILE *f = std::fopen(path, "r");
+  if (!f) return r;
+  if (header_lines < 0) header_lines = 0;
+  if (xcol < 1) xcol = 1;
+  if (ycol < 1) ycol = xcol == 2 ? 1 : 2;
+  if (xcol > kColumnMax) xcol = kColumnMax;
+  if (ycol > kColumnMax) ycol = kColumnMax;
+  LineReader in{f, {}};
+  for (int i = 0; i < header_lines; i++)
+    if (!in.next()) break;
+  while (r.count < kSpectrumMax && in.next())
+    if (parse_row(in.line, xcol, ycol, &x[r.count], &y[r.count])) r.count++;
+  std::fclose(f);
+  r.failed = r.count == 0;
+  return r;
+}
+
+int exafs_load(const char *path, int raw, int xcol, int ycol, int header_lines) {
+  assert(raw == kRawFit || raw == kRawData);
+  Spectrum &s = g_exafs.raw[raw];
+  ColumnRead r = exafs_read_columns(path, xcol, ycol, header_lines, s.x, s.y);
+  s.count = r.failed ? 0 : r.count;
+  if (r.failed) return 1;
+  curve_process(raw);
+  return 0;
+}
+
+// The last path component, cut to kDataNameMax characters.
+static void remember_name(const char *path) {
+  const char *base = std::strrchr(path, '/');
+  base = base ? base + 1 : path;
+  std::snprintf(g_exafs.data_name, sizeof g_exafs.data_name, "%s", base);
+}
+
+int exafs_open(const char *path, int xcol, int ycol, int header_lines, int mode) {
+  assert(mode == 0 || mode == 1);
+  int failed;
+  if (mode == 1) {
+    failed = exafs_load("chi.dat", kRawFit, 1, 2, 0);
+  } else {
+    failed = exafs_load(path, kRawData, xcol, ycol, header_lines);
+    if (failed)
+      g_exafs.data_name[0] = '\0';
+    else
+      remember_name(path);
+    file_status_show();
+  }
+  residual_compute();
+  if (g_exafs.rescale) g_exafs.rescale(mode);
+  return failed;
+}
+
+int fit_save(const char *path) {
+  const Spectrum &s = g_exafs.raw[kRawFit];
+  if (s.count == 0 || !path || !*path) return 1;
+  std::string tmp = std::string(path) + ".tmp";
+  FILE *f = std::fopen(tmp.c_str(), "w");
+  if (!f) return 1;
+  int bad = 0;
+  for (int i = 0; i < s.count && !bad; i++) {
+    float k = s.x[i], chi = s.y[i];
+    float k3 = chi * (k * k * k);
+    // k (1/Angstrom), chi(k), chi(k)*k^3
+    if (std::fprintf(f, "%.3f %14.7e %14.7e\n", k, chi, k3) < 0) bad = 1;
+  }
+  if (std::fflush(f) != 0) bad = 1;
+  if (std::fclose(f) != 0) bad = 1;
+  if (bad || std::rename(tmp.c_str(), path) != 0) {
+    ::unlink(tmp.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+void file_status_show() {
+  if (!g_exafs.data_name[0]) {
+    status_clear(5);
+    return;
+  }
+  status_set(5, "File = ", 1, 5);
+  status_append(5, g_exafs.data_name, 1, 5);
+}

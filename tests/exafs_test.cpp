@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <unistd.h>
+
+#include "plot/exafs.h"
+#include "plot/transform.h"
+#include "shell/page.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct ReadCase {
+  const char *name;
+  const char *text;
+  int xcol, ycol, head;
+  std::vector<std::pair<float, float>> points; // empty = the read fails
+};
+
+TEST(ExafsRead, ColumnTable) {
+  const std::string long_line = std::string(300, ' ') + "7 8\n";
+  const ReadCase cases[] = {
+      {"titles need no header count", "Cu foil 10 K\nk chi chik\n 1.0 0.5 0.5\n 2.0 0.25 0.5\n", 1,
+       2, 0, {{1.0f, 0.5f}, {2.0f, 0.25f}}},
+      {"comma without space", "1.5,2.5\n3,4\n", 1, 2, 0, {{1.5f, 2.5f}, {3.0f, 4.0f}}},
+      {"header count skips numeric lines", "9 9\n8 8\n7 7\n1 2\n", 1, 2, 3, {{1.0f, 2.0f}}},
+      {"y column 0 with x column 2 is column 1", "10 20 30\n", 2, 0, 0, {{20.0f, 10.0f}}},
+      {"columns below 1 are 1 and 2", "10 20 30\n", 0, 0, 0, {{10.0f, 20.0f}}},
+      {"third column", "1 2 3\n4 5 6\n", 1, 3, 0, {{1.0f, 3.0f}, {4.0f, 6.0f}}},
+      {"Fortran numbers with no leading zero", "  .5000000E-01  -.1234000E+00\n", 1, 2, 0,
+       {{0.05f, -0.1234f}}},
+      {"tabs and a leading plus", "\t+2.0\t-1e-2\n", 1, 2, 0, {{2.0f, -0.01f}}},
+      {"rows short of the y column are skipped", "1 2\n3\n5 6\n", 1, 2, 0,
+       {{1.0f, 2.0f}, {5.0f, 6.0f}}},
+      {"comment and blank lines skipped", "# k chi\n\n   \n1 2\n", 1, 2, 0, {{1.0f, 2.0f}}},
+      {"CR LF ends one line", "9 9\r\n8 8\r\n1 2\r\n", 1, 2, 2, {{1.0f, 2.0f}}},
+      {"old Mac CR line ends", "1 2\r3 4\r", 1, 2, 0, {{1.0f, 2.0f}, {3.0f, 4.0f}}},
+      {"last line without a line end is read", "1 2\n3 4", 1, 2, 0, {{1.0f, 2.0f}, {3.0f, 4.0f}}},
+      {"overflowing value skips the row", "1 1e60\n2 3\n", 1, 2, 0, {{2.0f, 3.0f}}},
+      {"long line is one row", long_line.c_str(), 1, 2, 0,
+       {{7.0f, 8.0f}}},
+      {"no numeric line fails", "# only a comment\nk chi\n", 1, 2, 0, {}},
+      {"empty file fails", "", 1, 2, 0, {}},
+  };
+  std::string dir = scratch_dir();
+  static float x[kSpectrumMax], y[kSpectrumMax];
+  for (const ReadCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir + "/case.dat";
+    write_file_text(path, c.text);
+    ColumnRead r = exafs_read_columns(path.c_str(), c.xcol, c.ycol, c.head, x, y);
+    EXPECT_EQ(r.failed, c.points.empty() ? 1 : 0);
+    ASSERT_EQ(r.count, (int)c.points.size());
+    for (int i = 0; i < r.count; i++) {
+      EXPECT_FLOAT_EQ(x[i], c.points[i].first);
+      EXPECT_FLOAT_EQ(y[i], c.points[i].second);
+    }
+  }
+}
+
+TEST(ExafsRead, MissingFileFailsAndLongFileStopsAtCapacity) {
+  static float x[kSpectrumMax], y[kSpectrumMax];
+  std::string dir = scratch_dir();
+  EXPECT_EQ(exafs_read_columns((dir + "/absent.dat").c_str(), 1, 2, 0, x, y).failed, 1);
+  std::string text;
+  for (int i = 1; i <= 5000; i++) text += std::to_string(i) + " 1\n";
+  write_file_text(dir + "/long.dat", text);
+  ColumnRead r = exafs_read_columns((dir + "/long.dat").c_str(), 1, 2, 0, x, y);
+  EXPECT_EQ(r.failed, 0);
+  EXPECT_EQ(r.count, kSpectrumMax);
+  EXPECT_EQ(x[kSpectrumMax - 1], 4100.0f);
+}
+
+// Every measured and computed chi file in the fixtures loads with the point
+// count of its numeric rows, and everything derived from it stays finite.
+TEST(ExafsRead, RealFilesLoad) {
+  const struct {
+    const char *file;
+    int count;
+  } files[] = {
+      {"chi/ifeffit_cu.chi", 499},        {"chi/ifeffit_sro.chi", 299},
+      {"chi/ifeffit_mno.chi", 239},       {"chi/ifeffit_cu10k_mu.dat", 612},
+      {"chi/ifeffit_Out.chi", 500},       {"chi/ifeffit_bad_data.dat", 6},
+      {"chi/larch_generic_columns_no_header.dat", 198},
+      {"chi/feff85_Copper.chik", 501},    {"chi/feff85_UO2.chik", 371},
+      {"chi/feff85_Copper_withSCF_chi.dat", 401}, {"chi/xdi_zn_znse_rt.xdi", 469},
+  };
+  for (const auto &f : files) {
+    SCOPED_TRACE(f.file);
+    exafs_reset();
+    ASSERT_EQ(exafs_load(fixture_path(f.file).c_str(), kRawData, 1, 2, 0), 0);
+    EXPECT_EQ(g_exafs.raw[kRawData].count, f.count);
+    for (int c : {2, 3}) {
+      const Spectrum &s = g_exafs.curves[c];
+      EXPECT_GT(s.count, 0);
+      for (int i = 0; i < s.count; i++) {
+        ASSERT_TRUE(std::isfinite(s.x[i]) && std::isfinite(s.y[i])) << "curve " << c << " at " << i;
+        if (i > 0) {
+          ASSERT_LT(s.x[i - 1], s.x[i]) << "curve " << c << " at " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(ExafsOpen, DataFileNameAndStatusLine) {
+  exafs_reset();
+  std::string path = fixture_path("chi/ifeffit_cu.chi");
+  EXPECT_EQ(exafs_open(path.c_str(), 1, 2, 0, 0), 0);
+  EXPECT_STREQ(g_exafs.data_name, "ifeffit_cu.chi");
+  EXPECT_STREQ(g_pages.status[5].text, "File = ifeffit_cu.chi");
+  EXPECT_EQ(g_pages.status[5].font[0], 1);
+  EXPECT_EQ(g_pages.status[5].colour[10], 5);
+  int shown = g_exafs.curves[2].count;
+
+  // A failed read empties the raw curve and the name; the plot keeps showing
+  // the previous processed curve.
+  std::string dir = scratch_dir();
+  EXPECT_EQ(exafs_open((dir + "/absent.chi").c_str(), 1, 2, 0, 0), 1);
+  EXPECT_EQ(g_exafs.raw[kRawData].count, 0);
+  EXPECT_STREQ(g_exafs.data_name, "");
+  EXPECT_EQ(g_pages.status[5].length, 0);
+  EXPECT_EQ(g_exafs.curves[2].count, shown);
+}
+
+struct Cwd {
+  std::string old;
+  explicit Cwd(const std::string &dir) {
+    char buf[4096];
+    old = getcwd(buf, sizeof buf) ? buf : "/";
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+  }
+  ~Cwd() { EXPECT_EQ(chdir(old.c_str()), 0); }
+};
+
+TEST(ExafsOpen, PlotReadsChiDatFromCurrentFolderAndRescales) {
+  exafs_reset();
+  static int rescaled = -1;
+  g_exafs.rescale = [](int mode) { rescaled = mode; };
+  std::string dir = scratch_dir();
+  Cwd in(dir);
+  EXPECT_EQ(exafs_open(nullptr, 0, 0, 0, 1), 1); // FEFF not run yet
+  EXPECT_EQ(g_exafs.raw[kRawFit].count, 0);
+  EXPECT_EQ(rescaled, 1);
+  write_file_text(dir + "/chi.dat", read_file_text(fixture_path("chi/feff85_Copper_withSCF_chi.dat")));
+  EXPECT_EQ(exafs_open(nullptr, 0, 0, 0, 1), 0);
+  EXPECT_EQ(g_exafs.raw[kRawFit].count, 401);
+  EXPECT_GT(g_exafs.curves[1].count, 0);
+  // With data loaded too the residual exists in both spaces.
+  EXPECT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
+  EXPECT_EQ(rescaled, 0);
+  EXPECT_GT(g_exafs.curves[4].count, 0);
+  EXPECT_GT(g_exafs.curves[5].count, 0);
+  g_exafs.rescale = nullptr;
+}
+
+TEST(FitSave, FormatAndFailures) {
+  exafs_reset();
+  std::string dir = scratch_dir();
+  std::string path = dir + "/fit.dat";
+  EXPECT_EQ(fit_save(path.c_str()), 1); // nothing loaded
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);
+
+  write_file_text(dir + "/chi.dat", "# fit\n3.0 0.001\n0.5 -2\n");
+  ASSERT_EQ(exafs_load((dir + "/chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
+  EXPECT_EQ(fit_save(path.c_str()), 0);
+  // k, chi and chi*k^3, each e-number right-aligned in 14 columns. 0.027 has
+  // no exact single-precision value, so its last digit is the float's.
+  std::string text = read_file_text(path);
+  EXPECT_EQ(text.substr(0, 26), "3.000  1.0000000e-03  2.70");
+  EXPECT_EQ(text.substr(31), "e-02\n0.500 -2.0000000e+00 -2.5000000e-01\n");
+  EXPECT_NEAR(std::stod(text.substr(20, 15)), 0.027, 1e-9);
+  EXPECT_EQ(fit_save((dir + "/no/such/folder/fit.dat").c_str()), 1);
+}
+
+} // namespace
