@@ -98,3 +98,87 @@ TEST(AxisTicks, DegenerateRangesGiveNoTicks) {
 }
 
 } // namespace
+
+#include <cmath>
+
+#include "plot/canvas.h"
+
+namespace {
+
+TEST(Canvas, LayoutPutsCanvasInsideTheMargins) {
+  const struct {
+    int aw, ah, small, ml, mb, font;
+  } cases[] = {
+      {900, 300, 0, 60, 42, 1}, // the window's starting size
+      {900, 240, 1, 50, 35, 0}, // low window: small margins and font
+      {280, 600, 1, 50, 35, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.aw) + "x" + std::to_string(c.ah));
+    plot_projection(c.aw, c.ah);
+    const CanvasLayout &l = g_canvas.layout;
+    EXPECT_EQ(l.small, c.small);
+    EXPECT_EQ(l.ml, c.ml);
+    EXPECT_EQ(l.mb, c.mb);
+    EXPECT_EQ(l.font, c.font);
+    double cx, cy;
+    pixel_to_canvas(l.ml, c.ah - l.mb, &cx, &cy); // bottom-left corner of the plot area
+    EXPECT_NEAR(cx, 0, 1e-9);
+    EXPECT_NEAR(cy, 0, 1e-9);
+    pixel_to_canvas(c.aw - l.mr, l.mt, &cx, &cy); // top-right corner
+    EXPECT_NEAR(cx, 1000, 1e-9);
+    EXPECT_NEAR(cy, 1000, 1e-9);
+    EXPECT_NEAR(l.tick_x, 6 * 1000.0 / (c.ah - l.mt - l.mb), 1e-9);
+  }
+  // Smaller than its margins: still a finite, ordered projection.
+  plot_projection(30, 20);
+  EXPECT_TRUE(std::isfinite(g_canvas.layout.sx) && g_canvas.layout.sx > 0);
+  EXPECT_LT(g_canvas.layout.left, g_canvas.layout.right);
+}
+
+TEST(Canvas, PanelSpansAndMapping) {
+  double a, b;
+  EXPECT_EQ(panel_span(0, 0, &a, &b), 1);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 550);
+  EXPECT_EQ(panel_span(0, 1, &a, &b), 1);
+  EXPECT_EQ(a, 650);
+  EXPECT_EQ(b, 1000);
+  EXPECT_EQ(panel_span(1, 0, &a, &b), 1);
+  EXPECT_EQ(b, 1000);
+  EXPECT_EQ(panel_span(1, 1, &a, &b), 0);
+  EXPECT_EQ(panel_span(2, 1, &a, &b), 1);
+  EXPECT_EQ(a, 0);
+
+  panel_map(0, 1, 0, 7, -1, 3); // R panel of "k and FT"
+  EXPECT_DOUBLE_EQ(to_canvas_x(0), 650);
+  EXPECT_DOUBLE_EQ(to_canvas_x(7), 1000);
+  EXPECT_DOUBLE_EQ(to_canvas_y(1), 500);
+  EXPECT_DOUBLE_EQ(from_canvas_x(to_canvas_x(2.5)), 2.5);
+  EXPECT_DOUBLE_EQ(from_canvas_y(to_canvas_y(-0.25)), -0.25);
+}
+
+TEST(Canvas, CurvesAreClippedToThePanel) {
+  static Spectrum s;
+  const float xs[] = {-1, 0, 1, 2, 3, 4, 5, 6, 11};
+  const float ys[] = {5, 5, 5, 30, 40, 5, 5, -10, 5};
+  s.count = 9;
+  for (int i = 0; i < s.count; i++) s.x[i] = xs[i], s.y[i] = ys[i];
+  panel_map(1, 0, 0, 10, 0, 10); // canvas x = 100 x, y = 100 y
+  static float seg[4 * 16];
+  int n = curve_segments(s, seg, 16);
+  // Points at x -1 and 11 are outside the range; the run at 30, 40 is off
+  // the top; the last point dips below the bottom.
+  const float want[][4] = {
+      {0, 500, 100, 500},     // 0 -> 1
+      {100, 500, 120, 1000},  // 1 -> 2 runs into the top at y = 10
+      {385.7143f, 1000, 400, 500}, // 40 at 3 -> 5 at 4 comes back at y = 10
+      {400, 500, 500, 500},
+      {500, 500, 533.3333f, 0}, // 5 -> 6 leaves at the bottom
+  };
+  ASSERT_EQ(n, 5);
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j < 4; j++) EXPECT_NEAR(seg[4 * i + j], want[i][j], 1e-3) << i << "," << j;
+}
+
+} // namespace
