@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "plot/transform.h"
+#include "process/chooser.h"
 #include "shell/page.h"
 
 ExafsState g_exafs = [] {
@@ -46,7 +47,7 @@ double run_value(const char *p, const char *end) {
 
 // Line reader over a whole file. LF, CR and CR LF each end one line; the last
 // line counts even without a line end (files written by hand often lack it).
-struct LineReader {
+struct FileLines {
   FILE *f;
   std::string line;
   bool next() {
@@ -110,7 +111,7 @@ ColumnRead exafs_read_columns(const char *path, int xcol, int ycol, int header_l
   if (ycol < 1) ycol = xcol == 2 ? 1 : 2;
   if (xcol > kColumnMax) xcol = kColumnMax;
   if (ycol > kColumnMax) ycol = kColumnMax;
-  LineReader in{f, {}};
+  FileLines in{f, {}};
   for (int i = 0; i < header_lines; i++)
     if (!in.next()) break;
   while (r.count < kSpectrumMax && in.next())
@@ -184,4 +185,9 @@ void file_status_show() {
   }
   status_set(5, "File = ", 1, 5);
   status_append(5, g_exafs.data_name, 1, 5);
+}
+
+void exafs_install_actions() {
+  chooser_set_action(kKindOpenData, [](const char *path) { exafs_open(path, 1, 2, 0, 0); });
+  chooser_set_action(kKindSaveFit, [](const char *path) { fit_save(path); });
 }
