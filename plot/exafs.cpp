@@ -183,8 +183,14 @@ void file_status_show() {
     status_clear(5);
     return;
   }
-  status_set(5, "File = ", 1, 5);
-  status_append(5, g_exafs.data_name, 1, 5);
+  static const char prefix[] = "File = ";
+  // A status line holds fewer characters than a name may have: show its start.
+  char shown[kStatusTextMax];
+  size_t n = strnlen(g_exafs.data_name, sizeof shown - sizeof prefix);
+  std::memcpy(shown, g_exafs.data_name, n);
+  shown[n] = '\0';
+  status_set(5, prefix, 1, 5);
+  status_append(5, shown, 1, 5);
 }
 
 void exafs_install_actions() {

@@ -123,6 +123,16 @@ TEST(ExafsOpen, DataFileNameAndStatusLine) {
   EXPECT_STREQ(g_exafs.data_name, "");
   EXPECT_EQ(g_pages.status[5].length, 0);
   EXPECT_EQ(g_exafs.curves[2].count, shown);
+
+  // A long name is kept whole (up to 200 characters) and shown cut to the
+  // status line.
+  std::string name(150, 'n');
+  write_file_text(dir + "/" + name, "1 2\n");
+  EXPECT_EQ(exafs_open((dir + "/" + name).c_str(), 1, 2, 0, 0), 0);
+  EXPECT_EQ(std::string(g_exafs.data_name), name);
+  std::string line = g_pages.status[5].text;
+  EXPECT_EQ(line.substr(0, 8), "File = n");
+  EXPECT_EQ((int)line.size(), kStatusTextMax - 1);
 }
 
 struct Cwd {
