@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 
 namespace {
 

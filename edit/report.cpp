@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "model/model.h"
+#include "model/naming.h"
 #include "model/vecmath.h"
 #include "shell/dispatch.h"
-#include "shell/page.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "shell/panel.h"
 #include "view/selection.h"
 
@@ -158,16 +160,6 @@ int leading_picks(const int *sel) {
 }
 
 } // namespace
-
-int atom_display_name(int atom, char *out, int size) {
-  if (size <= 0) return 0;
-  out[0] = 0;
-  if (!atom_ok(atom)) return 0;
-  const Atom &a = g_model.atoms.items[atom];
-  const char *label = potential_ok(a.potential) ? g_model.potentials.items[a.potential].label : "";
-  int n = snprintf(out, size, "%s(%i:%i)", label, a.potential, a.seq);
-  return n < size ? n : size - 1;
-}
 
 void report_clear_line() {
   status_clear(kSelectionLine);

@@ -18,10 +18,6 @@ struct ReportSettings {
 
 extern ReportSettings g_report;
 
-// "%s(%i:%i)": potential label, potential table index, atom output number,
-// e.g. Fe_1(2:7). Writes at most size - 1 characters and a NUL; returns the
-// length written ("" and 0 for an atom out of range).
-int atom_display_name(int atom, char *out, int size);
 
 // Status line 2
 void report_selection(const int *sel, int nsel);

@@ -11,7 +11,7 @@
 // table index), 0 other.
 #pragma once
 
-#include <cstdio>
+#include "text/page_ids.h"
 
 struct InpHeader {
   char title[81];      // TITLE card
@@ -32,7 +32,7 @@ constexpr int kInpLineSize = 200; // read_text_line buffer: 199 characters a lin
 
 extern InpHeader g_inp_header;
 
-constexpr int kInpPage = 1;
+constexpr int kInpPage = PAGE_INPUT;
 
 // The default header for a model read from path ("Created from <base name>",
 // today's date in the second title, default card values, no comments).
@@ -48,15 +48,3 @@ int inp_read(const char *path);
 // Appends the complete FEFF input text of the model to page 1. Callers that
 // rebuild the page free it first.
 void inp_compose();
-
-// Reads one line of at most size - 1 characters into buffer; a longer
-// physical line continues in the next call. A line feed, a carriage return
-// or the pair CR LF ends a line and is not stored. Returns buffer, or nullptr
-// at the end of the file (a last line without a line end is returned too).
-// Every other byte, 0xFF and NUL included, is stored as it is.
-char *read_text_line(char *buffer, int size, FILE *file);
-// Leading blanks removed, every run of blanks folded into one blank (a
-// trailing run becomes one trailing blank).
-void squeeze_blanks(char *text);
-// The text after the last '/' or '\\' of a path.
-const char *path_base_name(const char *path);

@@ -150,10 +150,9 @@ Extents model_extents();
 struct AtomList {
   int count;
   const int *atoms;
-  const int *lines;      // atoms_of_group with a page: each atom's page line
   const double *distance; // atoms_by_distance: indexed by atom index
 };
-AtomList atoms_of_group(int group, int page);
+AtomList atoms_of_group(int group);
 AtomList atoms_by_distance(int centre);
 
 // Vector marks

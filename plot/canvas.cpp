@@ -1,9 +1,12 @@
 #include "plot/canvas.h"
 
+#include "text/font_metrics.h"
+
 #include <cassert>
 #include <initializer_list>
 
-#include "shell/page.h"
+#include "text/page.h"
+#include "text/status.h"
 
 PlotCanvas g_canvas = [] {
   PlotCanvas c{};

@@ -10,7 +10,8 @@
 
 #include "plot/transform.h"
 #include "process/chooser.h"
-#include "shell/page.h"
+#include "text/page.h"
+#include "text/status.h"
 
 ExafsState g_exafs = [] {
   ExafsState s{};

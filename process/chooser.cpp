@@ -1,6 +1,7 @@
 #include "process/chooser.h"
 
-#include "shell/page.h"
+#include "text/page.h"
+#include "text/status.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,8 @@
 // not examined: a failed run shows its messages in page 2.
 #include "process/feff.h"
 
-#include "shell/page.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "shell/panel.h"
 
 #include <cstdlib>

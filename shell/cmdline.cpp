@@ -6,9 +6,14 @@
 #include <strings.h>
 
 #include "files/inp.h"
+#include "files/text_line.h"
 #include "files/pdb.h"
 #include "model/model.h"
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 
 Startup g_startup;
 

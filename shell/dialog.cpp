@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "view/view_record.h"
 
 WidgetTable g_widgets;

@@ -12,7 +12,11 @@
 #include "model/elements.h"
 #include "process/feff.h"
 #include "shell/cmdline.h"
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "shell/window_gl.h"
 
 namespace {

@@ -1,7 +1,11 @@
 // Panel table and redisplay requests (see panel.h).
 #include "shell/panel.h"
 
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 
 PanelTable g_panels;
 
@@ -19,24 +23,6 @@ PanelRect panel_rect(int panel, const ViewRecord &r) {
   }
 }
 
-int panel_page(int panel) {
-  switch (panel) {
-  case 4: return 0;
-  case 5: return 1;
-  case 6: return 2;
-  default: return -1;
-  }
-}
-
-int page_panel(int page) {
-  switch (page) {
-  case 0: return 4;
-  case 1: return 5;
-  case 2: return 6;
-  default: return -1;
-  }
-}
-
 int panel_window(int panel) {
   if (panel < 0 || panel >= kPanelSlots) return 0;
   return g_panels.window[panel];
@@ -49,24 +35,10 @@ int panel_of_window(int window) {
   return -1;
 }
 
-static void post_panel(int panel) {
+void panel_post(int panel) {
+  if (!g_panels.any_created) return;
   int w = panel_window(panel);
   if (w > 0 && g_panels.post_redisplay) g_panels.post_redisplay(w);
-}
-
-void status_redisplay(int n) {
-  if (!g_panels.any_created) return;
-  if (n == -1) {
-    for (int k = 0; k < kPanelSlots; k++) post_panel(k);
-    return;
-  }
-  if (n < 0 || n >= kStatusCount) return;
-  post_panel(g_pages.status[n].panel);
-}
-
-void page_redisplay(int p) {
-  if (!g_panels.any_created) return;
-  post_panel(page_panel(p));
 }
 
 WindowGeometry structure_window_geometry(int screen_w, int screen_h) {

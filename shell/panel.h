@@ -13,6 +13,7 @@
 // Panel numbers out of range are ignored.
 #pragma once
 
+#include "text/page_ids.h"
 #include "view/view_record.h"
 
 constexpr int kPanelSlots = 8;
@@ -33,18 +34,14 @@ extern PanelTable g_panels;
 
 // Rectangle of a panel in its parent window from the parent's layout record.
 PanelRect panel_rect(int panel, const ViewRecord &parent);
-// Which page each panel shows (-1 none) and which panel shows a page.
-int panel_page(int panel);
-int page_panel(int page);
 
 int panel_window(int panel);
 // 0..7 for the panel whose window id is `window`, else -1.
 int panel_of_window(int window);
 
-// Post a redisplay of status line n's panel (every existing panel for -1),
-// or of page p's panel. Nothing happens while no panel exists.
-void status_redisplay(int n);
-void page_redisplay(int p);
+// Posts a redisplay of one panel (the status and page stores' hook, once
+// the panels exist). Nothing happens while no panel exists.
+void panel_post(int panel);
 
 // Placement of the structure window: 900 x 500 at (50, 50), fitted to
 // screens larger than 600 x 400 that it would overrun.

@@ -6,7 +6,11 @@
 #include <cmath>
 
 #include "shell/dispatch.h"
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "shell/panel.h"
 #include "shell/trace.h"
 #include "shell/window_gl.h"
@@ -89,7 +93,7 @@ void draw_bevel(int panel, int w, int h) {
 
 void draw_status_lines(int panel, int w) {
   for (int n = 0; n < kStatusCount; n++) {
-    const StatusLine &s = g_pages.status[n];
+    const StatusLine &s = g_status.lines[n];
     // An emptied line of the bars is traced too: tests see it go blank.
     if (s.panel == panel && !s.in_use && n <= 8 && n != 4) trace_write("status\t%d\t\n", n);
     if (!s.in_use || s.panel != panel) continue;
@@ -114,7 +118,7 @@ void draw_status_lines(int panel, int w) {
 void draw_page_view(int panel, int w) {
   int v = page_view_of_panel(panel);
   if (v < 0) return;
-  const PageView &view = g_pages.views[v];
+  const PageView &view = g_page_views.views[v];
   if (!view.in_use) return;
   int rows = page_view_rows(v);
   void *font = glut_font(view.font);
@@ -217,7 +221,7 @@ void column_motion(int x, int y) {
     return;
   }
   int v = page_view_of_panel(panel);
-  if (v >= 0 && g_pages.views[v].held_line >= 0 && page_view_pick(v, y))
+  if (v >= 0 && g_page_views.views[v].held_line >= 0 && page_view_pick(v, y))
     post_window(glutGetWindow());
 }
 
@@ -238,7 +242,7 @@ void bar_passive(int x, int y) {
 void panel_create(int parent_window, ViewRecord *parent_record, int panel) {
   if (panel < 0 || panel >= kPanelSlots || g_panels.window[panel] > 0) return;
   if (!g_panels.any_created) {
-    for (int n = 0; n < kStatusCount; n++) g_pages.status[n].in_use = false;
+    for (int n = 0; n < kStatusCount; n++) g_status.lines[n].in_use = false;
     g_panels.post_redisplay = post_window;
   }
   if (panel == 5 && parent_record->sw == 0) parent_record->sw = parent_record->cw / 2;
@@ -264,6 +268,7 @@ void panel_create(int parent_window, ViewRecord *parent_record, int panel) {
     glutPassiveMotionFunc(column_passive);
   }
   g_panels.any_created = 1;
+  g_status.post_panel = panel_post;
   glutSetWindow(parent_window);
 }
 

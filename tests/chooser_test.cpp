@@ -1,7 +1,11 @@
 // The file-chooser client against a scripted stand-in for velmora_open and
 // against the real program (without a display it answers "$cancel").
 #include "process/chooser.h"
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

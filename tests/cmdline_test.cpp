@@ -9,7 +9,11 @@
 #include "files/inp.h"
 #include "model/elements.h"
 #include "model/model.h"
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "support/test_support.h"
 
 namespace {

@@ -11,7 +11,11 @@
 #include "shell/dialog.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "view/render.h"
 #include "view/selection.h"
 #include "view/view.h"
@@ -58,7 +62,7 @@ struct ShellFixture : ::testing::Test {
     return dispatch(-1, button_event, 0, 10, 10, atom);
   }
   int release(int event) { return dispatch(-1, event, 1, 10, 10, -1); }
-  std::string status(int n) { return g_pages.status[n].text; }
+  std::string status(int n) { return g_status.lines[n].text; }
 };
 
 TEST_F(ShellFixture, SettingsMenusShowTheirDefaultsMarked) {

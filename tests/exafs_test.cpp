@@ -7,7 +7,11 @@
 #include "plot/exafs.h"
 #include "plot/transform.h"
 #include "process/chooser.h"
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "support/test_support.h"
 
 namespace {
@@ -110,9 +114,9 @@ TEST(ExafsOpen, DataFileNameAndStatusLine) {
   std::string path = fixture_path("chi/ifeffit_cu.chi");
   EXPECT_EQ(exafs_open(path.c_str(), 1, 2, 0, 0), 0);
   EXPECT_STREQ(g_exafs.data_name, "ifeffit_cu.chi");
-  EXPECT_STREQ(g_pages.status[5].text, "File = ifeffit_cu.chi");
-  EXPECT_EQ(g_pages.status[5].font[0], 1);
-  EXPECT_EQ(g_pages.status[5].colour[10], 5);
+  EXPECT_STREQ(g_status.lines[5].text, "File = ifeffit_cu.chi");
+  EXPECT_EQ(g_status.lines[5].font[0], 1);
+  EXPECT_EQ(g_status.lines[5].colour[10], 5);
   int shown = g_exafs.curves[2].count;
 
   // A failed read empties the raw curve and the name; the plot keeps showing
@@ -121,7 +125,7 @@ TEST(ExafsOpen, DataFileNameAndStatusLine) {
   EXPECT_EQ(exafs_open((dir + "/absent.chi").c_str(), 1, 2, 0, 0), 1);
   EXPECT_EQ(g_exafs.raw[kRawData].count, 0);
   EXPECT_STREQ(g_exafs.data_name, "");
-  EXPECT_EQ(g_pages.status[5].length, 0);
+  EXPECT_EQ(g_status.lines[5].length, 0);
   EXPECT_EQ(g_exafs.curves[2].count, shown);
 
   // A long name is kept whole (up to 200 characters) and shown cut to the
@@ -130,7 +134,7 @@ TEST(ExafsOpen, DataFileNameAndStatusLine) {
   write_file_text(dir + "/" + name, "1 2\n");
   EXPECT_EQ(exafs_open((dir + "/" + name).c_str(), 1, 2, 0, 0), 0);
   EXPECT_EQ(std::string(g_exafs.data_name), name);
-  std::string line = g_pages.status[5].text;
+  std::string line = g_status.lines[5].text;
   EXPECT_EQ(line.substr(0, 8), "File = n");
   EXPECT_EQ((int)line.size(), kStatusTextMax - 1);
 }

@@ -5,7 +5,11 @@
 #include "model/elements.h"
 #include "model/model.h"
 #include "process/feff.h"
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -68,10 +72,10 @@ class Feff : public ::testing::Test {
 };
 
 std::string status_text() {
-  const StatusLine &s = g_pages.status[kFeffStatusLine];
+  const StatusLine &s = g_status.lines[kFeffStatusLine];
   return std::string(s.text, size_t(s.length));
 }
-int status_colour() { return g_pages.status[kFeffStatusLine].colour[0]; }
+int status_colour() { return g_status.lines[kFeffStatusLine].colour[0]; }
 
 std::vector<std::string> page_lines(int p) {
   std::vector<std::string> lines;

@@ -10,7 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 
 namespace {
 
@@ -638,35 +642,19 @@ TEST_F(Model, CenterExtentsAndReset) {
   EXPECT_EQ(atom(0).pos.x, -2.5f);
 }
 
-TEST_F(Model, AtomsOfGroupWithPageLines) {
+TEST_F(Model, AtomsOfGroup) {
   int c = potential_add(6, nullptr, 0);
   int g = group_add("site");
   for (int i = 0; i < 6; i++) atom_add(c, i, 0, 0, i, "C", i % 2 ? g : 0);
-  // The FEFF input page: a header line, then one line per written atom,
-  // tagged (1, atom index); atom 3 is not written.
-  page_init(1);
-  page_set_data_defaults(1, 6, 0);
-  page_add_line(1, "TITLE");
-  for (int i = 0; i < 6; i++) {
-    if (i == 3) continue;
-    page_set_data_defaults(1, 1, i);
-    page_add_line(1, "atom");
-  }
-  AtomList l = atoms_of_group(g, 1);
+  AtomList l = atoms_of_group(g);
   ASSERT_EQ(l.count, 3);
   EXPECT_EQ(l.atoms[0], 1);
   EXPECT_EQ(l.atoms[2], 5);
-  EXPECT_EQ(l.lines[0], 2);
-  EXPECT_EQ(l.lines[1], -1);
-  EXPECT_EQ(l.lines[2], 5);
-  l = atoms_of_group(g, -1);
-  EXPECT_EQ(l.count, 3);
-  EXPECT_EQ(atoms_of_group(0, 1).count, 0);
-  EXPECT_EQ(atoms_of_group(7, 1).count, 0);
-  page_free(1);
+  EXPECT_EQ(atoms_of_group(0).count, 0);
+  EXPECT_EQ(atoms_of_group(7).count, 0);
   // Big groups grow the lists.
   for (int i = 0; i < 450; i++) atom_add(c, i, 1, 0, i, "C", g);
-  EXPECT_EQ(atoms_of_group(g, -1).count, 453);
+  EXPECT_EQ(atoms_of_group(g).count, 453);
 }
 
 TEST_F(Model, AtomsByDistance) {

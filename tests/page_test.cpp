@@ -1,5 +1,9 @@
 // Text pages, page views and status lines.
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -248,7 +252,7 @@ TEST(PageView, ScrollCodes) {
     page_refresh(2);
     page_scroll(2, c.code);
     EXPECT_EQ(g_pages.pages[2].first, c.expect) << c.first << " code " << c.code;
-    EXPECT_EQ(g_pages.views[2].first, c.expect);
+    EXPECT_EQ(g_page_views.views[2].first, c.expect);
   }
 }
 
@@ -256,7 +260,7 @@ TEST(PageView, FollowsTheEndUntilScrolledBack) {
   setup_view_18();
   for (int i = 0; i < 100; i++) {
     page_append_text(2, ("output " + std::to_string(i) + "\n").c_str());
-    const PageView &v = g_pages.views[2];
+    const PageView &v = g_page_views.views[2];
     ASSERT_EQ(v.count, i + 1);
     // the last line is always among the rows drawn
     ASSERT_LT(v.count - 1 - v.first, page_visible_rows(2));
@@ -266,11 +270,11 @@ TEST(PageView, FollowsTheEndUntilScrolledBack) {
   int first = g_pages.pages[2].first;
   page_append_text(2, "more\nand more\n");
   EXPECT_EQ(g_pages.pages[2].first, first);
-  EXPECT_EQ(g_pages.views[2].count, 100);  // not refreshed while scrolled back
+  EXPECT_EQ(g_page_views.views[2].count, 100);  // not refreshed while scrolled back
   EXPECT_EQ(page_line_count(2), 102);
   // lines added directly appear at the next refresh
   page_refresh(2);
-  EXPECT_EQ(g_pages.views[2].count, 102);
+  EXPECT_EQ(g_page_views.views[2].count, 102);
   EXPECT_EQ(page_view_rows(2), 18);
 }
 
@@ -286,9 +290,9 @@ TEST(PageView, RowPicking) {
   fill(1, 100);
   g_calls.clear();
   EXPECT_EQ(page_view_pick(1, 7.5), 1);
-  EXPECT_EQ(g_pages.views[1].held_row, 0);
+  EXPECT_EQ(g_page_views.views[1].held_row, 0);
   EXPECT_EQ(page_view_pick(1, 30), 1);
-  EXPECT_EQ(g_pages.views[1].held_row, 1);
+  EXPECT_EQ(g_page_views.views[1].held_row, 1);
   EXPECT_EQ(g_calls, (std::vector<std::pair<int, int>>{{0, 1}, {0, 0}, {1, 1}}));
 
   // the same line again: the first repeat only clears the flag
@@ -300,7 +304,7 @@ TEST(PageView, RowPicking) {
   g_calls.clear();
   page_view_pick(1, 300);
   EXPECT_EQ(g_pages.pages[1].first, 1);
-  EXPECT_EQ(g_pages.views[1].held_line, 18);
+  EXPECT_EQ(g_page_views.views[1].held_line, 18);
   // far below: a page down; far above: a page up; just above: a line up
   page_view_pick(1, 400);
   EXPECT_EQ(g_pages.pages[1].first, 17);
@@ -308,14 +312,14 @@ TEST(PageView, RowPicking) {
   EXPECT_EQ(g_pages.pages[1].first, 1);
   page_view_pick(1, -10);
   EXPECT_EQ(g_pages.pages[1].first, 0);
-  EXPECT_EQ(g_pages.views[1].held_line, 0);
+  EXPECT_EQ(g_page_views.views[1].held_line, 0);
   // out-of-range rows announce no new line
   for (auto [line, state] : g_calls) EXPECT_EQ(state, 0) << line;
 
   g_calls.clear();
   EXPECT_EQ(page_view_release(1), 1);
   EXPECT_EQ(g_calls, (std::vector<std::pair<int, int>>{{0, 0}}));
-  EXPECT_EQ(g_pages.views[1].held_row, -1);
+  EXPECT_EQ(g_page_views.views[1].held_row, -1);
   EXPECT_EQ(page_view_release(1), 0);
   EXPECT_EQ(page_view_of_panel(5), 1);
   EXPECT_EQ(page_view_of_panel(7), -1);
@@ -360,7 +364,7 @@ TEST(PageView, ColumnBorderDrag) {
 TEST(Status, AppendMeasuresAndRefusesOverflow) {
   status_set(3, "Zn", 1, 5);
   status_append(3, " (1:0)", 0, 3);
-  const StatusLine &s = g_pages.status[3];
+  const StatusLine &s = g_status.lines[3];
   EXPECT_TRUE(s.in_use);
   EXPECT_STREQ(s.text, "Zn (1:0)");
   EXPECT_EQ(s.width, text_width(1, "Zn") + text_width(0, " (1:0)"));
@@ -372,7 +376,7 @@ TEST(Status, AppendMeasuresAndRefusesOverflow) {
   EXPECT_EQ(text_char_width(3, 'i'), 8);
   EXPECT_EQ(text_char_width(2, 'W'), 18);
   status_set(4, "W", 3, 0);  // the fixed font is measured as Helvetica 12
-  EXPECT_EQ(g_pages.status[4].width, text_char_width(1, 'W'));
+  EXPECT_EQ(g_status.lines[4].width, text_char_width(1, 'W'));
 
   status_set(3, std::string(95, 'a').c_str(), 1, 0);
   status_append(3, "bbbbb", 1, 0);
@@ -388,7 +392,7 @@ TEST(Status, AppendMeasuresAndRefusesOverflow) {
 TEST(Status, PlacementAndStart) {
   status_place(0, 1, 5, 17, 2);
   status_place(0, -1, 9, -1, -1);
-  const StatusLine &s = g_pages.status[0];
+  const StatusLine &s = g_status.lines[0];
   EXPECT_EQ(s.panel, 1);
   EXPECT_EQ(s.x, 9);
   EXPECT_EQ(s.y, 17);

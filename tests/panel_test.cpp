@@ -4,7 +4,11 @@
 
 #include <vector>
 
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "shell/panel.h"
 #include "view/view_record.h"
 
@@ -62,6 +66,7 @@ TEST(PanelTest, RedisplayRequestsReachThePanelOfTheLineOrPage) {
 
   g_panels.any_created = 1;
   g_panels.post_redisplay = record_post;
+  g_status.post_panel = panel_post;
   for (int k = 0; k < kPanelSlots; k++) g_panels.window[k] = 10 + k;
   g_panels.window[6] = 0; // the plot window's panels do not exist
   status_redisplay(2);

@@ -8,14 +8,19 @@
 #include "edit/report.h"
 #include "model/elements.h"
 #include "model/model.h"
+#include "model/naming.h"
 #include "shell/dispatch.h"
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "view/selection.h"
 #include "view/view.h"
 
 namespace {
 
-std::string status_text(int n) { return std::string(g_pages.status[n].text, g_pages.status[n].length); }
+std::string status_text(int n) { return std::string(g_status.lines[n].text, g_status.lines[n].length); }
 
 std::vector<std::string> page_lines(int p) {
   std::vector<std::string> out;
@@ -69,14 +74,14 @@ TEST_F(ReportTest, DisplayNameAndSingleObjectForms) {
 
   report_atom(fe);
   EXPECT_EQ(status_text(2), "ATOM " + name(fe) + " : Iron - Fe1 : Group = site ");
-  EXPECT_EQ(g_pages.status[2].colour[0], 2);
-  EXPECT_EQ(g_pages.status[2].colour[status_text(2).find("Iron")], 7);
+  EXPECT_EQ(g_status.lines[2].colour[0], 2);
+  EXPECT_EQ(g_status.lines[2].colour[status_text(2).find("Iron")], 7);
   report_atom(o2);
   EXPECT_EQ(status_text(2), "ATOM " + name(o2) + " : Oxygen - O2 : Group = None ");
 
   report_bond(b2);
   EXPECT_EQ(status_text(2), "BOND (7) : Atoms = " + name(fe) + " - " + name(o2) + " : Group = None : 3.0000A");
-  EXPECT_EQ(g_pages.status[2].colour[status_text(2).find("3.0000A")], 5);
+  EXPECT_EQ(g_status.lines[2].colour[status_text(2).find("3.0000A")], 5);
   report_bond(b1);
   EXPECT_NE(status_text(2).find("Group = site"), std::string::npos);
 
@@ -91,7 +96,7 @@ TEST_F(ReportTest, DisplayNameAndSingleObjectForms) {
                     +[] { report_group(0); }, +[] { report_atom(1000); }}) {
     status_set(2, "x", 1, 0);
     call();
-    EXPECT_EQ(g_pages.status[2].length, 0);
+    EXPECT_EQ(g_status.lines[2].length, 0);
   }
 }
 
@@ -105,7 +110,7 @@ TEST_F(ReportTest, SelectionFormsByNumberOfPicks) {
   report_selection(sel, 1);
   EXPECT_EQ(status_text(2).rfind("ATOM " + name(fe), 0), 0u);
   report_selection(sel, 0);
-  EXPECT_EQ(g_pages.status[2].length, 0);
+  EXPECT_EQ(g_status.lines[2].length, 0);
   g_shell.mode = MODE_SELECT;
   report_selection(sel, 4);
   EXPECT_EQ(status_text(2).rfind("Selected Atoms : " + name(fe) + " | " + name(o1), 0), 0u);
@@ -136,10 +141,10 @@ TEST_F(ReportTest, OperationFormByMode) {
   report_operation(three);
   EXPECT_EQ(status_text(2).rfind("Length : " + name(fe) + " | " + name(o1) + " | " + name(o4), 0), 0u);
   // Each pick in its pick colour.
-  EXPECT_EQ(g_pages.status[2].colour[status_text(2).find(name(o4))], 1);
+  EXPECT_EQ(g_status.lines[2].colour[status_text(2).find(name(o4))], 1);
   g_shell.mode = MODE_ADD_ATOMS;
   report_operation(three);
-  EXPECT_EQ(g_pages.status[2].length, 0);
+  EXPECT_EQ(g_status.lines[2].length, 0);
 }
 
 TEST_F(ReportTest, LongNamesDropSegmentsThatWouldOverflowTheLine) {
@@ -250,8 +255,8 @@ TEST_F(ReportTest, ModeAndFileLines) {
   g_shell.mode = MODE_ROCK;
   report_mode();
   EXPECT_EQ(status_text(1), "Rock Atoms | Potential = 1 : Fe_1 | Group = site");
-  EXPECT_EQ(g_pages.status[1].colour[0], 5);
-  EXPECT_EQ(g_pages.status[1].colour[status_text(1).find("Group")], 1);
+  EXPECT_EQ(g_status.lines[1].colour[0], 5);
+  EXPECT_EQ(g_status.lines[1].colour[status_text(1).find("Group")], 1);
   report_file("cluster.inp");
   EXPECT_EQ(status_text(0), "File = cluster.inp   ");
 }

@@ -11,14 +11,18 @@
 #include "model/elements.h"
 #include "model/model.h"
 #include "shell/dispatch.h"
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "view/render.h"
 #include "view/selection.h"
 #include "view/view.h"
 
 namespace {
 
-std::string status_text(int n) { return std::string(g_pages.status[n].text, g_pages.status[n].length); }
+std::string status_text(int n) { return std::string(g_status.lines[n].text, g_status.lines[n].length); }
 
 void fresh_state() {
   model_reset();
@@ -387,9 +391,9 @@ TEST_F(ViewTest, ZoomPanRotateAndStatusLine) {
 
   reset_view();
   EXPECT_EQ(status_text(3), "Euler Angles = 0.00  0.00  -0.00  |  Translate = 0.000A  0.000A  0.000A ");
-  EXPECT_EQ(g_pages.status[3].colour[0], 5);
-  EXPECT_EQ(g_pages.status[3].colour[status_text(3).find("|")], 2);
-  EXPECT_EQ(g_pages.status[3].colour[status_text(3).find("Translate")], 3);
+  EXPECT_EQ(g_status.lines[3].colour[0], 5);
+  EXPECT_EQ(g_status.lines[3].colour[status_text(3).find("|")], 2);
+  EXPECT_EQ(g_status.lines[3].colour[status_text(3).find("Translate")], 3);
 
   // The view-plane point under the mouse at depth 2 in front of the origin.
   g_view.z0 = 5;
@@ -545,7 +549,7 @@ TEST_F(SelectionTest, ClearWithoutPicksStillClearsLineAndInfoPage) {
   status_set(2, "ATOM x", 1, 2);
   page_add_line(0, "old");
   selection_clear();
-  EXPECT_EQ(g_pages.status[2].length, 0);
+  EXPECT_EQ(g_status.lines[2].length, 0);
   EXPECT_EQ(page_line_count(0), 0);
 }
 

@@ -43,3 +43,17 @@ enum LineTag {
   TAG_POTENTIAL = 5,
   TAG_HEADER = 6,
 };
+
+constexpr int kPanelCount = 8;
+
+// The panel that shows a page, and the page a panel shows (-1: none).
+constexpr int page_panel(int page) {
+  return page == PAGE_INFO ? PANEL_INFO_COLUMN
+       : page == PAGE_INPUT ? PANEL_INPUT_COLUMN
+       : page == PAGE_FEFF_OUTPUT ? PANEL_PLOT_COLUMN : -1;
+}
+constexpr int panel_page(int panel) {
+  return panel == PANEL_INFO_COLUMN ? PAGE_INFO
+       : panel == PANEL_INPUT_COLUMN ? PAGE_INPUT
+       : panel == PANEL_PLOT_COLUMN ? PAGE_FEFF_OUTPUT : -1;
+}

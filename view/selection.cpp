@@ -2,7 +2,8 @@
 
 #include "edit/report.h"
 #include "model/model.h"
-#include "shell/page.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "shell/panel.h"
 
 Selection g_selection;

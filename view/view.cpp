@@ -7,7 +7,8 @@
 
 #include "model/model.h"
 #include "shell/dispatch.h"
-#include "shell/page.h"
+#include "text/page.h"
+#include "text/status.h"
 #include "shell/panel.h"
 
 ViewState g_view;

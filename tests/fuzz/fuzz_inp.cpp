@@ -12,7 +12,11 @@
 #include "input_file.h"
 #include "model/elements.h"
 #include "model/model.h"
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool loaded = false;

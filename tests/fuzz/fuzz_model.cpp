@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 22: {
       model_center(in.index());
       model_extents();
-      AtomList l = atoms_of_group(in.index(), -1);
+      AtomList l = atoms_of_group(in.index());
       for (int k = 0; k < l.count; k++) check(l.atoms[k] >= 0 && l.atoms[k] < g_model.atoms.count);
       l = atoms_by_distance(in.index());
       for (int k = 1; k < l.count; k++) check(l.distance[l.atoms[k - 1]] <= l.distance[l.atoms[k]]);

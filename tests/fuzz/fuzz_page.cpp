@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/page.h"
+#include "shell/column_drag.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2) return 0;
@@ -51,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       if (page_find_line(2, from, d1, d2) != expect) abort();
     }
-  const PageView &v = g_pages.views[2];
+  const PageView &v = g_page_views.views[2];
   if (v.first < 0 || v.first > page_line_count(2)) abort();
   return 0;
 }

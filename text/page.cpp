@@ -1,5 +1,7 @@
-// Text pages and status lines: storage, view arithmetic and status labels.
-#include "shell/page.h"
+// Text pages: storage of tagged, coloured lines; no views and no drawing.
+#include "text/page.h"
+
+#include "text/status.h"
 
 #include <cassert>
 #include <cerrno>
@@ -14,7 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "view/view_record.h"
 
 PageStore g_pages;
 
@@ -23,63 +24,6 @@ const float kTextPalette[kTextPaletteCount][3] = {
     {0, 1, 0},     {0, 1, 0.5f},    {0, 1, 1},      {0, 0.5f, 1}, {0.5f, 0.5f, 1},
     {0.5f, 0, 1},  {1, 0, 1},       {1, 0, 0.5f},
 };
-
-// Advance widths in pixels of the toolkit's bitmap fonts, character codes
-// 0..255 (Latin-1), as glutBitmapWidth reports them in freeglut 3.4.0
-// (measured with a throwaway program under Xvfb).
-static const unsigned char kFontWidths[4][256] = {
-  // Helvetica 10
-  {0,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,
-   3,3,4,6,6,9,8,3,4,4,4,6,3,7,3,3,6,6,6,6,6,6,6,6,6,6,3,3,6,5,6,6,
-   11,7,7,8,8,7,6,8,8,3,5,7,6,9,8,8,7,8,7,7,5,8,7,9,7,7,7,3,3,3,6,6,
-   3,5,6,5,6,5,4,6,6,2,2,5,2,8,6,6,6,6,4,5,4,5,6,8,6,5,5,3,3,3,7,3,
-   3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,
-   3,3,6,6,5,6,3,6,3,9,4,6,7,4,9,3,4,6,3,3,3,5,6,3,3,3,4,6,9,9,9,6,
-   7,7,7,7,7,7,10,8,7,7,7,7,3,3,3,3,8,8,8,8,8,8,8,6,8,8,8,8,8,7,7,5,
-   5,5,5,5,5,5,8,5,5,5,5,5,2,2,2,2,6,5,6,6,6,6,6,6,6,5,5,5,5,5,6,5},
-  // Helvetica 12
-  {0,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,
-   4,3,5,7,7,11,9,3,4,4,5,7,4,8,3,4,7,7,7,7,7,7,7,7,7,7,3,3,7,7,7,7,
-   12,9,8,9,9,8,8,9,9,3,7,8,7,11,9,10,8,10,8,8,7,8,9,11,9,9,9,3,4,3,6,7,
-   3,7,7,7,7,7,3,7,7,3,3,6,3,9,7,7,7,7,4,6,3,7,7,9,6,7,6,4,3,4,7,4,
-   4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,4,
-   4,3,7,7,7,7,3,6,3,11,5,7,8,5,11,4,5,7,4,4,2,7,7,3,3,4,5,7,10,10,10,7,
-   9,9,9,9,9,9,11,9,8,8,8,8,3,3,3,3,9,9,10,10,10,10,10,7,10,8,8,8,8,9,8,7,
-   7,7,7,7,7,7,11,7,7,7,7,7,3,3,3,3,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7},
-  // Helvetica 18
-  {0,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,
-   5,6,5,10,10,16,13,4,6,6,7,10,5,11,5,5,10,10,10,10,10,10,10,10,10,10,5,5,10,11,10,10,
-   18,12,13,14,13,11,11,14,13,6,10,13,10,16,13,15,12,15,12,13,12,13,14,18,13,14,12,5,5,5,9,10,
-   4,9,11,10,11,10,6,11,10,4,4,9,4,14,10,11,11,11,6,9,6,10,10,14,10,10,9,6,4,6,10,5,
-   5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,
-   5,6,10,10,10,10,4,10,6,15,7,9,11,7,14,5,7,10,6,6,4,10,10,4,5,6,7,9,15,15,15,10,
-   12,12,12,12,12,12,18,14,11,11,11,11,6,6,6,6,13,13,15,15,15,15,15,10,15,13,13,13,13,14,12,9,
-   9,9,9,9,9,9,15,10,10,10,10,10,4,4,4,4,11,10,11,11,11,11,11,10,11,10,10,10,10,10,11,10},
-  // fixed 8x13
-  {0,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,
-   8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,
-   8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,
-   8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,
-   8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,
-   8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,
-   8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,
-   8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8,8},
-};
-
-int text_char_width(int font, unsigned char c) {
-  int table = font == 0 ? 0 : font == 2 ? 2 : font == 3 ? 3 : 1;
-  return kFontWidths[table][c];
-}
-
-int text_width(int font, const char *text) {
-  int w = 0;
-  if (text)
-    for (const unsigned char *s = (const unsigned char *)text; *s; s++) w += text_char_width(font, *s);
-  return w;
-}
-
-// ---------------------------------------------------------------------------
-// Page storage
 
 namespace {
 
@@ -100,8 +44,6 @@ unsigned long long tag_key(int data1, int data2) {
 }
 
 bool page_ok(int p) { return p >= 0 && p < kPageCount; }
-bool view_ok(int v) { return v >= 0 && v < kPageViewCount; }
-bool status_ok(int n) { return n >= 0 && n < kStatusCount; }
 
 void index_drop(int p) {
   g_index[p].valid = false;
@@ -229,15 +171,8 @@ bool extend_last_line(TextPage &pg, const char *s, int len) {
   return true;
 }
 
-void view_empty(int v) {
-  PageView &view = g_pages.views[v];
-  view.count = 0;
-  view.first = 0;
-  view.held_row = -1;
-  view.held_line = -1;
-}
-
 } // namespace
+
 
 void page_init(int p) {
   if (!page_ok(p)) return;
@@ -251,7 +186,7 @@ void page_init(int p) {
   pg.lines = (PageLine *)malloc(kLineStep * sizeof(PageLine));
   if (pg.lines) pg.line_capacity = kLineStep;
   index_drop(p);
-  if (view_ok(p)) view_empty(p);
+  if (g_pages.on_reset) g_pages.on_reset(p);
 }
 
 void page_free(int p) { page_init(p); }
@@ -293,26 +228,13 @@ void page_add_line(int p, const char *text) {
   if (len > 0x7ffffff0u) return;
   add_line_raw(p, text, (int)len);
 }
-
-// Follows the end of a page that is being appended to: a view that shows
-// the last line keeps showing it; a view scrolled back stays where it is.
-static void follow_end(int p) {
-  if (!view_ok(p) || !g_pages.views[p].in_use) return;
-  TextPage &pg = g_pages.pages[p];
-  int k = pg.count - pg.first - 1;
-  int r = page_visible_rows(p);
-  if (k > r) return;
-  if (k == r) pg.first++;
-  page_refresh(p);
-}
-
 static void append_in_mode(int p, const char *s, int len) {
   TextPage &pg = g_pages.pages[p];
   if (pg.append_continue && pg.count > 0 && pg.lines[pg.count - 1].length > 0)
     extend_last_line(pg, s, len);
   else
     add_line_raw(p, s, len);
-  follow_end(p);
+  if (g_pages.on_append) g_pages.on_append(p);
 }
 
 void page_append_text(int p, const char *text) {
@@ -381,7 +303,7 @@ int page_replace_line(int p, int line, const char *text) {
     }
     maybe_compact(pg);
   }
-  int rows = view_ok(p) && g_pages.views[p].in_use ? page_visible_rows(p) : 0;
+  int rows = g_pages.visible_rows ? g_pages.visible_rows(p) : 0;
   return pg.first <= line && line < pg.first + rows ? 1 : 0;
 }
 
@@ -489,86 +411,21 @@ int page_save(int p, const char *path) {
   return ok ? 1 : 0;
 }
 
-// ---------------------------------------------------------------------------
-// Views
-
-void page_view_setup(int v, int panel, int x, int y, int font, int line_height,
-                     PageSelectCallback callback) {
-  if (!view_ok(v)) return;
-  PageView &view = g_pages.views[v];
-  int height = view.panel_height;
-  view = PageView{};
-  view.in_use = 1;
-  view.panel = panel;
-  view.x = x;
-  view.y = y;
-  view.font = font;
-  view.line_height = line_height;
-  view.panel_height = height;
-  view.held_row = -1;
-  view.held_line = -1;
-  view.repeat = 1;
-  view.callback = callback;
-  view.count = g_pages.pages[v].count;
-  view.first = g_pages.pages[v].first;
+void page_redisplay(int p) {
+  if (g_status.post_panel && page_panel(p) >= 0) g_status.post_panel(page_panel(p));
 }
 
-void page_view_set_height(int v, int panel_height) {
-  if (!view_ok(v)) return;
-  g_pages.views[v].panel_height = panel_height;
-}
-
-int page_view_of_panel(int panel) {
-  for (int v = 0; v < kPageViewCount; v++)
-    if (g_pages.views[v].in_use && g_pages.views[v].panel == panel) return v;
-  return -1;
-}
-
-int page_visible_rows(int v) {
-  if (!view_ok(v)) return 0;
-  const PageView &view = g_pages.views[v];
-  if (!view.in_use || view.line_height <= 0) return 0;
-  int rows = (view.panel_height - view.y) / view.line_height + 1;
-  return rows > 0 ? rows : 0;
-}
-
-int page_view_rows(int v) {
-  if (!view_ok(v)) return 0;
-  const PageView &view = g_pages.views[v];
-  int count = view.count < g_pages.pages[v].count ? view.count : g_pages.pages[v].count;
-  int rows = page_visible_rows(v);
-  if (count - view.first < rows) rows = count - view.first;
-  return rows > 0 ? rows : 0;
-}
-
-int page_row_layout(int v, int row, PageRowLayout *out) {
-  assert(out);
-  out->count = 0;
-  if (!view_ok(v) || row < 0 || row >= page_view_rows(v)) return 0;
-  const PageView &view = g_pages.views[v];
-  const PageLine &l = g_pages.pages[v].lines[view.first + row];
-  const char *text = g_pages.pages[v].text + l.offset;
-  out->line = view.first + row;
-  out->highlighted = l.marked || (l.selectable && row == view.held_row) ? 1 : 0;
-  out->baseline = view.y + row * view.line_height + 0.5;
-  auto palette = [](int c) { return c >= 0 && c < kTextPaletteCount ? c : 0; };
-  int colour = palette(l.colour);
-  int blank = text_char_width(view.font, '0');
-  bool leading = true;
-  int x = 0;
-  for (int i = 0; i < l.length && i < kPageDrawMax; i++) {
-    unsigned char c = (unsigned char)text[i];
-    if (c == ' ') {
-      if (!leading && l.colour2 >= 0) colour = palette(l.colour2);
-      x += blank;
-      continue;
-    }
-    leading = false;
-    out->chars[out->count] = (char)c;
-    out->x[out->count] = x;
-    out->colour[out->count] = (unsigned char)colour;
-    out->count++;
-    x += text_char_width(view.font, c);
+int page_reserve(int p, int lines, long bytes) {
+  if (!page_ok(p) || lines < 0 || bytes < 0) return 0;
+  TextPage &pg = g_pages.pages[p];
+  if (!reserve_text(pg, bytes)) return 0;
+  if (pg.count + lines > pg.line_capacity) {
+    long want = (long)pg.count + lines;
+    if (want > 0x7fffffffL / (long)sizeof(PageLine)) return 0;
+    PageLine *grown = (PageLine *)realloc(pg.lines, (size_t)want * sizeof(PageLine));
+    if (!grown) return 0;
+    pg.lines = grown;
+    pg.line_capacity = (int)want;
   }
   return 1;
 }
@@ -577,167 +434,5 @@ void page_refresh(int p) {
   if (!page_ok(p)) return;
   TextPage &pg = g_pages.pages[p];
   if (pg.first > pg.count) pg.first = 0;
-  if (!view_ok(p)) return;
-  g_pages.views[p].count = pg.count;
-  g_pages.views[p].first = pg.first;
-}
-
-int page_scroll(int p, int code) {
-  if (!view_ok(p) || !g_pages.views[p].in_use) return 0;
-  TextPage &pg = g_pages.pages[p];
-  int r = page_visible_rows(p), f = pg.first, n = pg.count;
-  switch (code) {
-  case -1: if (f > 0) f--; break;
-  case -2: if (f + r < n) f++; break;
-  case -9: if (f > 0) f = 0; break;
-  case -10: if (f + r < n) f = n - r; break;
-  case -11: if (f > 0) f = f - r + 2 > 0 ? f - r + 2 : 0; break;
-  case -12: if (f + r < n) f = f + r - 2; break;
-  default: return 0;
-  }
-  if (f == pg.first) return 0;
-  pg.first = f;
-  page_refresh(p);
-  return 1;
-}
-
-int page_view_pick(int v, double y) {
-  if (!view_ok(v) || !g_pages.views[v].in_use) return 0;
-  PageView &view = g_pages.views[v];
-  if (view.line_height <= 0) return 0;
-  int rows = page_visible_rows(v);
-  int row = (int)((y + 4.5 - 12) / view.line_height);  // truncated toward zero
-  if (row >= rows + 5) page_scroll(v, -12);
-  else if (row >= rows) page_scroll(v, -2);
-  else if (row < -5) page_scroll(v, -11);
-  else if (row < 0) page_scroll(v, -1);
-  bool in_range = row >= 0 && row < rows;
-  if (row > rows - 1) row = rows - 1;
-  if (row < 0) row = 0;
-  int line = g_pages.pages[v].first + row;
-  if (line == view.held_line && view.repeat) {
-    view.repeat = in_range ? 0 : 1;
-    return 0;
-  }
-  view.repeat = 1;
-  if (view.held_line >= 0 && view.callback) view.callback(view.held_line, v, 0);
-  if (in_range && view.callback) view.callback(line, v, 1);
-  view.held_row = row;
-  view.held_line = line;
-  return 1;
-}
-
-int page_view_release(int v) {
-  if (!view_ok(v)) return 0;
-  PageView &view = g_pages.views[v];
-  if (view.held_line < 0) return 0;
-  int line = view.held_line;
-  view.held_row = -1;
-  view.held_line = -1;
-  if (view.callback) view.callback(line, v, 0);
-  return 1;
-}
-
-int column_drag_mode(int panel, int button) {
-  const int left = 0, right = 2;
-  if (button != left && button != right) return -1;
-  if (panel == 4) return button == left ? 0 : 1;
-  if (panel == 5) return button == left ? 2 : 1;
-  if (panel == 6) return 3;
-  return -1;
-}
-
-int column_drag_apply(ViewRecord *r, int mode, int d) {
-  assert(r);
-  switch (mode) {
-  case 0:
-    if (r->cw - d <= r->sw + 6) {
-      if (r->sw - d < 7) return 0;
-      r->sw -= d;
-    }
-    r->cw -= d;
-    r->aw += d;
-    return 1;
-  case 1:
-    if (r->sw - d < 7 || r->aw + d < 13) return 0;
-    r->cw -= d;
-    r->sw -= d;
-    r->aw += d;
-    return 1;
-  case 2:
-    if (r->sw - d < 7) return 0;
-    if (r->cw <= r->sw - d + 6) {
-      if (r->aw + d < 7) return 0;
-      r->sw -= d;
-      r->cw -= d;
-      r->aw += d;
-      return 1;
-    }
-    r->sw -= d;
-    return 1;
-  case 3:
-    if (r->cw - d < 7) return 0;
-    r->cw -= d;
-    r->aw += d;
-    return 1;
-  default:
-    return 0;
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Status lines
-
-void status_place(int n, int panel, int x, int y, int align) {
-  if (!status_ok(n)) return;
-  StatusLine &s = g_pages.status[n];
-  if (panel != -1) s.panel = panel;
-  if (x != -1) s.x = x;
-  if (y != -1) s.y = y;
-  if (align != -1) s.align = align;
-}
-
-void status_clear(int n) {
-  if (!status_ok(n)) return;
-  StatusLine &s = g_pages.status[n];
-  s.text[0] = 0;
-  s.length = 0;
-  s.width = 0;
-  s.in_use = false;
-}
-
-void status_append(int n, const char *text, int font, int colour) {
-  if (!status_ok(n)) return;
-  if (!text) {
-    status_clear(n);
-    return;
-  }
-  StatusLine &s = g_pages.status[n];
-  size_t len = strlen(text);
-  if ((size_t)s.length + len >= (size_t)kStatusTextMax) return;
-  // Status lines are measured in Helvetica 12 where the fixed font is asked for.
-  int measure = font == 3 ? 1 : font;
-  for (size_t i = 0; i < len; i++) {
-    unsigned char c = (unsigned char)text[i];
-    s.text[s.length] = (char)c;
-    s.font[s.length] = (unsigned char)font;
-    s.colour[s.length] = (unsigned char)colour;
-    s.width += text_char_width(measure, c);
-    s.length++;
-  }
-  s.text[s.length] = 0;
-  s.in_use = true;
-}
-
-void status_set(int n, const char *text, int font, int colour) {
-  status_clear(n);
-  status_append(n, text, font, colour);
-}
-
-int status_start_x(int n, int panel_width) {
-  if (!status_ok(n)) return 0;
-  const StatusLine &s = g_pages.status[n];
-  if (s.align == 2) return panel_width - s.x - s.width;
-  if (s.align == 1) return (int)std::floor((panel_width - s.width) / 2.0 + 0.5);
-  return s.x;
+  if (g_pages.on_refresh) g_pages.on_refresh(p);
 }

@@ -1,0 +1,279 @@
+// FEFF input reader and composer. The text, as composed here and as FEFF
+// reads it (lines starting with '*' are comments to FEFF):
+//
+//   TITLE <title>
+//   **    <second title>
+//   * <comment>                   up to 15 lines
+//   HOLE, CONTROL, PRINT, DEBYE, CRITERIA, NLEG, RMAX <value>
+//   POTENTIALS
+//   <ipot> <Z> <label>            central potential (ipot 0) first
+//   ATOMS
+//   <x> <y> <z> <ipot> <label>    Angstrom
+//   **GROUPS
+//   ** <first> <last>  <name>     one line per run of a group's atoms
+//   **BONDS
+//   ** <a>  <b>  <name>-<name>    atom output numbers, then display names
+//
+// Atom numbers in the group and bond lines are the 0-based order of the
+// atoms in the ATOMS list.
+
+#include "files/inp.h"
+
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+#include <sys/stat.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+
+#include "files/text_line.h"
+#include "model/model.h"
+#include "model/naming.h"
+#include "text/page.h"
+
+namespace {
+
+// The potential table index that carries ipot 0: the first central one from
+// index 1 on, else the placeholder.
+int central_potential() {
+  for (int i = 1; i < g_model.potentials.count; i++)
+    if (g_model.potentials.items[i].central) return i;
+  return 0;
+}
+
+// The atom lines of a large model are most of the composed text, and
+// printf's float conversion most of their cost; these writers give the same
+// characters as the printf conversions named with them. Each returns the end
+// of what it wrote (no NUL).
+
+// "%*lld": v right-justified in width.
+char *put_int(char *out, long long v, int width) {
+  char digits[24];
+  int n = 0;
+  unsigned long long u = v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v;
+  do {
+    digits[n++] = (char)('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (v < 0) digits[n++] = '-';
+  for (int pad = width - n; pad > 0; pad--) *out++ = ' ';
+  while (n) *out++ = digits[--n];
+  return out;
+}
+
+// "%10.5f" of a float. A float times 10^5 is exact in a double (24-bit
+// mantissa times a 17-bit integer), so rounding that product to the nearest
+// integer, ties to even, is the rounding printf does on the exact value.
+char *put_coordinate(char *out, float f) {
+  double v = f;
+  if (!(std::fabs(v) < 1e9)) return out + snprintf(out, 64, "%10.5f", v);
+  long long n = (long long)std::nearbyint(std::fabs(v) * 100000.0);
+  char digits[24];
+  int k = 0;
+  for (int i = 0; i < 5; i++, n /= 10) digits[k++] = (char)('0' + n % 10);
+  digits[k++] = '.';
+  do {
+    digits[k++] = (char)('0' + n % 10);
+    n /= 10;
+  } while (n);
+  if (std::signbit(v)) digits[k++] = '-'; // printf keeps the sign of -0.0 and of values rounding to 0
+  for (int pad = 10 - k; pad > 0; pad--) *out++ = ' ';
+  while (k) *out++ = digits[--k];
+  return out;
+}
+
+// "%-*.*s": at most max characters of text, padded with blanks to width.
+char *put_padded(char *out, const char *text, int max, int width) {
+  int n = 0;
+  while (n < max && text[n]) *out++ = text[n++];
+  for (; n < width; n++) *out++ = ' ';
+  return out;
+}
+
+struct GroupRun {
+  int group;
+  int first_seq, last_seq;
+};
+
+} // namespace
+
+void inp_compose() {
+  const int p = kInpPage;
+  const InpHeader &h = g_inp_header;
+  char text[512];
+  int header_line = 0;
+
+  auto header_card = [&](const char *card, const char *value) {
+    page_set_data_defaults(p, 6, header_line++);
+    snprintf(text, sizeof text, "%s%.80s", card, value);
+    page_add_line(p, text);
+  };
+  auto other_line = [&](const char *line) {
+    page_set_data_defaults(p, 0, 0);
+    page_add_line(p, line);
+  };
+
+  page_set_defaults(p, 5, 3, 0);
+  header_card("TITLE ", h.title);
+  header_card("**    ", h.title2);
+  other_line(" ");
+
+  int first_comment = -1, last_comment = -1;
+  for (int i = 0; i < kInpCommentSlots; i++) {
+    if (h.comments[i][0]) {
+      if (first_comment < 0) first_comment = i;
+      last_comment = i;
+    }
+  }
+  if (first_comment >= 0) {
+    for (int i = first_comment; i <= last_comment; i++) {
+      snprintf(text, sizeof text, "* %.80s", h.comments[i]);
+      other_line(text);
+    }
+    other_line(" ");
+  }
+
+  header_card("HOLE ", h.hole);
+  header_card("CONTROL ", h.control);
+  header_card("PRINT ", h.print);
+  header_card("DEBYE ", h.debye);
+  header_card("CRITERIA ", h.criteria);
+  header_card("NLEG ", h.nleg);
+  header_card("RMAX ", h.rmax);
+  other_line(" ");
+
+  page_set_defaults(p, 5, -1, 0);
+  other_line("POTENTIALS");
+
+  // Potential lines: ipot, atomic number, label. The central potential goes
+  // first (it carries ipot 0); a model without one writes no ipot 0 line.
+  const Table<Potential> &pots = g_model.potentials;
+  // A potential of element 0 (atoms whose element a PDB file did not tell)
+  // is written too while written atoms use it: without its line those atom
+  // lines would name an undefined potential, FEFF would refuse the file and
+  // reading it back would drop the atoms and shift every later group and
+  // bond. The placeholder is never written.
+  std::vector<char> used(pots.count, 0);
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.seq >= 0 && a.potential >= 0 && a.potential < pots.count) used[a.potential] = 1;
+  }
+  auto potential_line = [&](int i) {
+    const Potential &pot = pots.items[i];
+    if (pot.ipot == -1) return;
+    if (pot.element <= 0 && (i == 0 || !used[i])) return;
+    //              ipot  Z    label
+    snprintf(text, sizeof text, "%5d %5d %.19s", pot.ipot, pot.element, pot.label);
+    page_set_data_defaults(p, 5, i);
+    page_add_line(p, text);
+  };
+  page_set_defaults(p, 5, 3, 1);
+  int central = pots.count > 0 ? central_potential() : -1;
+  if (central >= 0) potential_line(central);
+  for (int i = 1; i < pots.count; i++)
+    if (i != central) potential_line(i);
+
+  page_set_defaults(p, 5, -1, 0);
+  other_line(" ");
+  other_line("ATOMS");
+
+  // Atom lines: x, y, z in Angstrom, ipot, label padded to 20 columns.
+  const Table<Atom> &atoms = g_model.atoms;
+  page_set_defaults(p, 3, -1, 1);
+  for (int i = 0; i < atoms.count; i++) {
+    const Atom &a = atoms.items[i];
+    if (a.seq < 0) continue;
+    assert(a.potential >= 0 && a.potential < pots.count);
+    // Layout "%10.5f %10.5f %10.5f %5d %-20.9s": x, y, z, ipot, label
+    // without leading blanks.
+    char *q = text;
+    q = put_coordinate(q, a.pos.x);
+    *q++ = ' ';
+    q = put_coordinate(q, a.pos.y);
+    *q++ = ' ';
+    q = put_coordinate(q, a.pos.z);
+    *q++ = ' ';
+    q = put_int(q, pots.items[a.potential].ipot, 5);
+    *q++ = ' ';
+    // A PDB atom name keeps its leading blank in the model (" CA "); FEFF and
+    // this reader take the tag as one token, so it is written without it and
+    // the text reads back as written.
+    const char *tag = a.label;
+    while (*tag == ' ') tag++;
+    q = put_padded(q, tag, 9, 20);
+    *q = '\0';
+    page_set_data_defaults(p, 1, i);
+    page_add_line(p, text);
+  }
+
+  page_set_defaults(p, 5, -1, 0);
+  other_line(" ");
+  other_line("**GROUPS");
+
+  // Group runs in one pass over the atoms: a run is a stretch of written
+  // atoms of one group; unwritten atoms neither end nor break it. The runs
+  // are then bucketed by group so each group lists its runs in table order.
+  const Table<Group> &groups = g_model.groups;
+  std::vector<GroupRun> runs;
+  int open_run = -1;
+  for (int i = 0; i < atoms.count; i++) {
+    const Atom &a = atoms.items[i];
+    if (a.seq < 0) continue;
+    int g = a.group;
+    if (open_run >= 0 && runs[open_run].group == g) {
+      runs[open_run].last_seq = a.seq;
+      continue;
+    }
+    bool written = g >= 1 && g < groups.count && groups.items[g].seq >= 0;
+    if (!written) {
+      open_run = -1;
+      continue;
+    }
+    runs.push_back({g, a.seq, a.seq});
+    open_run = (int)runs.size() - 1;
+  }
+  std::vector<int> start(groups.count + 1, 0);
+  for (const GroupRun &run : runs) start[run.group + 1]++;
+  for (int g = 0; g < groups.count; g++) start[g + 1] += start[g];
+  std::vector<int> order(runs.size());
+  {
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int k = 0; k < (int)runs.size(); k++) order[fill[runs[k].group]++] = k;
+  }
+  page_set_defaults(p, 5, 3, 1);
+  for (int k : order) {
+    const GroupRun &run = runs[k];
+    //             first last   name
+    snprintf(text, sizeof text, "** %5d %5d  %.19s", run.first_seq, run.last_seq, groups.items[run.group].name);
+    page_set_data_defaults(p, 4, run.group);
+    page_add_line(p, text);
+  }
+
+  page_set_defaults(p, 5, -1, 0);
+  other_line(" ");
+  other_line("**BONDS");
+
+  // Bond lines: the two atoms' output numbers, then their display names.
+  const Table<Bond> &bonds = g_model.bonds;
+  page_set_defaults(p, 5, 3, 1);
+  for (int i = 0; i < bonds.count; i++) {
+    const Bond &b = bonds.items[i];
+    if (b.seq < 0) continue;
+    char name_a[64], name_b[64];
+    atom_display_name(b.atom_a, name_a, sizeof name_a);
+    atom_display_name(b.atom_b, name_b, sizeof name_b);
+    //              seq_a   seq_b   names
+    snprintf(text, sizeof text, "** %5d  %5d  %s-%s", b.seq_a, b.seq_b, name_a, name_b);
+    page_set_data_defaults(p, 2, i);
+    page_add_line(p, text);
+  }
+
+  page_set_defaults(p, 5, -1, 0);
+  other_line(" ");
+}
