@@ -7,10 +7,9 @@
 #include "model/model.h"
 #include "model/naming.h"
 #include "model/vecmath.h"
-#include "shell/dispatch.h"
+#include "edit/modes.h"
 #include "text/page.h"
 #include "text/status.h"
-#include "shell/panel.h"
 #include "view/selection.h"
 
 ReportSettings g_report;
@@ -239,7 +238,7 @@ void report_operation(const int *sel) {
   static const char *const labels[9] = {" ", "Selected Atoms : ", "Length : ", "Rock : ", "Twist : ",
                                         "Flap : ", "Side Tilt : ", "Front Tilt : ", "Tilt :"};
   static const int minimum[9] = {9, 1, 2, 3, 2, 3, 2, 2, 2};
-  int mode = g_shell.mode;
+  int mode = g_editor.mode;
   if (mode < 0 || mode > 8) { report_clear_line(); return; }
 
   int k = 0;
@@ -276,7 +275,7 @@ void report_file(const char *name) {
 }
 
 void report_mode() {
-  status_set(kModeLine, mode_name(g_shell.mode), kFont, 5);
+  status_set(kModeLine, mode_name(g_editor.mode), kFont, 5);
   status_append(kModeLine, " | ", kFont, 2);
   int p = g_model.current_potential;
   if (potential_ok(p))
@@ -350,5 +349,22 @@ int report_line_event(int event, int index) {
     return 1;
   default:
     return 0;
+  }
+}
+
+void report_selection_change(SelectionChange change) {
+  const Selection &s = g_selection;
+  switch (change.kind) {
+  case SELECTION_CLEARED:
+    report_clear_line();
+    info_page_clear();
+    break;
+  case SELECTION_BOND_HELD: report_bond(change.index); break;
+  case SELECTION_ATOM_HELD: report_atom(change.index); break;
+  case SELECTION_PICKED:
+    report_selection(s.picks, s.count);
+    info_page_refresh(s.picks, s.count);
+    break;
+  default: break;
   }
 }

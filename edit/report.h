@@ -10,6 +10,8 @@
 // A negative or out-of-range index empties status line 2 instead.
 #pragma once
 
+#include "view/selection.h"
+
 struct ReportSettings {
   int info_kind = 0;            // 0 "Distances and Angles", 1 "Nearest Atoms"
   double nearest_limit = 5.0;   // Angstrom, "Nearest Atom Limit"
@@ -34,6 +36,9 @@ void report_mode();
 // The info page (text page 0)
 void info_page_refresh(const int *sel, int nsel);
 void info_page_clear();
+
+// The reports a selection change asks for (status line 2, the info page).
+void report_selection_change(SelectionChange change);
 
 // Holding a line of the FEFF input page: events 14..18 of the dispatcher
 // (EV_LINE_ATOM, EV_LINE_POTENTIAL, EV_LINE_BOND, EV_LINE_GROUP,

@@ -22,25 +22,6 @@ ShellState g_shell;
 
 namespace {
 
-const char *const kModeNames[kModeCount] = {
-    " ",
-    "Select Atoms",
-    "Adjust Length",
-    "Rock Atoms",
-    "Twist Atoms",
-    "Flap Atoms",
-    "Side Tilt Atoms",
-    "Front Tilt Atoms",
-    "Tilt Atoms",
-    "Add Atoms",
-    "Add Bonds",
-    "Delete Atoms and Bonds",
-    "Set Atom to Current Potential",
-    "Add Atom to Current Group",
-    "Restrict to Atom",
-    "Center on Atom",
-    "New/Edit Atom",
-};
 
 void redisplay_structure() {
   if (g_shell.redisplay_structure) g_shell.redisplay_structure();
@@ -51,12 +32,12 @@ int select_atoms_event(int event, int kind, int index) {
   Selection &s = g_selection;
   switch (event) {
   case EV_RESELECT:
-    selection_clear();
+    report_selection_change(selection_clear());
     return 1;
   case EV_PRESS_LEFT:
   case EV_PRESS_RIGHT:
     if (kind < 1 || kind > 3 || index < 0) return 0;
-    selection_press(kind, index, event == EV_PRESS_LEFT ? 1 : 0);
+    report_selection_change(selection_press(kind, index, event == EV_PRESS_LEFT ? 1 : 0));
     return kind == 1 || kind == 2 ? 1 : 0;
   case EV_RELEASE_LEFT: {
     int changed = 0;
@@ -104,10 +85,6 @@ int select_atoms_event(int event, int kind, int index) {
 
 } // namespace
 
-const char *mode_name(int mode) {
-  if (mode < 1 || mode >= kModeCount) return kModeNames[0];
-  return kModeNames[mode];
-}
 
 int dispatch(int slot, int event, int state, int x, int y, int index) {
   int result = 0;
@@ -120,7 +97,7 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
       rebuild_input_page();
       return 1;
     case MENU_MOVE:
-      g_shell.move_group = index == 2 ? 1 : 0;
+      g_editor.move_group = index == 2 ? 1 : 0;
       return 0;
     case MENU_REPORT_PANEL:
     case MENU_NEAREST_VIEW: {
@@ -129,13 +106,13 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
       break;
     }
     case MENU_VECTOR:
-      g_shell.show_vector = index == 1 ? 1 : 0;
-      if (g_shell.mode >= MODE_ROCK && g_shell.mode <= MODE_TILT) event = EV_RESELECT;
+      g_editor.show_vector = index == 1 ? 1 : 0;
+      if (g_editor.mode >= MODE_ROCK && g_editor.mode <= MODE_TILT) event = EV_RESELECT;
       break;
     }
   }
 
-  int mode = g_shell.mode;
+  int mode = g_editor.mode;
   if (event >= EV_LINE_ATOM && event <= EV_LINE_RELEASE) {
     result = report_line_event(event, index);
   } else if (mode == MODE_SELECT) {
@@ -147,7 +124,7 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
   }
 
   if (mode == MODE_SELECT || (mode >= MODE_ADD_ATOMS && mode <= MODE_EDIT_ATOM))
-    g_shell.selection_colour = g_selection.count < 2 ? 1 : 0;
+    g_render.selection_colour = g_selection.count < 2 ? 1 : 0;
 
   if (event == EV_LINE_RELEASE) {
     selection_remark();
@@ -157,18 +134,18 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
   int request = g_shell.mode_request;
   g_shell.mode_request = MODE_REQUEST_NONE;
   if (request == MODE_REQUEST_SELECT) set_mode(MODE_SELECT);
-  else if (request == MODE_REQUEST_AGAIN) set_mode(g_shell.mode);
+  else if (request == MODE_REQUEST_AGAIN) set_mode(g_editor.mode);
   return result;
 }
 
 void set_mode(int m) {
   if (m < 1 || m >= kModeCount) return;
-  if (m == g_shell.mode) {
+  if (m == g_editor.mode) {
     if (dispatch(-1, EV_RESELECT, -1, -1, -1, -1)) redisplay_structure();
     return;
   }
   if (dispatch(-1, EV_LEAVE, -1, -1, -1, -1)) redisplay_structure();
-  g_shell.mode = m;
+  g_editor.mode = m;
   if (dispatch(-1, EV_ENTER, -1, -1, -1, -1)) redisplay_structure();
   report_mode();
 }
@@ -238,4 +215,15 @@ int redraw_timer_tick(double now_ms) {
   }
   g_shell.menu_closed = g_shell.timer_armed = 0;
   return result;
+}
+
+int pick_event_code(int button, int state, int found) {
+  bool left = button == 0;
+  if (state == 99) return left ? EV_DRAG_LEFT : EV_DRAG_RIGHT;
+  if (state == 0) {
+    if (found) return left ? EV_PRESS_LEFT : EV_PRESS_RIGHT;
+    return left ? EV_PRESS_EMPTY_LEFT : EV_PRESS_EMPTY_RIGHT;
+  }
+  if (state == 1) return left ? EV_RELEASE_LEFT : EV_RELEASE_RIGHT;
+  return EV_NONE;
 }

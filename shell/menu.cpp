@@ -365,7 +365,7 @@ void menu_choose(int slot, int entry, MenuActions *out) {
   }
   case MENU_SELECT_BONDS:
     menu_mark(entry, slot);
-    g_shell.bond_pick_off = entry == 2 ? 1 : 0;
+    g_render.bond_pick_off = entry == 2 ? 1 : 0;
     break;
   case MENU_EDIT:
     switch (entry) {
@@ -384,8 +384,8 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     if (entry <= 7) {
       menu_mark(entry, slot);
       act(out, ACT_OPERATION_LABEL, entry);
-      g_shell.op_mode = entry + 1;
-      set_mode(g_shell.op_mode);
+      g_editor.op_mode = entry + 1;
+      set_mode(g_editor.op_mode);
     } else if (entry == 12) {
       if (dispatch(slot, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
     }

@@ -201,7 +201,7 @@ void install_hooks() {
 
 // Menu-bar commands.
 void select_atoms_pressed() { set_mode(MODE_SELECT); }
-void operation_pressed() { set_mode(g_shell.op_mode); }
+void operation_pressed() { set_mode(g_editor.op_mode); }
 void run_feff_pressed() { shell_feff_run(); }
 // "Plot EXAFS" reloads FEFF's fit curve into the plot window, which comes
 // with the plot window itself.
@@ -296,7 +296,7 @@ void build_menu_bar() {
   auto y = [&](int k) { return tb + 15 + 35 * k; };
   button_create(select_atoms_pressed, nullptr, 0, 0, "Select Atoms", parent, 15, y(0), 85, 25);
   g_operation_button = button_create(operation_pressed, nullptr, 0, menu_glut_id(MENU_OPERATIONS),
-                                     g_menus.slots[MENU_OPERATIONS].entries[g_shell.op_mode - 2].label,
+                                     g_menus.slots[MENU_OPERATIONS].entries[g_editor.op_mode - 2].label,
                                      parent, 15, y(1), 85, 25);
   button_create(nullptr, nullptr, menu_glut_id(MENU_EDIT), menu_glut_id(MENU_VIEW), "Edit", parent,
                 15, y(2), 85, 25);

@@ -87,7 +87,7 @@ TEST_F(ShellFixture, DefaultSettingsRestoresEverySettingsMenu) {
   menu_choose(MENU_RESOLUTION, 4, &out);   // Very High
   menu_choose(MENU_SELECT_BONDS, 2, &out); // off
   EXPECT_EQ(RENDER_SPACEFILL, g_render.mode);
-  EXPECT_EQ(1, g_shell.bond_pick_off);
+  EXPECT_EQ(1, g_render.bond_pick_off);
   EXPECT_STREQ("SPACEFILL", menu_label_shown(MENU_RENDER, 8));
   EXPECT_STREQ("Ball and Stick", menu_label_shown(MENU_RENDER, 4));
 
@@ -95,7 +95,7 @@ TEST_F(ShellFixture, DefaultSettingsRestoresEverySettingsMenu) {
   EXPECT_EQ(RENDER_BALL_AND_STICK, g_render.mode);
   EXPECT_EQ(1, g_view.record.background);
   EXPECT_EQ(16, g_view.record.slices);
-  EXPECT_EQ(0, g_shell.bond_pick_off);
+  EXPECT_EQ(0, g_render.bond_pick_off);
   EXPECT_STREQ("BALL AND STICK", menu_label_shown(MENU_RENDER, 4));
   EXPECT_STREQ("SpaceFill", menu_label_shown(MENU_RENDER, 8));
   EXPECT_STREQ("BLACK", menu_label_shown(MENU_BACKGROUND, 1));
@@ -161,8 +161,8 @@ TEST_F(ShellFixture, GroupListsShowTheCurrentGroupInCapitals) {
 TEST_F(ShellFixture, OperationsMenuSwitchesModeAndNamesTheButton) {
   MenuActions out;
   menu_choose(MENU_OPERATIONS, 2, &out); // Rock
-  EXPECT_EQ(MODE_ROCK, g_shell.op_mode);
-  EXPECT_EQ(MODE_ROCK, g_shell.mode);
+  EXPECT_EQ(MODE_ROCK, g_editor.op_mode);
+  EXPECT_EQ(MODE_ROCK, g_editor.mode);
   EXPECT_STREQ("ROCK", menu_label_shown(MENU_OPERATIONS, 2));
   EXPECT_STREQ("Length", menu_label_shown(MENU_OPERATIONS, 1));
   ASSERT_GE(out.count, 1);
@@ -182,9 +182,9 @@ TEST_F(ShellFixture, OperationsMenuSwitchesModeAndNamesTheButton) {
   EXPECT_EQ(lines, page_line_count(1));
 
   menu_choose(MENU_MOVE, 1, nullptr);
-  EXPECT_EQ(0, g_shell.move_group);
+  EXPECT_EQ(0, g_editor.move_group);
   menu_choose(MENU_VECTOR, 2, nullptr);
-  EXPECT_EQ(0, g_shell.show_vector);
+  EXPECT_EQ(0, g_editor.show_vector);
 }
 
 TEST_F(ShellFixture, RightClicksPickUpToFourAndAFifthOnlyWhileHeld) {
@@ -193,7 +193,7 @@ TEST_F(ShellFixture, RightClicksPickUpToFourAndAFifthOnlyWhileHeld) {
     release(EV_RELEASE_RIGHT);
   }
   EXPECT_EQ(4, g_selection.count);
-  EXPECT_EQ(0, g_shell.selection_colour);
+  EXPECT_EQ(0, g_render.selection_colour);
 
   press(EV_PRESS_RIGHT, atoms[4]);
   EXPECT_EQ(1, g_model.atoms.items[atoms[4]].selected);
@@ -206,7 +206,7 @@ TEST_F(ShellFixture, RightClicksPickUpToFourAndAFifthOnlyWhileHeld) {
   set_mode(MODE_SELECT);
   EXPECT_EQ(0, g_selection.count);
   EXPECT_EQ(0, g_model.atoms.items[atoms[0]].selected);
-  EXPECT_EQ(1, g_shell.selection_colour);
+  EXPECT_EQ(1, g_render.selection_colour);
   EXPECT_GE(g_redisplays, 1);
 }
 
@@ -258,18 +258,18 @@ TEST_F(ShellFixture, HeldInputLineLightsUpItsAtomUntilReleased) {
 
 TEST_F(ShellFixture, ModeSwitchRewritesTheModeLine) {
   set_mode(MODE_ADD_BONDS);
-  EXPECT_EQ(MODE_ADD_BONDS, g_shell.mode);
+  EXPECT_EQ(MODE_ADD_BONDS, g_editor.mode);
   EXPECT_EQ(0u, status(1).find("Add Bonds"));
   set_mode(0);  // not a mode
   set_mode(17);
-  EXPECT_EQ(MODE_ADD_BONDS, g_shell.mode);
+  EXPECT_EQ(MODE_ADD_BONDS, g_editor.mode);
   MenuActions out;
   menu_choose(MENU_EDIT, 1, &out);
-  EXPECT_EQ(MODE_ADD_ATOMS, g_shell.mode);
+  EXPECT_EQ(MODE_ADD_ATOMS, g_editor.mode);
   menu_choose(MENU_VIEW, 4, &out);
-  EXPECT_EQ(MODE_CENTER_ON_ATOM, g_shell.mode);
+  EXPECT_EQ(MODE_CENTER_ON_ATOM, g_editor.mode);
   menu_choose(MENU_RESTRICT, 1, &out);
-  EXPECT_EQ(MODE_RESTRICT_TO_ATOM, g_shell.mode);
+  EXPECT_EQ(MODE_RESTRICT_TO_ATOM, g_editor.mode);
 }
 
 // "Center on Molecule": the mean of the visible atoms moves to the origin,

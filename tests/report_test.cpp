@@ -111,7 +111,7 @@ TEST_F(ReportTest, SelectionFormsByNumberOfPicks) {
   EXPECT_EQ(status_text(2).rfind("ATOM " + name(fe), 0), 0u);
   report_selection(sel, 0);
   EXPECT_EQ(g_status.lines[2].length, 0);
-  g_shell.mode = MODE_SELECT;
+  g_editor.mode = MODE_SELECT;
   report_selection(sel, 4);
   EXPECT_EQ(status_text(2).rfind("Selected Atoms : " + name(fe) + " | " + name(o1), 0), 0u);
 }
@@ -131,18 +131,18 @@ TEST_F(ReportTest, OperationFormByMode) {
       {MODE_TILT, three, name(o4)},
   };
   for (const Case &c : cases) {
-    g_shell.mode = c.mode;
+    g_editor.mode = c.mode;
     report_operation(c.sel);
     std::string text = status_text(2);
     ASSERT_GE(text.size(), c.tail.size());
     EXPECT_EQ(text.substr(text.size() - c.tail.size()), c.tail) << "mode " << c.mode << ": " << text;
   }
-  g_shell.mode = MODE_LENGTH;
+  g_editor.mode = MODE_LENGTH;
   report_operation(three);
   EXPECT_EQ(status_text(2).rfind("Length : " + name(fe) + " | " + name(o1) + " | " + name(o4), 0), 0u);
   // Each pick in its pick colour.
   EXPECT_EQ(g_status.lines[2].colour[status_text(2).find(name(o4))], 1);
-  g_shell.mode = MODE_ADD_ATOMS;
+  g_editor.mode = MODE_ADD_ATOMS;
   report_operation(three);
   EXPECT_EQ(g_status.lines[2].length, 0);
 }
@@ -151,7 +151,7 @@ TEST_F(ReportTest, LongNamesDropSegmentsThatWouldOverflowTheLine) {
   potential_edit(o_pot, 8, "Oxygen_lo", 0);
   potential_edit(fe_pot, 26, "Ironlabel", 0);
   for (int a : {fe, o1, o2, o3}) g_model.atoms.items[a].seq = 1234567;
-  g_shell.mode = MODE_TWIST;
+  g_editor.mode = MODE_TWIST;
   int four[4] = {fe, o1, o2, o3};
   report_operation(four);
   // 8 + 4 names of 20 + 3 separators = 97 characters; the value would pass 99.
@@ -252,7 +252,7 @@ TEST_F(ReportTest, ModeAndFileLines) {
   g_model.potentials.items[fe_pot].ipot = 1;
   g_model.current_potential = fe_pot;
   g_model.current_group = group;
-  g_shell.mode = MODE_ROCK;
+  g_editor.mode = MODE_ROCK;
   report_mode();
   EXPECT_EQ(status_text(1), "Rock Atoms | Potential = 1 : Fe_1 | Group = site");
   EXPECT_EQ(g_status.lines[1].colour[0], 5);

@@ -19,6 +19,9 @@
 #include "view/render.h"
 #include "view/selection.h"
 #include "view/view.h"
+#include "edit/report.h"
+
+#include "shell/dispatch.h"
 
 namespace {
 
@@ -137,7 +140,7 @@ TEST_F(ViewTest, PickModeVariantsAndRestore) {
   for (const Case &c : cases) {
     set_render_mode(c.mode);
     float radius = g_render.atom_radius;
-    g_shell.bond_pick_off = c.bonds_off;
+    g_render.bond_pick_off = c.bonds_off;
     pick_render_mode(1);
     EXPECT_EQ(g_render.mode, c.variant) << "mode " << c.mode << " bonds off " << c.bonds_off;
     pick_render_mode(0);
@@ -232,19 +235,19 @@ TEST_F(ViewTest, BondColoursFollowElementsAndPicks) {
 
   // One pick: its bonds show a green half at the picked atom.
   selection_press(1, m.atoms[1], 0);
-  g_shell.selection_colour = 1;
-  BondColours half = bond_colours(m.bond_cc, g_shell.selection_colour);
+  g_render.selection_colour = 1;
+  BondColours half = bond_colours(m.bond_cc, g_render.selection_colour);
   EXPECT_EQ(half.split, 1);
   EXPECT_TRUE(same_colour(half.first, carbon));
   EXPECT_TRUE(same_colour(half.second, selection_colour(0)));
 
   // Two picks: the switch turns off, the bond joining them is whole green.
   selection_press(1, m.atoms[0], 0);
-  g_shell.selection_colour = 0;
-  BondColours joined = bond_colours(m.bond_cc, g_shell.selection_colour);
+  g_render.selection_colour = 0;
+  BondColours joined = bond_colours(m.bond_cc, g_render.selection_colour);
   EXPECT_EQ(joined.split, 0);
   EXPECT_TRUE(same_colour(joined.first, selection_colour(0)));
-  BondColours other = bond_colours(m.bond_co, g_shell.selection_colour);
+  BondColours other = bond_colours(m.bond_co, g_render.selection_colour);
   EXPECT_TRUE(same_colour(other.first, carbon));
   EXPECT_TRUE(same_colour(other.second, oxygen));
 
@@ -546,11 +549,13 @@ TEST_F(SelectionTest, RemarkPutsFlagsBack) {
 }
 
 TEST_F(SelectionTest, ClearWithoutPicksStillClearsLineAndInfoPage) {
-  status_set(2, "ATOM x", 1, 2);
-  page_add_line(0, "old");
-  selection_clear();
-  EXPECT_EQ(g_status.lines[2].length, 0);
-  EXPECT_EQ(page_line_count(0), 0);
+  status_set(STATUS_PICK, "ATOM x", 1, 2);
+  page_add_line(PAGE_INFO, "old");
+  SelectionChange change = selection_clear();
+  EXPECT_EQ(change.kind, SELECTION_CLEARED);
+  report_selection_change(change);
+  EXPECT_EQ(g_status.lines[STATUS_PICK].length, 0);
+  EXPECT_EQ(page_line_count(PAGE_INFO), 0);
 }
 
 TEST_F(SelectionTest, ListingMarksTheHeldObjectsLines) {

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "model/model.h"
-#include "shell/dispatch.h"
 #include "view/render.h"
 #include "view/view.h"
 
@@ -109,7 +108,7 @@ void view_bench_maybe_run() {
   int n = atoi(env);
   if (n < 1) n = 10;
   if (const char *mode = getenv("VELMORA_VIEW_BENCH_MODE")) set_render_mode(atoi(mode) & 7);
-  if (const char *off = getenv("VELMORA_VIEW_BENCH_BONDS_OFF")) g_shell.bond_pick_off = atoi(off) ? 1 : 0;
+  if (const char *off = getenv("VELMORA_VIEW_BENCH_BONDS_OFF")) g_render.bond_pick_off = atoi(off) ? 1 : 0;
   if (const char *zoom = getenv("VELMORA_VIEW_BENCH_ZOOM")) g_view.tz = (float)atof(zoom);
 
   std::vector<unsigned char> culled_frame = frame(1), whole_frame = frame(0);

@@ -4,7 +4,6 @@
 
 #include "model/elements.h"
 #include "model/model.h"
-#include "shell/dispatch.h"
 
 RenderSettings g_render;
 PickNameRanges g_pick_names = {{0, 0, 0, 0}, {-1, -1, -1, -1}};
@@ -82,7 +81,7 @@ void pick_render_mode(int on) {
     if (variant == RENDER_BOLD_WIREFRAME || variant == RENDER_WIREFRAME) variant = RENDER_PICK_THIN;
     else if (variant == RENDER_STICK) variant = RENDER_BALL_AND_STICK;
     else if (variant == RENDER_THIN_STICK) variant = RENDER_THIN_BALL_AND_STICK;
-    if (g_shell.bond_pick_off) {
+    if (g_render.bond_pick_off) {
       if (variant == RENDER_BALL_AND_STICK) variant = RENDER_PICK_BALL_HALVES;
       else if (variant == RENDER_THIN_BALL_AND_STICK) variant = RENDER_PICK_THIN_BALL_HALVES;
       else if (variant == RENDER_PICK_THIN) variant = RENDER_PICK_THIN_HALVES;

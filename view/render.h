@@ -40,6 +40,8 @@ struct RenderSettings {
   int space_fill = 0;           // 1: every atom at its element's display radius
   int lighting = 1;             // GL_LIGHTING for bonds and balls
   int lists_slices = 0;         // slices the display lists were compiled with, 0 = none
+  int bond_pick_off = 0;        // 1 while "Select Bonds" is "off": bonds take no picks
+  int selection_colour = 1;     // 1 while fewer than two atoms are picked
 };
 
 extern RenderSettings g_render;

@@ -1,18 +1,16 @@
 #include "view/selection.h"
 
-#include "edit/report.h"
+#include "view/render.h"
+
 #include "model/model.h"
 #include "text/page.h"
 #include "text/status.h"
-#include "shell/panel.h"
 
 Selection g_selection;
 
 namespace {
 
-constexpr int kListingPage = 1;
-// Page 1 line tags (data1): what a FEFF input line describes.
-constexpr int kTagAtom = 1, kTagBond = 2, kTagGroup = 4, kTagPotential = 5;
+constexpr int kListingPage = PAGE_INPUT;
 
 bool atom_ok(int i) { return i >= 0 && i < g_model.atoms.count; }
 bool bond_ok(int b) { return b >= 0 && b < g_model.bonds.count; }
@@ -43,7 +41,7 @@ int pick_highlight(int k) {
 
 void selection_reset() { g_selection = Selection(); }
 
-void selection_clear() {
+SelectionChange selection_clear() {
   Selection &s = g_selection;
   s.count = 0;
   for (int k = 0; k < kMaxPicks; k++) {
@@ -63,21 +61,21 @@ void selection_clear() {
   }
   s.pending_atom = s.pending_bond = -1;
   s.pending_was_picked = s.pending_bond_was_marked = 0;
-  report_clear_line();
-  info_page_clear();
+  return {SELECTION_CLEARED, -1};
 }
 
-void selection_press(int kind, int index, int temporary) {
+SelectionChange selection_press(int kind, int index, int temporary) {
   Selection &s = g_selection;
-  if (temporary && kind == 1) s.pending_atom = index;
-  if (kind == 2 && bond_ok(index)) {
+  SelectionChange change = {SELECTION_UNCHANGED, -1};
+  if (temporary && kind == PICK_ATOM) s.pending_atom = index;
+  if (kind == PICK_BOND && bond_ok(index)) {
     s.pending_bond_was_marked = 0;
     for (int k = 0; k < kMaxPicks; k++)
       if (s.pick_bonds[k] == index) s.pending_bond_was_marked = 1;
     g_model.bonds.items[index].selected = s.pending_bond_was_marked ? 0 : 1;
     s.pending_bond = index;
-    report_bond(index);
-  } else if (kind == 1 && atom_ok(index)) {
+    change = {SELECTION_BOND_HELD, index};
+  } else if (kind == PICK_ATOM && atom_ok(index)) {
     int position = -1;
     for (int k = 0; k < kMaxPicks && k < s.count; k++)
       if (s.picks[k] == index) position = k;
@@ -85,7 +83,7 @@ void selection_press(int kind, int index, int temporary) {
       s.pending_was_picked = 1;
       s.pending_atom = index;
       atom(index).selected = 0;
-      report_atom(index);
+      change = {SELECTION_ATOM_HELD, index};
     } else if (s.count < kMaxPicks) {
       int k = s.count;
       s.picks[k] = index;
@@ -96,17 +94,17 @@ void selection_press(int kind, int index, int temporary) {
         s.pick_bonds[k] = mark_bond(s.pick_marks[k]);
       }
       s.count = k + 1;
-      report_selection(s.picks, s.count);
-      info_page_refresh(s.picks, s.count);
+      change = {SELECTION_PICKED, index};
     } else {
       // A fifth atom: shown while the button is held.
       s.count = kMaxPicks + 1;
       atom(index).selected = 1;
       s.pending_atom = index;
-      report_atom(index);
+      change = {SELECTION_ATOM_HELD, index};
     }
   }
   listing_mark(index, kind);
+  return change;
 }
 
 void selection_drop_pending() {
@@ -168,11 +166,11 @@ void selection_remark() {
 void listing_mark(int index, int kind) {
   int *lines = g_selection.listing;
   int atom_a = -1, atom_b = -1, pot_a = -1, pot_b = -1, group = 0, bond = -1;
-  if (kind == 1 && atom_ok(index)) {
+  if (kind == PICK_ATOM && atom_ok(index)) {
     atom_a = index;
     pot_a = atom(index).potential;
     group = atom(index).group;
-  } else if (kind == 2 && bond_ok(index)) {
+  } else if (kind == PICK_BOND && bond_ok(index)) {
     const Bond &b = g_model.bonds.items[index];
     atom_a = b.atom_a;
     atom_b = b.atom_b;
@@ -185,22 +183,22 @@ void listing_mark(int index, int kind) {
   // The sections follow one another (potentials, atoms, groups, bonds), so
   // each search starts after the lines found before it.
   int found[kListingSlots] = {-1, -1, -1, -1, -1, -1, -1};
-  if (pot_a >= 0) found[LISTING_POTENTIAL_A] = mark_line(kTagPotential, pot_a, 0);
-  if (pot_b >= 0 && pot_b != pot_a) found[LISTING_POTENTIAL_B] = mark_line(kTagPotential, pot_b, 0);
+  if (pot_a >= 0) found[LISTING_POTENTIAL_A] = mark_line(TAG_POTENTIAL, pot_a, 0);
+  if (pot_b >= 0 && pot_b != pot_a) found[LISTING_POTENTIAL_B] = mark_line(TAG_POTENTIAL, pot_b, 0);
   int from = larger(found[LISTING_POTENTIAL_A], found[LISTING_POTENTIAL_B]) + 1;
-  if (atom_a >= 0) found[LISTING_ATOM_A] = mark_line(kTagAtom, atom_a, from);
-  if (atom_b >= 0) found[LISTING_ATOM_B] = mark_line(kTagAtom, atom_b, from);
+  if (atom_a >= 0) found[LISTING_ATOM_A] = mark_line(TAG_ATOM, atom_a, from);
+  if (atom_b >= 0) found[LISTING_ATOM_B] = mark_line(TAG_ATOM, atom_b, from);
   int after_atoms = larger(found[LISTING_ATOM_A], found[LISTING_ATOM_B]) + 1;
   if (after_atoms > from) from = after_atoms;
   if (group > 0) {
-    int line = mark_line(kTagGroup, group, from);
+    int line = mark_line(TAG_GROUP, group, from);
     found[LISTING_GROUP_FIRST] = found[LISTING_GROUP_LAST] = line;
     while (line >= 0) {
-      line = mark_line(kTagGroup, group, line + 1);
+      line = mark_line(TAG_GROUP, group, line + 1);
       if (line >= 0) found[LISTING_GROUP_LAST] = line;
     }
   }
-  if (bond >= 0) found[LISTING_BOND] = mark_line(kTagBond, bond, from);
+  if (bond >= 0) found[LISTING_BOND] = mark_line(TAG_BOND, bond, from);
   // A slot that still remembers the line of an earlier object hands it over.
   for (int k = 0; k < kListingSlots; k++) {
     if (found[k] < 0) continue;

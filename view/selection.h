@@ -38,9 +38,22 @@ extern Selection g_selection;
 int pick_highlight(int k);
 
 void selection_reset();   // start-up state, no records touched (tests)
-void selection_clear();
-// kind 1 atom, 2 bond, 3 vector mark (only the listing marks change).
-void selection_press(int kind, int index, int temporary);
+// What a selection change means for the reports.
+enum SelectionChangeKind {
+  SELECTION_UNCHANGED = 0,
+  SELECTION_CLEARED,      // every pick went: status line 2 and the info page empty
+  SELECTION_BOND_HELD,    // index: the bond shown while the button is down
+  SELECTION_ATOM_HELD,    // index: an atom shown while the button is down
+  SELECTION_PICKED,       // index: the atom just added to the picks
+};
+struct SelectionChange {
+  int kind;
+  int index;
+};
+
+SelectionChange selection_clear();
+// kind: PickKind (atom, bond, or vector mark: only the listing marks change).
+SelectionChange selection_press(int kind, int index, int temporary);
 void selection_drop_pending();
 void selection_restore_pending();
 void selection_release_bond();

@@ -6,10 +6,8 @@
 #include <initializer_list>
 
 #include "model/model.h"
-#include "shell/dispatch.h"
 #include "text/page.h"
 #include "text/status.h"
-#include "shell/panel.h"
 
 ViewState g_view;
 PickState g_pick;
@@ -156,16 +154,6 @@ int view_drag_kind() {
   return DRAG_NONE;
 }
 
-int pick_event_code(int button, int state, int found) {
-  bool left = button == 0;
-  if (state == 99) return left ? EV_DRAG_LEFT : EV_DRAG_RIGHT;
-  if (state == 0) {
-    if (found) return left ? EV_PRESS_LEFT : EV_PRESS_RIGHT;
-    return left ? EV_PRESS_EMPTY_LEFT : EV_PRESS_EMPTY_RIGHT;
-  }
-  if (state == 1) return left ? EV_RELEASE_LEFT : EV_RELEASE_RIGHT;
-  return EV_NONE;
-}
 
 void ensure_pick_buffer() {
   long wanted = 4L * g_model.atoms.count;

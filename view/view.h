@@ -81,9 +81,6 @@ int view_button_picks(int b);
 // Which drag the held buttons start: 0 none, 1 rotate, 2 pan, 3 zoom.
 enum DragKind { DRAG_NONE = 0, DRAG_ROTATE = 1, DRAG_PAN = 2, DRAG_ZOOM = 3 };
 int view_drag_kind();
-// Dispatcher event of a mouse event: state 99 a drag, 0 a press (found:
-// the pick hit something), 1 a release.
-int pick_event_code(int button, int state, int found);
 
 // Picking
 void ensure_pick_buffer();

@@ -95,7 +95,7 @@ void draw_stick(const Traversal &t, int b, int named) {
   if (!p.drawable) return;
   double r = g_render.bond_radius;
   if (!meets(t, vec_scale(vec_add(s, e), 0.5), p.length * 0.5 + r)) return;
-  BondColours c = bond_colours(b, g_shell.selection_colour);
+  BondColours c = bond_colours(b, g_render.selection_colour);
   if (named) glLoadName((GLuint)b);
   glPushMatrix();
   colour(c.first);
@@ -154,7 +154,7 @@ void draw_wire_bonds(const Traversal &t) {
     const Bond &bond = g_model.bonds.items[b];
     if (bond.hidden) continue;
     Vec3 s = atom_pos(bond.atom_a), e = atom_pos(bond.atom_b);
-    BondColours c = bond_colours(b, g_shell.selection_colour);
+    BondColours c = bond_colours(b, g_render.selection_colour);
     colour(c.first);
     glVertex3d(s.x, s.y, s.z);
     if (c.split) {
