@@ -4,6 +4,8 @@
 // operations' switches.
 #pragma once
 
+#include "edit/outcome.h"
+
 enum DispatchEvent {
   EV_NONE = 0,
   EV_ENTER = 1,            // set_mode: the new mode is entered
@@ -45,12 +47,6 @@ enum EditorMode {
   kModeCount = 17,
 };
 
-// What a handler asks of the dispatcher after it ran (step 5 of a dispatch).
-enum ModeRequest {
-  MODE_REQUEST_NONE = 0,
-  MODE_REQUEST_SELECT = 1, // return to "Select Atoms" (operation cannot start, ...)
-  MODE_REQUEST_AGAIN = 2,  // set_mode(mode) again, which clears the picks
-};
 
 struct EditorState {
   int mode = MODE_SELECT;

@@ -300,7 +300,7 @@ void info_page_refresh(const int *sel, int nsel) {
   bool usable = nsel > 0;
   for (int i = 0; i < nsel; i++) usable = usable && atom_ok(sel[i]);
   if (usable) {
-    if (g_report.info_kind == 1)
+    if (g_report.info_kind == INFO_NEAREST_ATOMS)
       info_page_nearest(sel, nsel);
     else
       info_page_distances(sel, nsel);

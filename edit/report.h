@@ -12,8 +12,11 @@
 
 #include "view/selection.h"
 
+// What the info page lists.
+enum InfoKind { INFO_DISTANCES_AND_ANGLES = 0, INFO_NEAREST_ATOMS = 1 };
+
 struct ReportSettings {
-  int info_kind = 0;            // 0 "Distances and Angles", 1 "Nearest Atoms"
+  int info_kind = INFO_DISTANCES_AND_ANGLES;
   double nearest_limit = 5.0;   // Angstrom, "Nearest Atom Limit"
   int pick_colour[4] = {5, 5, 1, 9}; // text colour of the pick at each position
 };

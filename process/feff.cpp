@@ -5,7 +5,6 @@
 
 #include "text/page.h"
 #include "text/status.h"
-#include "shell/panel.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -13,15 +13,13 @@
 // hooks below. Refusals return 0 or -1 and change nothing.
 #pragma once
 
+#include "text/field.h"
+
 struct ViewRecord;
 
-constexpr int kFieldCount = 20;
-constexpr int kFieldChars = 81;   // at most 80 characters
 constexpr int kButtonSlots = 20;
 constexpr int kButtonLabelMax = 20;
 
-// (field count, the 20 values, the 20 error flags) -> > 0 keeps the dialog open.
-typedef int (*DialogCheck)(int count, char (*values)[kFieldChars], int *errors);
 typedef void (*ButtonCallback)();
 
 struct Button {

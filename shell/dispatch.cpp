@@ -14,7 +14,8 @@
 #include "text/page.h"
 #include "text/status.h"
 #include "shell/panel.h"
-#include "shell/shell_links.h"
+#include "edit/building.h"
+#include "edit/operation.h"
 #include "view/selection.h"
 #include "view/view.h"
 
@@ -83,8 +84,18 @@ int select_atoms_event(int event, int kind, int index) {
   }
 }
 
-} // namespace
+// Carries out what an editing handler asked for, except the mode change,
+// which waits for the end of the dispatch.
+void apply_outcome(const EditOutcome &outcome) {
+  if (outcome.menus_changed) {
+    rebuild_potential_menus();
+    rebuild_group_menus();
+  }
+  if (outcome.input_changed) rebuild_input_page();
+  if (outcome.mode_request != MODE_REQUEST_NONE) g_shell.mode_request = outcome.mode_request;
+}
 
+} // namespace
 
 int dispatch(int slot, int event, int state, int x, int y, int index) {
   int result = 0;
@@ -92,7 +103,7 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
   if (event == EV_MENU) {
     switch (slot) {
     case MENU_OPERATIONS:
-      if (index != 12) return 0;
+      if (index != OPERATIONS_RESET) return 0;
       model_reset_positions();
       rebuild_input_page();
       return 1;
@@ -118,9 +129,13 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
   } else if (mode == MODE_SELECT) {
     result = select_atoms_event(event, g_pick.result.kind, index);
   } else if (mode >= MODE_LENGTH && mode <= MODE_TILT) {
-    result = shell_operation_event(event, state, x, y, index);
+    EditOutcome outcome;
+    result = operation_event(mode, event, state, x, y, index, &outcome);
+    apply_outcome(outcome);
   } else if (mode >= MODE_ADD_ATOMS && mode <= MODE_EDIT_ATOM) {
-    result = shell_building_event(event, state, x, y, index);
+    EditOutcome outcome;
+    result = building_event(mode, event, state, x, y, index, &outcome);
+    apply_outcome(outcome);
   }
 
   if (mode == MODE_SELECT || (mode >= MODE_ADD_ATOMS && mode <= MODE_EDIT_ATOM))

@@ -29,6 +29,60 @@ enum MenuSlotNumber {
   MENU_FEFF = 27, MENU_VECTOR = 28,
 };
 
+// Entry numbers (1-based) of the static menus, named after their labels.
+// Separators and sub-menu openers have numbers too, so that the numbers
+// stay those the menus show.
+enum ViewEntry {
+  VIEW_MAKE_ANGLES_ZERO = 1, VIEW_SELECT_BONDS = 2, VIEW_CENTER_ON_ATOM = 4,
+  VIEW_CENTER_ON_MOLECULE = 5, VIEW_RENDER = 7, VIEW_RESOLUTION = 8, VIEW_BACKGROUND = 9,
+  VIEW_REPORT = 10, VIEW_DEFAULT_SETTINGS = 12, VIEW_REDRAW_EVERYTHING = 13,
+};
+enum ResolutionEntry { RESOLUTION_LOW = 1, RESOLUTION_MEDIUM, RESOLUTION_HIGH, RESOLUTION_VERY_HIGH };
+enum BackgroundEntry { BACKGROUND_BLACK = 1, BACKGROUND_DARK_GRAY, BACKGROUND_OFF_WHITE, BACKGROUND_WHITE };
+enum RenderEntry {
+  RENDER_ENTRY_WIREFRAME = 1, RENDER_ENTRY_BOLD_WIREFRAME, RENDER_ENTRY_STICK,
+  RENDER_ENTRY_BALL_AND_STICK, RENDER_ENTRY_THIN_STICK, RENDER_ENTRY_THIN_BALL_AND_STICK,
+  RENDER_ENTRY_ATOMS, RENDER_ENTRY_SPACEFILL,
+};
+enum SelectBondsEntry { SELECT_BONDS_ON = 1, SELECT_BONDS_OFF = 2 };
+enum EditEntry {
+  EDIT_ADD_ATOMS = 1, EDIT_ADD_BONDS = 2, EDIT_NEW_EDIT_ATOMS = 3, EDIT_DELETE = 4,
+  EDIT_SET_ATOM_POTENTIAL = 6, EDIT_SET_CURRENT_POTENTIAL = 7, EDIT_EDIT_POTENTIAL = 8,
+  EDIT_ADD_ATOM_TO_GROUP = 10, EDIT_SET_CURRENT_GROUP = 11, EDIT_EDIT_GROUP = 12,
+  EDIT_RESTRICT = 14, EDIT_DELETE_RESTRICTED = 15, EDIT_CHECK_BONDS = 17,
+};
+// Entries 1..7 choose the operation of mode entry + 1.
+enum OperationsEntry {
+  OPERATIONS_LENGTH = 1, OPERATIONS_TILT = 7, OPERATIONS_MOVE = 9, OPERATIONS_VECTORS = 10,
+  OPERATIONS_RESET = 12, OPERATIONS_FIX = 13,
+};
+enum FilesEntry {
+  FILES_OPEN_INP = 1, FILES_OPEN_PDB = 2, FILES_OPEN_EXAFS = 3, FILES_OPEN_EXAFS_AND_FIT = 4,
+  FILES_SAVE_INP = 6, FILES_SAVE_EXAFS_AND_FIT = 7, FILES_SAVE_FIT = 8, FILES_QUIT = 10,
+};
+enum PotentialEntry {
+  POTENTIAL_CREATE = 1, POTENTIAL_EDIT_CURRENT = 2, POTENTIAL_CHANGE_ELEMENT = 3,
+  POTENTIAL_MAKE_ZERO = 4, POTENTIAL_DELETE = 6,
+};
+enum MoveEntry { MOVE_ATOM = 1, MOVE_GROUP = 2 };
+enum RestrictEntry {
+  RESTRICT_TO_ATOM = 1, RESTRICT_TO_POTENTIAL = 2, RESTRICT_TO_GROUP = 3,
+  RESTRICT_UNRESTRICT_ALL = 5, RESTRICT_RANGE = 6,
+};
+enum GroupEntry { GROUP_CREATE = 1, GROUP_RENAME = 2, GROUP_DELETE = 3, GROUP_DELETE_ATOMS = 4 };
+enum ReportEntry {
+  REPORT_SAVE_IN_FILE = 1, REPORT_DISTANCES_AND_ANGLES = 3, REPORT_NEAREST_ATOMS = 4,
+  REPORT_NEAREST_LIMIT = 5,
+};
+// The "INP" and "FEFF" menus share their entries.
+enum InpEntry {
+  INP_EDIT_HEADER = 1, INP_EDIT_COMMENTS = 2, INP_SAVE_INP = 4, INP_SAVE_FEFF_TEXT = 5,
+  INP_SAVE_FEFF_EXAFS = 6, INP_STOP_FEFF = 8,
+};
+enum VectorEntry { VECTOR_SHOW = 1, VECTOR_HIDE = 2 };
+// The limit menus list 3..16 Angstrom: entry k stands for k + 2.
+constexpr int kLimitEntryOffset = 2;
+
 struct MenuEntry {
   char label[kMenuLabelMax]; // plain label
   char shown[kMenuLabelMax]; // label as shown now (marked or plain)
@@ -67,6 +121,8 @@ void menu_table_init();
 // previously marked entry gets its plain label back. 0 unmarks.
 void menu_mark(int entry, int slot);
 const char *menu_label_shown(int slot, int entry);
+// 1 when the slot is in use and has that entry.
+int menu_entry_valid(int slot, int entry);
 // Lists of potentials (slots 7, 11) and groups (8, 13, 14) from the model.
 void rebuild_potential_menus();
 void rebuild_group_menus();

@@ -6,7 +6,7 @@
 
 #include "shell/dispatch.h"
 #include "shell/menu.h"
-#include "shell/shell_links.h"
+#include "process/feff.h"
 #include "shell/trace.h"
 #include "shell/window_gl.h"
 #include "view/view.h"
@@ -202,7 +202,7 @@ void install_hooks() {
 // Menu-bar commands.
 void select_atoms_pressed() { set_mode(MODE_SELECT); }
 void operation_pressed() { set_mode(g_editor.op_mode); }
-void run_feff_pressed() { shell_feff_run(); }
+void run_feff_pressed() { feff_run(); }
 // "Plot EXAFS" reloads FEFF's fit curve into the plot window, which comes
 // with the plot window itself.
 void plot_exafs_pressed() {}

@@ -20,7 +20,9 @@
 #include "text/page.h"
 #include "text/status.h"
 #include "shell/panel.h"
-#include "shell/shell_links.h"
+#include "process/chooser.h"
+#include "process/feff.h"
+#include "shell/file_requests.h"
 #include "shell/trace.h"
 #include "shell/window_gl.h"
 #include "view/render.h"
@@ -93,7 +95,7 @@ void on_idle() {
   if (due == 2) button_redraw_all();
   if (due >= 1) redisplay_structure();
   apply_menu_changes();
-  shell_poll_children();
+  poll_children();
   usleep(10000);
 }
 
@@ -192,10 +194,10 @@ void create_structure_window() {
 }
 
 void shell_quit() {
-  shell_chooser_exit();
+  chooser_exit();
   usleep(100000);
-  shell_chooser_stop();
-  shell_feff_stop();
+  chooser_stop();
+  feff_stop();
   std::exit(0);
 }
 

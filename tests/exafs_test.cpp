@@ -7,6 +7,7 @@
 #include "plot/exafs.h"
 #include "plot/transform.h"
 #include "process/chooser.h"
+#include "shell/file_requests.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
@@ -191,7 +192,7 @@ TEST(FitSave, FormatAndFailures) {
 
 TEST(ExafsActions, ChooserAnswersLoadDataAndSaveTheFit) {
   exafs_reset();
-  exafs_install_actions();
+  install_file_actions();
   ASSERT_NE(g_chooser.actions[kKindOpenData], nullptr);
   ASSERT_NE(g_chooser.actions[kKindSaveFit], nullptr);
   g_chooser.actions[kKindOpenData](fixture_path("chi/ifeffit_mno.chi").c_str());

@@ -145,7 +145,9 @@ TEST_F(ViewTest, PickModeVariantsAndRestore) {
     EXPECT_EQ(g_render.mode, c.variant) << "mode " << c.mode << " bonds off " << c.bonds_off;
     pick_render_mode(0);
     EXPECT_EQ(g_render.mode, c.mode);
-    if (c.mode != 0 && c.mode != 7 && c.mode != 4) EXPECT_FLOAT_EQ(g_render.atom_radius, radius);
+    if (c.mode != 0 && c.mode != 7 && c.mode != 4) {
+      EXPECT_FLOAT_EQ(g_render.atom_radius, radius);
+    }
   }
 }
 

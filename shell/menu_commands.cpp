@@ -1,0 +1,248 @@
+// The commands behind the entries of the structure window's menus.
+#include "shell/menu.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "edit/modes.h"
+#include "edit/report.h"
+#include "files/inp.h"
+#include "model/elements.h"
+#include "model/model.h"
+#include "process/feff.h"
+#include "shell/dispatch.h"
+#include "shell/file_requests.h"
+#include "text/page.h"
+#include "view/render.h"
+#include "view/view.h"
+
+namespace {
+
+void act(MenuActions *out, int kind, int value = 0) {
+  if (out && out->count < kMenuActionMax) out->list[out->count++] = {kind, value};
+}
+
+// Marks the entry of the current potential in both potential lists.
+void mark_current_potential() {
+  for (int slot : {MENU_POTENTIALS, MENU_POTENTIALS_DELETE}) {
+    MenuSlot &m = g_menus.slots[slot];
+    int found = 0;
+    for (int k = 0; k < m.count; k++)
+      if (m.entries[k].value == g_model.current_potential && g_model.current_potential > 0)
+        found = k + 1;
+    menu_mark(found, slot);
+  }
+}
+
+void after_potentials_changed() {
+  rebuild_potential_menus();
+  rebuild_input_page();
+  report_mode();
+}
+
+void after_groups_changed() {
+  rebuild_group_menus();
+  rebuild_input_page();
+}
+
+} // namespace
+
+void menu_choose_element(int z) {
+  if (z < 1 || z >= kElementCount) return;
+  potential_edit(g_model.current_potential, z, nullptr, 1);
+  after_potentials_changed();
+}
+
+void rebuild_input_page() {
+  page_free(kInpPage); // the composer appends
+  inp_compose();
+  page_refresh(kInpPage);
+  page_redisplay(kInpPage);
+}
+
+void menu_choose(int slot, int entry, MenuActions *out) {
+  if (!menu_entry_valid(slot, entry)) return;
+  const MenuEntry &e = g_menus.slots[slot].entries[entry - 1];
+  if (e.submenu >= 0 || std::strcmp(e.label, " ") == 0) return;
+  switch (slot) {
+  case MENU_VIEW:
+    switch (entry) {
+    case VIEW_MAKE_ANGLES_ZERO: reset_view(); act(out, ACT_REDISPLAY); break;
+    case VIEW_CENTER_ON_ATOM: set_mode(MODE_CENTER_ON_ATOM); break;
+    case VIEW_CENTER_ON_MOLECULE:
+      model_center(-1);
+      act(out, ACT_REDISPLAY);
+      rebuild_input_page();
+      break;
+    case VIEW_DEFAULT_SETTINGS:
+      menu_choose(MENU_SELECT_BONDS, SELECT_BONDS_ON, out);
+      menu_choose(MENU_RENDER, RENDER_ENTRY_BALL_AND_STICK, out);
+      menu_choose(MENU_BACKGROUND, BACKGROUND_BLACK, out);
+      menu_choose(MENU_RESOLUTION, RESOLUTION_MEDIUM, out);
+      break;
+    case VIEW_REDRAW_EVERYTHING: note_redraw(1); break;
+    }
+    break;
+  case MENU_RESOLUTION: {
+    static const int slices[] = {8, 16, 32, 50};
+    menu_mark(entry, slot);
+    set_resolution(&g_view.record, slices[entry - 1]);
+    act(out, ACT_REDISPLAY);
+    break;
+  }
+  case MENU_BACKGROUND:
+    menu_mark(entry, slot);
+    set_background(&g_view.record, entry);
+    act(out, ACT_REDISPLAY);
+    break;
+  case MENU_RENDER: {
+    // Render menu entries in menu order.
+    static const RenderMode modes[] = {RENDER_WIREFRAME,  RENDER_BOLD_WIREFRAME, RENDER_STICK,
+                                       RENDER_BALL_AND_STICK, RENDER_THIN_STICK,
+                                       RENDER_THIN_BALL_AND_STICK, RENDER_ATOMS, RENDER_SPACEFILL};
+    menu_mark(entry, slot);
+    set_render_mode(modes[entry - RENDER_ENTRY_WIREFRAME]);
+    act(out, ACT_REDISPLAY);
+    break;
+  }
+  case MENU_SELECT_BONDS:
+    menu_mark(entry, slot);
+    g_render.bond_pick_off = entry == SELECT_BONDS_OFF ? 1 : 0;
+    break;
+  case MENU_EDIT:
+    switch (entry) {
+    case EDIT_ADD_ATOMS: set_mode(MODE_ADD_ATOMS); break;
+    case EDIT_ADD_BONDS: set_mode(MODE_ADD_BONDS); break;
+    case EDIT_NEW_EDIT_ATOMS: set_mode(MODE_EDIT_ATOM); break;
+    case EDIT_DELETE: set_mode(MODE_DELETE); break;
+    case EDIT_SET_ATOM_POTENTIAL: set_mode(MODE_SET_POTENTIAL); break;
+    case EDIT_ADD_ATOM_TO_GROUP: set_mode(MODE_ADD_TO_GROUP); break;
+    case EDIT_DELETE_RESTRICTED: model_delete_hidden(); break;
+    case EDIT_CHECK_BONDS: model_check_bonds(); rebuild_input_page(); break;
+    }
+    act(out, ACT_REDISPLAY);
+    break;
+  case MENU_OPERATIONS:
+    if (entry >= OPERATIONS_LENGTH && entry <= OPERATIONS_TILT) {
+      menu_mark(entry, slot);
+      act(out, ACT_OPERATION_LABEL, entry);
+      g_editor.op_mode = MODE_LENGTH + (entry - OPERATIONS_LENGTH);
+      set_mode(g_editor.op_mode);
+    } else if (entry == OPERATIONS_RESET) {
+      if (dispatch(slot, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
+    }
+    break;
+  case MENU_POTENTIALS:
+    if (e.value > 0) {
+      g_model.current_potential = e.value;
+      report_mode();
+      mark_current_potential();
+    }
+    break;
+  case MENU_GROUPS:
+    g_model.current_group = e.value;
+    report_mode();
+    remark_group_menus();
+    break;
+  case MENU_ELEMENTS: // the window layer passes the atomic number as entry value
+    break;
+  case MENU_POTENTIALS_DELETE:
+    if (e.value > 0 && e.value != g_model.current_potential && potential_delete(e.value)) {
+      model_renumber_all();
+      after_potentials_changed();
+    }
+    break;
+  case MENU_GROUPS_DELETE:
+  case MENU_GROUPS_DELETE_ATOMS:
+    if (e.value > 0) {
+      if (slot == MENU_GROUPS_DELETE) group_delete(e.value);
+      else group_delete_with_atoms(e.value);
+      if (g_model.current_group == e.value) g_model.current_group = 0;
+      after_groups_changed();
+      if (slot == MENU_GROUPS_DELETE_ATOMS) act(out, ACT_REDISPLAY);
+    }
+    break;
+  case MENU_FILES: {
+    switch (entry) {
+    case FILES_OPEN_INP: file_request(kKindOpenInp, kWordOpenInp); break;
+    case FILES_OPEN_PDB: file_request(kKindOpenPdb, kWordOpenPdb); break;
+    case FILES_OPEN_EXAFS: file_request(kKindOpenData, kWordOpenData); break;
+    case FILES_OPEN_EXAFS_AND_FIT: file_request(kKindOpenDataFit, kWordOpenDataFit); break;
+    case FILES_SAVE_INP: file_request(kKindSaveInp, kWordSaveInp); break;
+    case FILES_SAVE_EXAFS_AND_FIT: file_request(kKindSaveDataFit, kWordSaveDataFit); break;
+    case FILES_SAVE_FIT: file_request(kKindSaveFit, kWordSaveData); break;
+    case FILES_QUIT: act(out, ACT_QUIT); break;
+    }
+    break;
+  }
+  case MENU_POTENTIAL:
+    switch (entry) {
+    case POTENTIAL_CREATE: act(out, ACT_POTENTIAL_DIALOG, 0); break;
+    case POTENTIAL_EDIT_CURRENT: act(out, ACT_POTENTIAL_DIALOG, g_model.current_potential); break;
+    case POTENTIAL_MAKE_ZERO:
+      if (g_model.current_potential != 0) {
+        potential_set_central(g_model.current_potential);
+        rebuild_potential_menus();
+        const MenuSlot &list = g_menus.slots[MENU_POTENTIALS];
+        if (list.count > 0 && list.entries[0].value > 0)
+          g_model.current_potential = list.entries[0].value;
+        mark_current_potential();
+        rebuild_input_page();
+        report_mode();
+      }
+      break;
+    }
+    break;
+  case MENU_MOVE:
+  case MENU_VECTOR:
+    menu_mark(entry, slot);
+    if (dispatch(slot, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
+    break;
+  case MENU_RESTRICT:
+    switch (entry) {
+    case RESTRICT_TO_ATOM: set_mode(MODE_RESTRICT_TO_ATOM); break;
+    case RESTRICT_TO_POTENTIAL: model_restrict_to_potential(g_model.current_potential); break;
+    case RESTRICT_TO_GROUP: model_restrict_to_group(g_model.current_group); break;
+    case RESTRICT_UNRESTRICT_ALL: model_unrestrict_all(); break;
+    }
+    if (entry != RESTRICT_TO_ATOM) after_groups_changed();
+    act(out, ACT_REDISPLAY);
+    break;
+  case MENU_RESTRICT_RANGE:
+    g_model.restrict_range = entry + kLimitEntryOffset;
+    menu_mark(entry, slot);
+    break;
+  case MENU_GROUP:
+    if (entry == GROUP_CREATE) act(out, ACT_GROUP_DIALOG, 0);
+    if (entry == GROUP_RENAME && g_model.current_group != 0) act(out, ACT_GROUP_DIALOG, g_model.current_group);
+    break;
+  case MENU_REPORT_PANEL:
+  case MENU_REPORT_VIEW:
+    if (entry == REPORT_SAVE_IN_FILE) {
+      file_request(kKindSaveInfo, kWordSaveText);
+    } else if (entry == REPORT_DISTANCES_AND_ANGLES || entry == REPORT_NEAREST_ATOMS) {
+      menu_mark(entry, MENU_REPORT_PANEL);
+      menu_mark(entry, MENU_REPORT_VIEW);
+      g_report.info_kind = entry == REPORT_NEAREST_ATOMS ? INFO_NEAREST_ATOMS : INFO_DISTANCES_AND_ANGLES;
+      if (dispatch(MENU_REPORT_PANEL, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
+    }
+    break;
+  case MENU_NEAREST_VIEW:
+  case MENU_NEAREST_PANEL:
+    menu_mark(entry, MENU_NEAREST_VIEW);
+    menu_mark(entry, MENU_NEAREST_PANEL);
+    g_report.nearest_limit = entry + kLimitEntryOffset;
+    if (dispatch(MENU_NEAREST_VIEW, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
+    break;
+  case MENU_INP:
+  case MENU_FEFF:
+    switch (entry) {
+    case INP_EDIT_HEADER: act(out, ACT_HEADER_DIALOG); break;
+    case INP_EDIT_COMMENTS: act(out, ACT_COMMENTS_DIALOG); break;
+    case INP_SAVE_INP: file_request(kKindSaveInp, kWordSaveInp); break;
+    case INP_SAVE_FEFF_TEXT: file_request(kKindSaveFeffOutput, kWordSaveText); break;
+    case INP_STOP_FEFF: feff_stop(); break;
+    }
+    break;
+  }
+}
