@@ -1,47 +1,25 @@
-// Behaviour of the push buttons and of the one modal dialog (see dialog.h).
+// Behaviour of the one modal dialog (see dialog.h).
 #include "shell/dialog.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "shell/column_drag.h"
-#include "shell/page_view.h"
 #include "text/font_metrics.h"
-#include "text/page.h"
-#include "text/status.h"
 #include "view/view_record.h"
-
-WidgetTable g_widgets;
 
 namespace {
 
-constexpr int kDialogFont = 3; // fixed 8x13
+constexpr int kDialogFont = FONT_FIXED_8X13;
 constexpr int kMarginX = 10;
 
 void post(int window) {
   if (window > 0 && g_widgets.post_redisplay) g_widgets.post_redisplay(window);
 }
 
-int label_width(const char *text) { return text_width(1, text); } // Helvetica 12
-
 int field_width(const char *text) { return text_width(kDialogFont, text); }
 
 void copy_text(char *dst, int size, const char *src) {
   std::snprintf(dst, size, "%s", src ? src : "");
-}
-
-bool valid_button(int slot) {
-  return slot >= 0 && slot < kButtonSlots && g_widgets.buttons[slot].in_use;
-}
-
-void set_look(Button &b, int look) {
-  if (b.look == look) return;
-  b.look = look;
-  post(b.window);
-}
-
-bool inside(const Button &b, int x, int y) {
-  return x >= 0 && x <= b.width && y >= 0 && y <= b.height;
 }
 
 DialogBox &dlg() { return g_widgets.dialog; }
@@ -117,129 +95,6 @@ void place_cursor(int x, int y) {
 
 } // namespace
 
-int button_kind(int has_left, int has_right, int left_menu, int right_menu) {
-  if (!has_left && !has_right) return right_menu > 0 ? 4 : 1;
-  if (has_left && !has_right) return right_menu > 0 ? 2 : 0;
-  if (!has_left) return 5;
-  return 3;
-}
-
-void button_layout(Button *b) {
-  float m = (b->height - 6) / 2.0f + 1;
-  int left[3][2] = {{12, (int)(m + 3)}, {6, (int)(m + 3)}, {9, (int)(m - 3)}};
-  int right[3][2] = {{b->width - 12, (int)(m + 3)}, {b->width - 6, (int)(m + 3)},
-                     {b->width - 9, (int)(m - 3)}};
-  std::memcpy(b->left_arrow, left, sizeof left);
-  std::memcpy(b->right_arrow, right, sizeof right);
-  int s = 0;
-  if (b->kind == 1 || b->kind == 5) s = 12;
-  else if (b->kind == 2) s = -12;
-  b->label_x = (b->width - label_width(b->label) + s) / 2.0f;
-  b->label_y = (b->height - 12) / 2.0f + 2;
-}
-
-int button_reserve(ButtonCallback on_left, ButtonCallback on_right, int left_menu,
-                   int right_menu, const char *label, int parent, int x, int y, int width,
-                   int height) {
-  for (int k = 0; k < kButtonSlots; k++) {
-    Button &b = g_widgets.buttons[k];
-    if (b.in_use) continue;
-    std::memset(&b, 0, sizeof b);
-    b.in_use = 1;
-    b.parent = parent;
-    copy_text(b.label, sizeof b.label, label);
-    b.x = x;
-    b.y = y;
-    b.width = width;
-    b.height = height;
-    b.look = 1;
-    b.left_up = b.middle_up = b.right_up = 1;
-    b.on_left = on_left;
-    b.on_right = on_right;
-    b.left_menu = left_menu;
-    b.right_menu = right_menu;
-    b.kind = button_kind(on_left != nullptr, on_right != nullptr, left_menu, right_menu);
-    button_layout(&b);
-    return k;
-  }
-  return -1;
-}
-
-void button_release_slot(int slot) {
-  if (slot < 0 || slot >= kButtonSlots) return;
-  std::memset(&g_widgets.buttons[slot], 0, sizeof(Button));
-}
-
-void button_set_label(int slot, const char *text) {
-  if (!valid_button(slot)) return;
-  Button &b = g_widgets.buttons[slot];
-  copy_text(b.label, sizeof b.label, text);
-  button_layout(&b);
-  post(b.window);
-}
-
-void button_place(int slot, int x, int y, int width, int height) {
-  if (!valid_button(slot)) return;
-  Button &b = g_widgets.buttons[slot];
-  b.x = x;
-  b.y = y;
-  b.width = width;
-  b.height = height;
-  button_layout(&b);
-  if (b.window > 0 && g_widgets.move_window) g_widgets.move_window(b.window, x, y);
-  post(b.window);
-}
-
-void button_destroy(int slot) {
-  if (!valid_button(slot)) return;
-  int window = g_widgets.buttons[slot].window;
-  button_release_slot(slot);
-  if (window > 0 && g_widgets.destroy_window) g_widgets.destroy_window(window);
-}
-
-void button_destroy_children(int parent) {
-  for (int k = 0; k < kButtonSlots; k++)
-    if (g_widgets.buttons[k].in_use && g_widgets.buttons[k].parent == parent) button_destroy(k);
-}
-
-void button_redisplay_all() {
-  for (const Button &b : g_widgets.buttons)
-    if (b.in_use) post(b.window);
-}
-
-ButtonCallback button_mouse(int slot, int button, int state, int x, int y) {
-  if (!valid_button(slot) || button == 1) return nullptr;
-  Button &b = g_widgets.buttons[slot];
-  bool left = button == 0;
-  bool menu_only = b.kind == 1 || b.kind == 4 || (!left && (b.kind == 0 || b.kind == 2)) ||
-                   (left && b.kind == 5);
-  if (menu_only) {
-    set_look(b, 1);
-    return nullptr;
-  }
-  int up = state != 0;
-  if (left) b.left_up = up;
-  else b.right_up = up;
-  int other_up = left ? b.right_up : b.left_up;
-  if (!other_up) return nullptr;
-  set_look(b, up ? 1 : 0);
-  if (up && inside(b, x, y)) return left ? b.on_left : b.on_right;
-  return nullptr;
-}
-
-void button_motion(int slot, int x, int y) {
-  if (!valid_button(slot)) return;
-  Button &b = g_widgets.buttons[slot];
-  bool left_held = !b.left_up && b.right_up;
-  bool right_held = !b.right_up && b.left_up;
-  if (b.kind == 0) right_held = false;
-  if (b.kind == 1 || b.kind == 4) left_held = right_held = false;
-  if (b.kind == 2) right_held = false;
-  if (b.kind == 5) left_held = false;
-  if (!left_held && !right_held) return;
-  set_look(b, inside(b, x, y) ? 0 : 1);
-}
-
 int dialog_width_for(int field_chars) {
   static const char kSample[] = "This is SOME Sample Text! - 1234567890";
   int total = 0, n = 0;
@@ -256,7 +111,7 @@ int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_cha
   if (field_count > kFieldCount) field_count = kFieldCount;
   if (field_count < 0) field_count = 0;
   std::memset(&d, 0, sizeof d);
-  d.kind = kind == 2 ? 2 : 1;
+  d.kind = kind == DIALOG_CONFIRM ? DIALOG_CONFIRM : DIALOG_FORM;
   d.on_ok = on_ok;
   copy_text(d.title, sizeof d.title, title);
   d.field_chars = field_chars;
@@ -269,7 +124,7 @@ int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_cha
     f.error = errors ? errors[i] : 0;
   }
   d.width = dialog_width_for(field_chars);
-  d.height = d.kind == 1 ? field_count * 16 + 70 : 58;
+  d.height = d.kind == DIALOG_FORM ? field_count * 16 + 70 : 58;
   d.parent = parent;
   d.parent_size = parent_size;
   d.x = x;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/dialog.h"
+#include "text/font_metrics.h"
 #include "view/view_record.h"
 
 namespace {
@@ -174,13 +175,33 @@ TEST_F(DialogFixture, ClickPlacesTheCursor) {
   EXPECT_EQ(0, g_widgets.dialog.current_field);
 }
 
-TEST(ButtonTest, KindsFromCallbacksAndMenus) {
-  struct Case { int left, right, left_menu, right_menu, kind; } cases[] = {
-      {0, 0, 3, 0, 1}, {0, 0, 3, 4, 4}, {1, 0, 0, 4, 2},
-      {1, 0, 0, 0, 0}, {0, 1, 0, 0, 5}, {1, 1, 0, 0, 3},
+void no_action() {}
+
+// The menu-bar buttons as the structure window makes them: a menu shows an
+// arrow on its side and the label moves away from a lone arrow.
+TEST(ButtonTest, ArrowsAndLabelFollowActionsAndMenus) {
+  struct Case {
+    const char *label;
+    ButtonCallback left, right;
+    int left_menu, right_menu;
+    int left_arrow, right_arrow, label_shift;
+  } cases[] = {
+      {"Files", nullptr, nullptr, 3, 0, 1, 0, 6},
+      {"Edit", nullptr, nullptr, 3, 4, 1, 1, 0},
+      {" Run FEFF", no_action, nullptr, 0, 4, 0, 1, -6},
+      {"Plot EXAFS", no_action, nullptr, 0, 0, 0, 0, 0},
+      {"Undo|Redo", no_action, no_action, 0, 0, 0, 0, 0},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(c.kind, button_kind(c.left, c.right, c.left_menu, c.right_menu));
+  for (const Case &c : cases) {
+    g_widgets = WidgetTable{};
+    int slot = button_reserve(c.left, c.right, c.left_menu, c.right_menu, c.label, 1, 15, 50, 85, 25);
+    ASSERT_GE(slot, 0);
+    const Button &b = g_widgets.buttons[slot];
+    EXPECT_EQ(c.left_arrow, button_left_arrow(b)) << c.label;
+    EXPECT_EQ(c.right_arrow, button_right_arrow(b)) << c.label;
+    float centred = (85 - text_width(FONT_HELVETICA_12, c.label)) / 2.0f;
+    EXPECT_FLOAT_EQ(centred + c.label_shift, b.label_x) << c.label;
+  }
 }
 
 int g_left_runs;
@@ -191,7 +212,7 @@ TEST(ButtonTest, PressLooksAndReleaseInsideRuns) {
   int slot = button_reserve(count_left, nullptr, 0, 7, "Length", 1, 15, 50, 85, 25);
   ASSERT_GE(slot, 0);
   Button &b = g_widgets.buttons[slot];
-  EXPECT_EQ(2, b.kind);
+  EXPECT_EQ(BUTTON_ACTION_AND_MENU, b.kind);
   EXPECT_EQ((int)((25 - 6) / 2.0f + 1 + 3), b.right_arrow[0][1]);
   EXPECT_EQ(85 - 9, b.right_arrow[2][0]);
 

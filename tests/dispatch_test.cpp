@@ -34,6 +34,7 @@ struct ShellFixture : ::testing::Test {
     model_reset();
     selection_reset();
     g_shell = ShellState{};
+    g_editor = EditorState{};
     g_shell.redisplay_structure = count_redisplay;
     g_report = ReportSettings{};
     g_pick = PickState{};
@@ -55,6 +56,7 @@ struct ShellFixture : ::testing::Test {
   }
   void TearDown() override {
     g_shell = ShellState{};
+    g_editor = EditorState{};
     model_reset();
   }
   int press(int button_event, int atom) {
@@ -105,12 +107,24 @@ TEST_F(ShellFixture, DefaultSettingsRestoresEverySettingsMenu) {
   EXPECT_EQ(1, g_menus.slots[MENU_RENDER].relabel);
 }
 
-TEST_F(ShellFixture, RenderEntriesMapToModes) {
-  const int modes[] = {7, 0, 1, 2, 5, 6, 3, 4};
-  for (int entry = 1; entry <= 8; entry++) {
+// Each entry of the render menu draws in the mode its label names.
+TEST_F(ShellFixture, RenderEntriesSetTheModeTheyName) {
+  struct Case { const char *label; RenderMode mode; } cases[] = {
+      {"WireFrame", RENDER_WIREFRAME}, {"Bold WireFrame", RENDER_BOLD_WIREFRAME},
+      {"Stick", RENDER_STICK}, {"Ball and Stick", RENDER_BALL_AND_STICK},
+      {"Thin Stick", RENDER_THIN_STICK}, {"Thin Ball and Stick", RENDER_THIN_BALL_AND_STICK},
+      {"Atoms", RENDER_ATOMS}, {"SpaceFill", RENDER_SPACEFILL},
+  };
+  const MenuSlot &menu = g_menus.slots[MENU_RENDER];
+  ASSERT_EQ(8, menu.count);
+  for (const Case &c : cases) {
+    int entry = 0;
+    for (int k = 0; k < menu.count; k++)
+      if (std::string(menu.entries[k].label) == c.label) entry = k + 1;
+    ASSERT_GT(entry, 0) << c.label;
     MenuActions out;
     menu_choose(MENU_RENDER, entry, &out);
-    EXPECT_EQ(modes[entry - 1], g_render.mode) << entry;
+    EXPECT_EQ(c.mode, g_render.mode) << c.label;
     ASSERT_EQ(1, out.count);
     EXPECT_EQ(ACT_REDISPLAY, out.list[0].kind);
   }
@@ -176,7 +190,7 @@ TEST_F(ShellFixture, OperationsMenuSwitchesModeAndNamesTheButton) {
   ASSERT_GT(lines, 10);
   g_model.atoms.items[atoms[1]].pos = {9, 9, 9};
   MenuActions reset;
-  menu_choose(MENU_OPERATIONS, 12, &reset);
+  menu_choose(MENU_OPERATIONS, OPERATIONS_RESET, &reset);
   EXPECT_FLOAT_EQ(2.0f, g_model.atoms.items[atoms[1]].pos.x);
   EXPECT_EQ(ACT_REDISPLAY, reset.list[0].kind);
   EXPECT_EQ(lines, page_line_count(1));
@@ -305,8 +319,11 @@ TEST_F(ShellFixture, ReportMenusMarkTogetherAndSetTheLimits) {
 
 TEST(KeyRoutingTest, FocusChoosesThePage) {
   struct Case { int panel, plot, page; } cases[] = {
-      {4, 0, 0}, {6, 0, 2}, {2, 0, 2}, {3, 0, 2}, {-1, 1, 2},
-      {-1, 0, 1}, {0, 0, 1}, {1, 0, 1}, {5, 0, 1},
+      {PANEL_INFO_COLUMN, 0, PAGE_INFO},         {PANEL_PLOT_COLUMN, 0, PAGE_FEFF_OUTPUT},
+      {PANEL_PLOT_TOP, 0, PAGE_FEFF_OUTPUT},     {PANEL_PLOT_BOTTOM, 0, PAGE_FEFF_OUTPUT},
+      {-1, 1, PAGE_FEFF_OUTPUT},                 {-1, 0, PAGE_INPUT},
+      {PANEL_STRUCTURE_TOP, 0, PAGE_INPUT},      {PANEL_STRUCTURE_BOTTOM, 0, PAGE_INPUT},
+      {PANEL_INPUT_COLUMN, 0, PAGE_INPUT},
   };
   for (const Case &c : cases) EXPECT_EQ(c.page, key_scroll_page(c.panel, c.plot)) << c.panel;
 }
@@ -336,6 +353,7 @@ TEST(KeyRoutingTest, DialogTakesKeysButPagesStillScroll) {
 
 TEST(RedrawTimerTest, StructureRedrawnOnceSomeTimeAfterAMenuCloses) {
   g_shell = ShellState{};
+    g_editor = EditorState{};
   EXPECT_EQ(0, redraw_timer_tick(1e12)); // no menu was closed
   on_menu_status(1);
   on_menu_status(0);
@@ -349,6 +367,7 @@ TEST(RedrawTimerTest, StructureRedrawnOnceSomeTimeAfterAMenuCloses) {
   note_redraw(0);
   EXPECT_EQ(1, redraw_timer_tick(g_shell.timer_ms + 401));
   g_shell = ShellState{};
+    g_editor = EditorState{};
 }
 
 } // namespace

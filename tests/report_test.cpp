@@ -40,6 +40,7 @@ protected:
     selection_reset();
     g_report = ReportSettings();
     g_shell = ShellState();
+    g_editor = EditorState();
     for (int p = 0; p < 3; p++) page_free(p);
     for (int n = 0; n < kStatusCount; n++) status_clear(n);
     group = group_add("site");

@@ -1,0 +1,130 @@
+// The dialog box in a GLUT subwindow.
+#include <GL/freeglut.h>
+
+#include <cstring>
+
+#include "shell/dialog.h"
+#include "shell/trace.h"
+#include "shell/widgets_gl.h"
+#include "shell/window_gl.h"
+#include "view/view.h"
+
+namespace {
+
+void dialog_display() {
+  const DialogBox &d = g_widgets.dialog;
+  if (!d.open) return;
+  int w = d.width, h = d.height;
+  ortho(w, h);
+  glClearColor(0.6f, 0.6f, 0.5f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  frame(w, h);
+  grey(0.85f);
+  line(1.5f, h - 1.5f, w - 1.5f, h - 1.5f);
+  line(1.5f, 1.5f, 1.5f, h - 1.5f);
+  grey(0.3f);
+  line(1.5f, 1.5f, w - 1.5f, 1.5f);
+  line(w - 1.5f, 1.5f, w - 1.5f, h - 1.5f);
+  if (d.field_count > 0) {
+    grey(0);
+    glRectf(5.5f, 30.5f, w - 5.5f, h - 30.5f);
+    grey(0.85f);
+    line(w - 4.5f, 29.5f, w - 4.5f, h - 30.5f);
+    line(4.5f, 29.5f, w - 4.5f, 29.5f);
+    grey(0.3f);
+    line(4.5f, 29.5f, 4.5f, h - 30.5f);
+    line(4.5f, h - 30.5f, w - 4.5f, h - 30.5f);
+  }
+  grey(0.1f);
+  text_at(10, h - 19, GLUT_BITMAP_HELVETICA_12, d.title);
+  trace_write("dialog\topen\t%s\n", d.title);
+  void *font = GLUT_BITMAP_8_BY_13;
+  int cell = glutBitmapWidth(font, 'A');
+  int space = glutBitmapWidth(font, ' ');
+  for (int i = 0; i < d.field_count; i++) {
+    const TextField &f = d.fields[i];
+    int base = dialog_field_baseline(i);
+    glColor3f(0, 1, 0);
+    text_at(10, base, font, f.label);
+    float x = (float)(d.label_column + 10);
+    int n = (int)std::strlen(f.value);
+    for (int k = 0; k <= n; k++) {
+      bool at_cursor = i == d.current_field && k == d.cursor;
+      int cw = k < n ? glutBitmapWidth(font, (unsigned char)f.value[k]) : cell;
+      if (at_cursor) {
+        grey(0.6f);
+        glRectf(x, base - 4.5f, x + cw, base + 12.5f);
+      }
+      if (k < n) {
+        if (at_cursor) grey(0);
+        else if (f.error) glColor3f(1, 0, 0);
+        else glColor3f(1, 1, 0);
+        glRasterPos2f(x, (float)base);
+        glutBitmapCharacter(font, (unsigned char)f.value[k]);
+      }
+      if (k < n) x += cw;
+    }
+    if (f.error) {
+      glColor3f(1, 0, 0);
+      text_at(x + cell + space, base, font, "(error)");
+    }
+    trace_write("field\t%d\t%d\t%s\n", i, f.error, f.value);
+  }
+  glutSwapBuffers();
+  trace_flush();
+}
+
+void dialog_mouse_gl(int button, int state, int x, int y) {
+  dialog_mouse(button == GLUT_LEFT_BUTTON ? 0 : button, state == GLUT_DOWN ? 0 : 1, x, y);
+}
+
+void dialog_passive_gl(int x, int y) {
+  int shape = dialog_passive_motion(x, y);
+  if (shape == 8) glutSetCursor(GLUT_CURSOR_TEXT);
+  else if (shape == 1) glutSetCursor(GLUT_CURSOR_LEFT_ARROW);
+}
+
+} // namespace
+
+int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
+                int field_count, const char *values, const char *const *labels,
+                const char *const *defaults, const int *errors, int parent,
+                const ViewRecord *parent_size, int x, int y) {
+  install_widget_hooks();
+  if (!dialog_prepare(kind, on_ok, title, field_chars, field_count, values, labels, defaults,
+                      errors, parent, parent_size, x, y))
+    return 0;
+  DialogBox &d = g_widgets.dialog;
+  int window = glutCreateSubWindow(parent, d.x, d.y, d.width, d.height);
+  if (window <= 0) {
+    d.open = 0;
+    return 0;
+  }
+  d.window = window;
+  glutPopWindow();
+  glutDisplayFunc(dialog_display);
+  glutMouseFunc(dialog_mouse_gl);
+  glutMotionFunc(dialog_motion);
+  glutPassiveMotionFunc(dialog_passive_gl);
+  glutKeyboardFunc(on_key);
+  glutSpecialFunc(on_special_key);
+  glutSetCursor(GLUT_CURSOR_LEFT_ARROW);
+  int n = d.kind == DIALOG_FORM ? 3 : 2;
+  int left = d.width / 2 - (60 * n + 20 * (n - 1)) / 2;
+  static const char *names[3] = {"OK", "Cancel", "Default"};
+  static const ButtonCallback calls[3] = {dialog_ok, dialog_close, dialog_default};
+  d.button_count = 0;
+  for (int k = 0; k < n; k++) {
+    int slot = button_create(calls[k], nullptr, 0, 0, names[k], window, left + 80 * k,
+                             d.height - 27, 60, 22);
+    if (slot >= 0) d.buttons[d.button_count++] = slot;
+  }
+  glutSetWindow(parent);
+  return 1;
+}
+
+void confirm_box(const char *title, DialogCheck on_ok) {
+  if (dialog_is_open()) return;
+  dialog_open(DIALOG_CONFIRM, on_ok, title, 30, 0, nullptr, nullptr, nullptr, nullptr, g_view.window,
+              &g_view.record, 150, 85);
+}

@@ -1,0 +1,4 @@
+// The widget table (see widgets.h).
+#include "shell/widgets.h"
+
+WidgetTable g_widgets;

@@ -1,0 +1,90 @@
+// The editor's own widgets: push buttons and one modal dialog at a time,
+// drawn in subwindows of the window they lie in.
+//
+// A dialog edits copies of its caller's strings in up to 20 labelled
+// one-line fields; "OK" (or Enter) hands them to the caller's check
+// function, which accepts them (result <= 0, the dialog closes) or flags
+// fields as wrong (result > 0, the dialog stays and shows "(error)").
+// Kind 1 is a form ("OK", "Cancel", "Default"), kind 2 a confirmation box
+// ("OK", "Cancel").
+//
+// The records and the window layer's hooks live here; the behaviour
+// (editing, the mouse, placement, button looks) is in button.h and
+// dialog.h; the window layer creates the subwindows, draws, and installs the
+// hooks. Refusals return 0 or -1 and change nothing.
+#pragma once
+
+#include "text/field.h"
+
+struct ViewRecord;
+
+constexpr int kButtonSlots = 20;
+constexpr int kButtonLabelMax = 20;
+
+typedef void (*ButtonCallback)();
+
+// How a button answers the mouse, from its callbacks and menus; the kind
+// decides the arrows it shows and where its label sits.
+enum ButtonKind {
+  BUTTON_ACTION = 0,            // a left-button action only
+  BUTTON_MENU = 1,              // no action: a menu (on the left button)
+  BUTTON_ACTION_AND_MENU = 2,   // a left-button action and a right-button menu
+  BUTTON_TWO_ACTIONS = 3,       // actions on both buttons
+  BUTTON_TWO_MENUS = 4,         // no action: menus on the right button (and the left)
+  BUTTON_RIGHT_ACTION = 5,      // a right-button action only
+};
+
+struct Button {
+  int in_use;
+  int window, parent;
+  char label[kButtonLabelMax];
+  int x, y, width, height;     // in the parent, y from its top
+  float label_x, label_y;      // baseline start of the label
+  int look;                    // 1 raised, 0 pressed
+  int left_up, middle_up, right_up;
+  ButtonCallback on_left, on_right;
+  int kind;                    // 0..5, from callbacks and menus
+  int left_menu, right_menu;
+  int left_arrow[3][2], right_arrow[3][2];
+};
+
+struct TextField {
+  char label[kFieldChars];
+  char value[kFieldChars];
+  char default_value[kFieldChars];
+  int error;
+};
+
+// Dialog kinds.
+enum DialogKind { DIALOG_FORM = 1, DIALOG_CONFIRM = 2 };
+
+struct DialogBox {
+  int open;
+  int window, parent;
+  const ViewRecord *parent_size;
+  int x, y, width, height;
+  int kind;
+  char title[200];
+  int field_chars;
+  int field_count;
+  TextField fields[kFieldCount];
+  int current_field, cursor;
+  int max_value_chars;
+  int label_column;
+  DialogCheck on_ok;
+  int buttons[3];
+  int button_count;
+  int dragging, drag_x, drag_y;
+  int cursor_shape;   // 1 arrow, 8 text
+};
+
+struct WidgetTable {
+  Button buttons[kButtonSlots];
+  DialogBox dialog;
+  // Installed by the window layer; null in tests.
+  void (*post_redisplay)(int window) = nullptr;
+  void (*destroy_window)(int window) = nullptr;
+  void (*move_window)(int window, int x, int y) = nullptr;
+};
+
+extern WidgetTable g_widgets;
