@@ -16,10 +16,10 @@ ReportSettings g_report;
 
 namespace {
 
-constexpr int kSelectionLine = 2;
-constexpr int kModeLine = 1;
-constexpr int kFileLine = 0;
-constexpr int kInfoPage = 0;
+constexpr int kSelectionLine = STATUS_PICK;
+constexpr int kModeLine = STATUS_MODE;
+constexpr int kFileLine = STATUS_FILE;
+constexpr int kInfoPage = PAGE_INFO;
 constexpr int kFont = 1;
 constexpr int kNameMax = 64;
 constexpr int kNeighbourMax = 40;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "plot/transform.h"
+#include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/status.h"
 
@@ -189,6 +190,6 @@ void file_status_show() {
   size_t n = strnlen(g_exafs.data_name, sizeof shown - sizeof prefix);
   std::memcpy(shown, g_exafs.data_name, n);
   shown[n] = '\0';
-  status_set(5, prefix, 1, 5);
-  status_append(5, shown, 1, 5);
+  status_set(STATUS_DATA_FILE, prefix, FONT_HELVETICA_12, 5);
+  status_append(STATUS_DATA_FILE, shown, FONT_HELVETICA_12, 5);
 }

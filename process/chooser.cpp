@@ -24,9 +24,9 @@ void run_action(int kind, const char *path) {
   }
   // The results of saving are not reported.
   switch (kind) {
-  case kKindSaveInp: page_save(1, path); break;
-  case kKindSaveInfo: page_save(0, path); break;
-  case kKindSaveFeffOutput: page_save(2, path); break;
+  case kKindSaveInp: page_save(PAGE_INPUT, path); break;
+  case kKindSaveInfo: page_save(PAGE_INFO, path); break;
+  case kKindSaveFeffOutput: page_save(PAGE_FEFF_OUTPUT, path); break;
   default: break; // the answer ends the wait; nothing is loaded or written
   }
 }

@@ -75,10 +75,10 @@ const char *feff_command() {
 void feff_run() {
   // A click while FEFF runs leaves its input alone: "feff.inp" stays the
   // input of the output being shown.
-  if (g_feff.running || page_line_count(1) == 0) return;
+  if (g_feff.running || page_line_count(PAGE_INPUT) == 0) return;
   // page_save writes beside the file and renames, so a failed save leaves
   // the previous "feff.inp" whole.
-  if (!page_save(1, "feff.inp")) return;
+  if (!page_save(PAGE_INPUT, "feff.inp")) return;
   feff_start();
 }
 

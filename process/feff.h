@@ -5,9 +5,10 @@
 #pragma once
 
 #include "process/child.h"
+#include "text/page_ids.h"
 
-constexpr int kFeffOutputPage = 2;
-constexpr int kFeffStatusLine = 6;
+constexpr int kFeffOutputPage = PAGE_FEFF_OUTPUT;
+constexpr int kFeffStatusLine = STATUS_FEFF;
 
 struct FeffRun {
   bool running = false;

@@ -184,13 +184,14 @@ void on_listing_line(int line, int page, int state) {
 }
 
 int key_scroll_page(int panel, int plot) {
-  if (panel == 4) return 0;
-  if (plot || panel == 6 || panel == 2 || panel == 3) return 2;
-  return 1;
+  if (panel == PANEL_INFO_COLUMN) return PAGE_INFO;
+  if (plot || panel == PANEL_PLOT_COLUMN || panel == PANEL_PLOT_TOP || panel == PANEL_PLOT_BOTTOM)
+    return PAGE_FEFF_OUTPUT;
+  return PAGE_INPUT;
 }
 
 void shell_key(int code, int panel, int plot) {
-  if (dialog_is_open() && code != -11 && code != -12) {
+  if (dialog_is_open() && code != SCROLL_PAGE_UP && code != SCROLL_PAGE_DOWN) {
     dialog_key(code);
     return;
   }

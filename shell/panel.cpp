@@ -11,14 +11,14 @@ PanelTable g_panels;
 
 PanelRect panel_rect(int panel, const ViewRecord &r) {
   switch (panel) {
-  case 0:
-  case 2: return {0, 0, r.lo + r.aw + r.cw, r.tb};
-  case 1:
-  case 3: return {0, r.tb + r.ah, r.lo + r.aw + r.cw, r.bb};
-  case 4:
-  case 6: return {r.lo + r.aw, r.tb, r.cw - r.sw, r.ah};
-  case 5:
-  case 7: return {r.lo + r.aw + r.cw - r.sw, r.tb, r.sw, r.ah};
+  case PANEL_STRUCTURE_TOP:
+  case PANEL_PLOT_TOP: return {0, 0, r.lo + r.aw + r.cw, r.tb};
+  case PANEL_STRUCTURE_BOTTOM:
+  case PANEL_PLOT_BOTTOM: return {0, r.tb + r.ah, r.lo + r.aw + r.cw, r.bb};
+  case PANEL_INFO_COLUMN:
+  case PANEL_PLOT_COLUMN: return {r.lo + r.aw, r.tb, r.cw - r.sw, r.ah};
+  case PANEL_INPUT_COLUMN:
+  case PANEL_UNUSED: return {r.lo + r.aw + r.cw - r.sw, r.tb, r.sw, r.ah};
   default: return {0, 0, 0, 0};
   }
 }
@@ -39,19 +39,4 @@ void panel_post(int panel) {
   if (!g_panels.any_created) return;
   int w = panel_window(panel);
   if (w > 0 && g_panels.post_redisplay) g_panels.post_redisplay(w);
-}
-
-WindowGeometry structure_window_geometry(int screen_w, int screen_h) {
-  WindowGeometry g = {50, 50, 900, 500};
-  if (screen_w > 600 && screen_h > 400) {
-    if (g.x + g.width > screen_w) {
-      g.x = 50;
-      g.width = screen_w - 50 - 25;
-    }
-    if (g.y + g.height > screen_h) {
-      g.y = 50;
-      g.height = screen_h - 50 - 50;
-    }
-  }
-  return g;
 }

@@ -42,8 +42,3 @@ int panel_of_window(int window);
 // Posts a redisplay of one panel (the status and page stores' hook, once
 // the panels exist). Nothing happens while no panel exists.
 void panel_post(int panel);
-
-// Placement of the structure window: 900 x 500 at (50, 50), fitted to
-// screens larger than 600 x 400 that it would overrun.
-struct WindowGeometry { int x, y, width, height; };
-WindowGeometry structure_window_geometry(int screen_w, int screen_h);

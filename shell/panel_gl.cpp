@@ -39,8 +39,8 @@ void *glut_font(int code) {
   }
 }
 
-bool is_bottom_bar(int panel) { return panel == 1 || panel == 3; }
-bool is_top_bar(int panel) { return panel == 0 || panel == 2; }
+bool is_bottom_bar(int panel) { return panel == PANEL_STRUCTURE_BOTTOM || panel == PANEL_PLOT_BOTTOM; }
+bool is_top_bar(int panel) { return panel == PANEL_STRUCTURE_TOP || panel == PANEL_PLOT_TOP; }
 
 void post_window(int window) {
   if (window > 0) glutPostWindowRedisplay(window);
@@ -182,7 +182,7 @@ void panel_display() {
 
 void relayout_parent(int panel) {
   // The reshape handler of the panel's window lays everything out again.
-  if (panel == 6 || panel == 7) return; // the plot window has its own
+  if (panel == PANEL_PLOT_COLUMN || panel == PANEL_UNUSED) return; // the plot window has its own
   if (g_view.window > 0) on_reshape(g_view.window_w, g_view.window_h);
 }
 
@@ -245,7 +245,7 @@ void panel_create(int parent_window, ViewRecord *parent_record, int panel) {
     for (int n = 0; n < kStatusCount; n++) g_status.lines[n].in_use = false;
     g_panels.post_redisplay = post_window;
   }
-  if (panel == 5 && parent_record->sw == 0) parent_record->sw = parent_record->cw / 2;
+  if (panel == PANEL_INPUT_COLUMN && parent_record->sw == 0) parent_record->sw = parent_record->cw / 2;
   PanelRect rect = safe_rect(panel, *parent_record);
   int window = glutCreateSubWindow(parent_window, rect.x, rect.y, rect.width, rect.height);
   if (window <= 0) return;

@@ -24,6 +24,7 @@
 #include "process/feff.h"
 #include "shell/file_requests.h"
 #include "shell/trace.h"
+#include "shell/window.h"
 #include "shell/window_gl.h"
 #include "view/render.h"
 #include "view/view.h"
@@ -162,10 +163,10 @@ void create_structure_window() {
   // The column's right panel takes half the column; the left one the rest.
   r.sw = r.cw / 2;
   layout_view_record(&r, g.width, g.height);
-  page_init(0);
-  page_init(1);
-  page_view_setup(0, 4, 8, 17, 1, 16, nullptr);
-  page_view_setup(1, 5, 8, 17, 1, 16, on_listing_line);
+  page_init(PAGE_INFO);
+  page_init(PAGE_INPUT);
+  page_view_setup(PAGE_INFO, PANEL_INFO_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
+  page_view_setup(PAGE_INPUT, PANEL_INPUT_COLUMN, 8, 17, FONT_HELVETICA_12, 16, on_listing_line);
   for (int panel : {0, 1, 4, 5}) panel_create(window, &r, panel);
   int current_menu = glutGetMenu();
   glutSetWindow(panel_window(4));
@@ -176,13 +177,13 @@ void create_structure_window() {
   glutAttachMenu(GLUT_RIGHT_BUTTON);
   if (current_menu > 0) glutSetMenu(current_menu);
   glutSetWindow(window);
-  status_place(0, 1, 5, 17, 2);
-  status_place(1, 0, 5, 17, 0);
-  status_place(2, 1, 5, 17, 0);
-  status_place(3, 0, 5, 17, 2);
+  status_place(STATUS_FILE, PANEL_STRUCTURE_BOTTOM, 5, 17, ALIGN_RIGHT);
+  status_place(STATUS_MODE, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_LEFT);
+  status_place(STATUS_PICK, PANEL_STRUCTURE_BOTTOM, 5, 17, ALIGN_LEFT);
+  status_place(STATUS_VIEW, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_RIGHT);
   inp_compose();
-  page_refresh(1);
-  page_redisplay(1);
+  page_refresh(PAGE_INPUT);
+  page_redisplay(PAGE_INPUT);
 
   build_menu_bar();
 

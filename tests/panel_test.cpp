@@ -10,6 +10,7 @@
 #include "text/page.h"
 #include "text/status.h"
 #include "shell/panel.h"
+#include "shell/window.h"
 #include "view/view_record.h"
 
 namespace {

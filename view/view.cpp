@@ -13,7 +13,7 @@ ViewState g_view;
 PickState g_pick;
 
 namespace {
-constexpr int kViewStatusLine = 3;
+constexpr int kViewStatusLine = STATUS_VIEW;
 }
 
 void view_reset_state() {
