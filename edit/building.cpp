@@ -183,7 +183,7 @@ Vec3 model_point_under_mouse(Vec3 anchor, int x, int y) {
   Camera c = camera();
   // Model -> world as drawn: rotation, then the shift; world -> eye: look-at.
   Vec3 w = vec_sub(vec_add(model_to_view(g_view.rotation, anchor), view_shift()), c.eye);
-  double depth = -vec_dot(c.f, w); // -z of the anchor in eye space, > 0 in front of the eye
+  double depth = vec_dot(c.f, w); // -z of the anchor in eye space, > 0 in front of the eye
   double aw = r.aw > 0 ? r.aw : 1, ah = r.ah > 0 ? r.ah : 1;
   double xn = 2.0 * (x - r.lo) / aw - 1.0;
   double yn = 2.0 * ((g_view.window_h - y) - r.bb) / ah - 1.0;
