@@ -107,7 +107,9 @@ int rewrite_lines(EditOutcome *out) {
 
 void begin_step(const char *name) {
   OperationState &op = g_operation;
-  if (op.dragging) return;
+  // An undo or a menu command in the middle of a drag closes the step;
+  // the rest of the drag then opens a new one.
+  if (op.dragging && undo_is_open()) return;
   undo_moves_begin(name, op.moving.data(), (int)op.moving.size());
   op.dragging = 1;
 }

@@ -234,7 +234,7 @@ TEST_F(ModelDialogsTest, HeaderAndCommentsDialogs) {
   EXPECT_STREQ(d.title, "Edit INP Comments");
   ASSERT_EQ(d.field_count, 15);
   EXPECT_STREQ(d.labels[3], "*");
-  EXPECT_STREQ(d.values[0], " Tetrahedral Zn-N(epsilon) 2.00 A; idealised planar imidazole rings.");
+  EXPECT_STREQ(d.values[0], "Tetrahedral Zn-N(epsilon) 2.00 A; idealised planar imidazole rings.");
   start_from(d);
   type(0, "");
   type(2, "third");

@@ -7,6 +7,7 @@
 #include "edit/model_dialogs.h"
 #include "edit/operation.h"
 #include "edit_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -169,4 +170,22 @@ TEST_F(UndoTest, TheHistoryIsBounded) {
   for (int k = 0; k < 4; k++) right_click(MODE_DELETE, 20 + k);
   EXPECT_LE(undo_bytes(), 2 * one + one / 2);
   EXPECT_GE(undo_count(), 1);
+}
+
+// The text after the edits, saved and read back, composes to the same text
+// (the reader's second title line holds the date of reading).
+TEST_F(UndoTest, EditedTextReadsBackTheSame) {
+  ten_edits();
+  std::vector<std::string> edited = page_text(PAGE_INPUT);
+  std::string path = scratch_dir() + "/edited.inp";
+  ASSERT_EQ(page_save(PAGE_INPUT, path.c_str()), 1);
+  model_reset();
+  selection_reset();
+  ASSERT_EQ(inp_read(path.c_str()), 1);
+  compose_input_page();
+  std::vector<std::string> again = page_text(PAGE_INPUT);
+  ASSERT_EQ(again.size(), edited.size());
+  for (size_t i = 0; i < edited.size(); i++) {
+    if (edited[i].rfind("**    Created by", 0) != 0) EXPECT_EQ(again[i], edited[i]) << i;
+  }
 }
