@@ -366,3 +366,69 @@ TEST_F(OperationTest, SpeedOfADragStepDoesNotDependOnRecomposing) {
   inp_atom_line(1, expected, sizeof expected);
   EXPECT_EQ(page_line_text(PAGE_INPUT, page_find_line(PAGE_INPUT, 0, TAG_ATOM, 1)), std::string(expected));
 }
+
+// Every rotation turns exactly the moving atoms about its pivot: their
+// distances from the pivot stay, every other atom stays in place.
+TEST_F(OperationTest, RotationsTurnOnlyTheMovingAtomsAboutThePivot) {
+  struct Case {
+    int mode;
+    std::vector<int> picks;
+    int pivot_atom; // the atom at the pivot
+    int moved;      // atoms that move (HIS_1 has 9)
+  } cases[] = {
+      {MODE_ROCK, {0, 10, 1}, 0, 9},      {MODE_TWIST, {0, 1}, 0, 9},
+      {MODE_FLAP, {0, 10, 1, 2}, 0, 9},   {MODE_FLAP, {0, 10, 1}, 0, 9},
+      {MODE_SIDE_TILT, {0, 1}, 0, 9},     {MODE_FRONT_TILT, {0, 1}, 0, 9},
+      {MODE_TILT, {0, 1}, 0, 9},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " with " + std::to_string(c.picks.size()) + " picks");
+    load_example();
+    g_operation = OperationState();
+    for (int a : c.picks) selection_press(1, a, 0);
+    EditOutcome out;
+    enter(c.mode, &out);
+    ASSERT_EQ(g_operation.valid, 1);
+    ASSERT_EQ(g_operation.stuck, STUCK_NONE);
+    Vec3 pivot = atom_pos(c.pivot_atom);
+    EXPECT_NEAR(vec_length(vec_sub(g_operation.pivot, pivot)), 0, 1e-6);
+    std::vector<Vec3> start;
+    for (int a = 0; a < g_model.atoms.count; a++) start.push_back(atom_pos(a));
+    drag(c.mode, 90);
+    int moved = 0;
+    for (int a = 0; a < g_model.atoms.count; a++) {
+      double shift = vec_length(vec_sub(atom_pos(a), start[a]));
+      if (shift > 1e-6) moved++;
+      EXPECT_NEAR(vec_length(vec_sub(atom_pos(a), pivot)), vec_length(vec_sub(start[a], pivot)), 1e-5) << a;
+      if (a < 1 || a > 9) {
+        EXPECT_EQ(shift, 0.0) << a;
+      }
+    }
+    // "Twist" turns the ring about the zinc-NE2 line: NE2 itself stays.
+    EXPECT_EQ(moved, c.mode == MODE_TWIST ? 8 : c.moved);
+  }
+}
+
+// "Tilt" turns about an axis perpendicular to the bond and to the screen's
+// horizontal at entry: with the view unturned, a bond along y tilts in the
+// x-y plane.
+TEST_F(OperationTest, TiltFollowsTheScreenAtEntry) {
+  int p = g_model.atoms.items[0].potential;
+  int a = atom_add(p, 0, 10, 0, 0, "A", 0), b = atom_add(p, 0, 11.5, 0, 0, "B", 0);
+  pick_atoms({a, b});
+  EditOutcome out;
+  enter(MODE_TILT, &out);
+  drag(MODE_TILT, 100);
+  EXPECT_NEAR(atom_pos(b).z, 0.0, 1e-6);
+  EXPECT_GT(std::fabs(atom_pos(b).x), 0.1);
+
+  // With the view turned a quarter about y, the screen's horizontal is the
+  // model's z: the bond tilts in the y-z plane.
+  operation_event(MODE_TILT, EDIT_LEAVE, -1, -1, -1, -1, settings, &out);
+  operation_reset_to_start(&out);
+  g_view.rotation = quat_from_axis_angle({0, 1, 0}, (float)(kPi / 2));
+  enter(MODE_TILT, &out);
+  drag(MODE_TILT, 100);
+  EXPECT_NEAR(atom_pos(b).x, 0.0, 1e-6);
+  EXPECT_GT(std::fabs(atom_pos(b).z), 0.1);
+}
