@@ -124,9 +124,28 @@ void keep_flags(Bond &b, const Bond &from) { b.selected = from.selected; b.highl
 void keep_flags(Potential &, const Potential &) {}
 void keep_flags(Group &, const Group &) {}
 
-template <typename T> bool same(const T &a, const T &b) {
-  T x = masked(a), y = masked(b);
-  return std::memcmp(&x, &y, sizeof x) == 0;
+// Field by field: the padding of a copied record need not be copied. A
+// record that gains a field must be compared here too.
+static_assert(sizeof(Atom) == 64 && sizeof(Bond) == 40 && sizeof(Potential) == 48 && sizeof(Group) == 36,
+              "compare the new record field in same()");
+bool same_vec(const Vec3f &a, const Vec3f &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(const Atom &a, const Atom &b) {
+  return a.potential == b.potential && a.seq == b.seq && same_vec(a.pos, b.pos) && same_vec(a.ref_pos, b.ref_pos) &&
+         std::memcmp(a.label, b.label, sizeof a.label) == 0 && a.group == b.group && a.hidden == b.hidden &&
+         a.hide_reason == b.hide_reason;
+}
+bool same(const Bond &a, const Bond &b) {
+  return a.atom_a == b.atom_a && a.atom_b == b.atom_b && a.seq_a == b.seq_a && a.seq_b == b.seq_b && a.seq == b.seq &&
+         a.hidden == b.hidden && a.hide_reason == b.hide_reason && a.two_tone == b.two_tone;
+}
+bool same(const Potential &a, const Potential &b) {
+  return a.element == b.element && a.ipot == b.ipot && a.ipot_all == b.ipot_all &&
+         std::memcmp(a.label, b.label, sizeof a.label) == 0 && a.hidden == b.hidden && a.hide_reason == b.hide_reason &&
+         a.central == b.central && a.use_count == b.use_count;
+}
+bool same(const Group &a, const Group &b) {
+  return std::memcmp(a.name, b.name, sizeof a.name) == 0 && a.seq == b.seq && a.hidden == b.hidden &&
+         a.hide_reason == b.hide_reason && a.member_count == b.member_count;
 }
 
 // Output numbers of a record as NumberChange keeps them, and the record
