@@ -1,4 +1,372 @@
-// Model edit dialogs (see model_dialogs.h). The descriptions and checks of
-// each dialog come here; until they do, the menus' dialog requests are
-// ignored by the shell.
 #include "edit/model_dialogs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "edit/report.h"
+#include "edit/undo.h"
+#include "model/elements.h"
+#include "model/model.h"
+
+ModelDialogState g_model_dialogs;
+
+namespace {
+
+constexpr int kCardChars = 60;  // header cards hold 60 characters, the title 80
+
+bool potential_ok(int p) { return p >= 0 && p < g_model.potentials.count; }
+bool group_ok(int g) { return g >= 0 && g < g_model.groups.count; }
+bool atom_ok(int a) { return a >= 0 && a < g_model.atoms.count; }
+
+// Copies at most capacity - 1 characters: texts longer than a field are cut.
+void copy_cut(char *dest, int capacity, const char *src) {
+  int n = 0;
+  if (src)
+    for (; n < capacity - 1 && src[n]; n++) dest[n] = src[n];
+  dest[n] = '\0';
+}
+
+const char *skip_blanks(const char *text) {
+  while (*text == ' ' || *text == '\t') text++;
+  return text;
+}
+
+// The first word of text (leading blanks skipped, cut at the next blank):
+// labels and names are single tokens in the FEFF input, so a blank would
+// split them when the file is read back.
+void first_word(char *out, int capacity, const char *text) {
+  text = skip_blanks(text);
+  int n = 0;
+  while (n < capacity - 1 && text[n] && text[n] != ' ' && text[n] != '\t') {
+    out[n] = text[n];
+    n++;
+  }
+  out[n] = '\0';
+}
+
+// Blanks removed at both ends.
+void trimmed(char *out, int capacity, const char *text) {
+  copy_cut(out, capacity, skip_blanks(text));
+  int n = (int)std::strlen(out);
+  while (n > 0 && (out[n - 1] == ' ' || out[n - 1] == '\t')) out[--n] = '\0';
+}
+
+const char *group_name(int g) { return group_ok(g) ? g_model.groups.items[g].name : ""; }
+
+// The potential that the potential lists show with menu number n.
+int potential_by_menu_number(int n) {
+  for (int p = 1; p < g_model.potentials.count; p++) {
+    const Potential &pot = g_model.potentials.items[p];
+    if (pot.ipot_all == n && pot.ipot_all >= 0 && !(pot.hidden == 1 && pot.hide_reason == 0)) return p;
+  }
+  return -1;
+}
+
+// The group whose whole name equals the text, ignoring case and the blanks
+// around it; "None" is group 0. Deleted groups are not offered.
+int group_by_name(const char *text) {
+  char name[kFieldChars];
+  trimmed(name, sizeof name, text);
+  if (!name[0]) return -1;
+  for (int g = 0; g < g_model.groups.count; g++) {
+    const Group &r = g_model.groups.items[g];
+    if (g > 0 && r.hidden == 1 && r.hide_reason == 0) continue;
+    if (strcasecmp(r.name, name) == 0) return g;
+  }
+  return -1;
+}
+
+// Renumbering after a potential or atom change, keeping the current
+// potential and group even while no written atom uses them (a potential
+// just created has none yet).
+void renumber_keeping_current() {
+  int potential = g_model.current_potential, group = g_model.current_group;
+  model_renumber_visible();
+  g_model.current_potential = potential;
+  g_model.current_group = group;
+}
+
+void accepted(int menus) {
+  EditOutcome &o = g_model_dialogs.outcome;
+  o = EditOutcome();
+  o.input_changed = 1;
+  o.menus_changed = menus;
+  o.mode_status = 1;
+  o.redraw = 1;
+}
+
+int refused_count(const int *errors, int count) {
+  int n = 0;
+  for (int i = 0; i < count; i++) n += errors[i] ? 1 : 0;
+  return n;
+}
+
+void header_field(ModelDialog *d, int i, const char *label, const char *value, const char *default_value) {
+  model_dialog_field(d, i, label, value, default_value);
+}
+
+} // namespace
+
+void model_dialog_init(ModelDialog *d, int kind, const char *title, int field_chars, int field_count,
+                       ModelDialogCheck check) {
+  std::memset(d, 0, sizeof *d);
+  d->kind = kind;
+  copy_cut(d->title, sizeof d->title, title);
+  d->field_chars = field_chars;
+  d->field_count = field_count < kDialogFieldMax ? field_count : kDialogFieldMax;
+  d->x = 150;
+  d->y = 85;
+  d->check = check;
+}
+
+void model_dialog_field(ModelDialog *d, int i, const char *label, const char *value, const char *default_value) {
+  if (i < 0 || i >= kDialogFieldMax) return;
+  copy_cut(d->labels[i], kFieldChars, label);
+  copy_cut(d->values[i], kFieldChars, value);
+  copy_cut(d->defaults[i], kFieldChars, default_value);
+}
+
+int dialog_read_number(const char *text, double *value) {
+  text = skip_blanks(text);
+  if (!*text) return 0;
+  char *end = nullptr;
+  double v = std::strtod(text, &end);
+  if (end == text || !std::isfinite(v)) return 0;
+  end = const_cast<char *>(skip_blanks(end));
+  if (*end) return 0;
+  *value = v;
+  return 1;
+}
+
+void model_dialog_flat_values(const ModelDialog &d, char *out, int stride) {
+  std::memset(out, 0, (size_t)d.field_count * stride + 1);
+  for (int i = 0; i < d.field_count; i++) std::strncpy(out + (size_t)i * stride, d.values[i], stride);
+}
+
+void model_dialog_pointers(const ModelDialog &d, const char **labels, const char **defaults) {
+  for (int i = 0; i < d.field_count; i++) {
+    labels[i] = d.labels[i];
+    defaults[i] = d.defaults[i];
+  }
+}
+
+// ---- header and comments ----
+
+int model_dialog_header(ModelDialog *d) {
+  const InpHeader &h = g_inp_header;
+  InpHeader def;
+  inp_header_fill_default(&def, "default");
+  model_dialog_init(d, MODEL_DIALOG_HEADER, "Edit INP Header", 60, 7, check_header);
+  header_field(d, 0, "TITLE", h.title, h.title);
+  header_field(d, 1, "HOLE", h.hole, def.hole);
+  header_field(d, 2, "CONTROL", h.control, def.control);
+  header_field(d, 3, "DEBYE", h.debye, def.debye);
+  header_field(d, 4, "CRITERIA", h.criteria, def.criteria);
+  header_field(d, 5, "NLEG", h.nleg, def.nleg);
+  header_field(d, 6, "RMAX", h.rmax, def.rmax);
+  return 1;
+}
+
+int check_header(int count, char (*values)[kFieldChars], int *errors) {
+  g_model_dialogs.outcome = EditOutcome();
+  if (count < 7) return 0;
+  InpHeader &h = g_inp_header;
+  undo_begin("Edit Header");
+  copy_cut(h.title, sizeof h.title, values[0]);
+  char *cards[6] = {h.hole, h.control, h.debye, h.criteria, h.nleg, h.rmax};
+  for (int i = 0; i < 6; i++) copy_cut(cards[i], kCardChars + 1, values[i + 1]);
+  undo_commit();
+  accepted(0);
+  return 0;
+}
+
+int model_dialog_comments(ModelDialog *d) {
+  model_dialog_init(d, MODEL_DIALOG_COMMENTS, "Edit INP Comments", 80, kInpCommentSlots, check_comments);
+  for (int i = 0; i < kInpCommentSlots; i++) model_dialog_field(d, i, "*", g_inp_header.comments[i], "");
+  return 1;
+}
+
+int check_comments(int count, char (*values)[kFieldChars], int *errors) {
+  g_model_dialogs.outcome = EditOutcome();
+  InpHeader &h = g_inp_header;
+  undo_begin("Edit Comments");
+  int last = 0;
+  for (int i = 0; i < kInpCommentSlots; i++) {
+    copy_cut(h.comments[i], sizeof h.comments[i], i < count ? values[i] : "");
+    if (h.comments[i][0]) last = i + 1;
+  }
+  // The slots in use run up to the last text given; later comments read
+  // from a file then go after them.
+  h.comment_count = last;
+  undo_commit();
+  accepted(0);
+  return 0;
+}
+
+// ---- atom ----
+
+int model_dialog_atom(int atom, ModelDialog *d) {
+  char potential[16], x[32], y[32], z[32];
+  g_model_dialogs.atom = atom_ok(atom) ? atom : -1;
+  const char *label, *group;
+  if (g_model_dialogs.atom < 0) {
+    int p = g_model.current_potential;
+    // The menu number: the one the check looks up, so "OK" without changes
+    // keeps the potential (the output number differs for unused ones).
+    std::snprintf(potential, sizeof potential, "%i", potential_ok(p) ? g_model.potentials.items[p].ipot_all : 0);
+    int element = potential_ok(p) ? g_model.potentials.items[p].element : 0;
+    label = g_elements.entries[element].symbol;
+    std::snprintf(x, sizeof x, "%.4f", 0.0);
+    std::snprintf(y, sizeof y, "%.4f", 0.0);
+    std::snprintf(z, sizeof z, "%.4f", 0.0);
+    group = group_name(g_model.current_group);
+    model_dialog_init(d, MODEL_DIALOG_ATOM, "New Atom", 40, 6, check_atom);
+  } else {
+    const Atom &a = g_model.atoms.items[atom];
+    std::snprintf(potential, sizeof potential, "%i",
+                  potential_ok(a.potential) ? g_model.potentials.items[a.potential].ipot_all : 0);
+    label = a.label;
+    std::snprintf(x, sizeof x, "%.4f", a.pos.x);
+    std::snprintf(y, sizeof y, "%.4f", a.pos.y);
+    std::snprintf(z, sizeof z, "%.4f", a.pos.z);
+    group = group_name(a.group);
+    model_dialog_init(d, MODEL_DIALOG_ATOM, "Edit Atom", 40, 6, check_atom);
+  }
+  const char *labels[6] = {"Potential:", "Label:", "x:", "y:", "z:", "Group:"};
+  const char *texts[6] = {potential, label, x, y, z, group};
+  for (int i = 0; i < 6; i++) model_dialog_field(d, i, labels[i], texts[i], texts[i]);
+  return 1;
+}
+
+int check_atom(int count, char (*values)[kFieldChars], int *errors) {
+  g_model_dialogs.outcome = EditOutcome();
+  if (count < 6) return 1;
+  for (int i = 0; i < 6; i++) errors[i] = 0;
+
+  int potential = -1;
+  char *end = nullptr;
+  const char *text = skip_blanks(values[0]);
+  long n = std::strtol(text, &end, 10);
+  if (end != text && *skip_blanks(end) == '\0' && n >= 0 && n < 1000000) potential = potential_by_menu_number((int)n);
+  if (potential < 0) errors[0] = 1;
+
+  char label[kFieldChars];
+  first_word(label, sizeof label, values[1]);
+  if (!label[0]) errors[1] = 1;
+
+  double xyz[3] = {0, 0, 0};
+  for (int i = 0; i < 3; i++)
+    if (!dialog_read_number(values[2 + i], &xyz[i]) || xyz[i] > 1000.0 || xyz[i] < -1000.0) errors[2 + i] = 1;
+
+  int group = group_by_name(values[5]);
+  if (group < 0) errors[5] = 1;
+
+  int refused = refused_count(errors, 6);
+  if (refused) return refused;
+
+  int atom = g_model_dialogs.atom;
+  if (atom_ok(atom)) {
+    undo_begin("Edit Atom");
+    atom_edit(atom, potential, xyz[0], xyz[1], xyz[2], label, group);
+  } else {
+    undo_begin("New Atom");
+    atom_add(potential, xyz[0], xyz[1], xyz[2], 0, label, group);
+  }
+  // The atom may start or stop the use of a potential or group.
+  renumber_keeping_current();
+  undo_commit();
+  accepted(EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS);
+  return 0;
+}
+
+// ---- potential ----
+
+int model_dialog_potential(int create, ModelDialog *d) {
+  g_model_dialogs.potential_create = create ? 1 : 0;
+  if (create) {
+    model_dialog_init(d, MODEL_DIALOG_POTENTIAL, "Create Potential", 40, 2, check_potential);
+    model_dialog_field(d, 0, "Element:", "", "Fe");
+    model_dialog_field(d, 1, "Label:", "", "Fe");
+  } else {
+    int p = g_model.current_potential;
+    int element = potential_ok(p) ? g_model.potentials.items[p].element : 0;
+    const char *symbol = g_elements.entries[element].symbol;
+    model_dialog_init(d, MODEL_DIALOG_POTENTIAL, "Edit Current Potential", 40, 2, check_potential);
+    model_dialog_field(d, 0, "Element:", symbol, symbol);
+    model_dialog_field(d, 1, "Label:", potential_ok(p) ? g_model.potentials.items[p].label : "", symbol);
+  }
+  return 1;
+}
+
+int check_potential(int count, char (*values)[kFieldChars], int *errors) {
+  g_model_dialogs.outcome = EditOutcome();
+  if (count < 2) return 1;
+  errors[0] = errors[1] = 0;
+  char symbol[kFieldChars];
+  trimmed(symbol, sizeof symbol, values[0]);
+  int length = (int)std::strlen(symbol);
+  int z = length == 1 || length == 2 ? element_from_text(symbol, 0) : 0;
+  if (z <= 0 || z >= kElementCount) errors[0] = 1;
+  char label[kFieldChars];
+  first_word(label, sizeof label, values[1]);
+  if (!label[0]) errors[1] = 1;
+  int refused = refused_count(errors, 2);
+  if (refused) return refused;
+
+  if (g_model_dialogs.potential_create) {
+    undo_begin("Create Potential");
+    int p = potential_add(z, label, 0);
+    if (p > 0) g_model.current_potential = p;
+  } else {
+    undo_begin("Edit Potential");
+    potential_edit(g_model.current_potential, z, label, 1);
+  }
+  renumber_keeping_current();
+  undo_commit();
+  accepted(EDIT_MENUS_POTENTIALS);
+  return 0;
+}
+
+// ---- group ----
+
+int model_dialog_group(int create, ModelDialog *d) {
+  if (!create && (g_model.current_group <= 0 || !group_ok(g_model.current_group))) return 0;
+  g_model_dialogs.group_create = create ? 1 : 0;
+  if (create) {
+    char name[32];
+    std::snprintf(name, sizeof name, "GROUP_%i", g_model.groups.count);
+    model_dialog_init(d, MODEL_DIALOG_GROUP, "Create Group", 40, 1, check_group);
+    model_dialog_field(d, 0, "New Group:", "", name);
+  } else {
+    const char *name = group_name(g_model.current_group);
+    char label[kFieldChars];
+    std::snprintf(label, sizeof label, "%s:", name);
+    model_dialog_init(d, MODEL_DIALOG_GROUP, "Rename Group", 40, 1, check_group);
+    model_dialog_field(d, 0, label, name, name);
+  }
+  return 1;
+}
+
+int check_group(int count, char (*values)[kFieldChars], int *errors) {
+  g_model_dialogs.outcome = EditOutcome();
+  if (count < 1) return 1;
+  char name[kFieldChars];
+  first_word(name, sizeof name, values[0]);
+  errors[0] = name[0] ? 0 : 1;
+  if (errors[0]) return 1;
+  if (g_model_dialogs.group_create) {
+    undo_begin("Create Group");
+    int g = group_add(name);
+    if (g > 0) g_model.current_group = g;
+  } else {
+    if (!group_ok(g_model.current_group) || g_model.current_group == 0) return 0;
+    undo_begin("Rename Group");
+    group_rename(g_model.current_group, name);
+  }
+  undo_commit();
+  accepted(EDIT_MENUS_GROUPS);
+  return 0;
+}

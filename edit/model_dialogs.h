@@ -1,16 +1,100 @@
-// The dialogs that edit the model (header, comments, atom, potential,
-// group): what each shows and the check that accepts or refuses its fields.
-// The shell's dialog toolkit shows them; nothing here draws.
+// The dialogs that edit the model: the FEFF header cards, the comment
+// lines, one atom (new or existing), one potential (new or the current
+// one), one group (new, or a new name for the current one), and the
+// one-field "Set Value..." form of the geometric operations
+// (operation.h). This file describes each dialog (title, width, labels,
+// starting and "Default" texts) and holds the checks that run on "OK": a
+// check either refuses, flagging the wrong fields (it returns their number,
+// > 0, and the dialog stays open), or applies the values to the model as one
+// undo step and returns 0 (the dialog closes). Nothing of the model changes
+// before an accepted "OK".
+//
+// How the shell calls it (the toolkit opens the window):
+//   ModelDialog d;
+//   if (!dialog_is_open() && model_dialog_atom(atom, &d)) {   // or _header, ...
+//     char flat[kDialogFieldMax * 80 + 1]; const char *labels[20], *defaults[20];
+//     model_dialog_flat_values(d, flat, 80);
+//     model_dialog_pointers(d, labels, defaults);
+//     dialog_open(1, shell_model_check, d.title, d.field_chars, d.field_count, flat,
+//                 labels, defaults, nullptr, structure window, &g_view.record, d.x, d.y);
+//   }
+// where shell_model_check(n, v, e) calls d.check(n, v, e) (remembered from
+// the description) and, when it returned 0, applies g_model_dialogs.outcome
+// as after any edit handler. The check functions have the toolkit's
+// DialogCheck shape.
 #pragma once
 
 #include "text/field.h"
 
-// Kinds of model dialog the menus and the building modes ask for.
+#include "edit/edit.h"
+#include "files/inp.h"
+
+// Fields of one dialog (the toolkit's kFieldCount).
+constexpr int kDialogFieldMax = kFieldCount;
+
+typedef int (*ModelDialogCheck)(int count, char (*values)[kFieldChars], int *errors);
+
 enum ModelDialogKind {
-  DIALOG_NONE = 0,
-  DIALOG_POTENTIAL,   // value: potential index, 0 for a new one
-  DIALOG_GROUP,       // value: group index, 0 for a new one
-  DIALOG_HEADER,
-  DIALOG_COMMENTS,
-  DIALOG_ATOM,        // value: atom index, -1 for a new one
+  MODEL_DIALOG_NONE = 0,
+  MODEL_DIALOG_HEADER,
+  MODEL_DIALOG_COMMENTS,
+  MODEL_DIALOG_ATOM,
+  MODEL_DIALOG_POTENTIAL,
+  MODEL_DIALOG_GROUP,
+  MODEL_DIALOG_VALUE, // "Set Value..." of the geometric operations
 };
+
+struct ModelDialog {
+  int kind;
+  char title[64];
+  int field_chars;  // width of the fields in characters
+  int field_count;
+  char labels[kDialogFieldMax][kFieldChars];
+  char values[kDialogFieldMax][kFieldChars];   // starting texts
+  char defaults[kDialogFieldMax][kFieldChars]; // what "Default" puts back
+  int x, y;         // position in the structure window
+  ModelDialogCheck check;
+};
+
+// What the dialogs keep between opening and "OK", and what the last
+// accepted check asks of the shell.
+struct ModelDialogState {
+  int atom = -1;            // atom dialog: the atom edited, -1 = a new atom
+  int potential_create = 1; // potential dialog: 1 create, 0 edit the current one
+  int group_create = 1;     // group dialog: 1 create, 0 rename the current one
+  EditOutcome outcome;
+};
+
+extern ModelDialogState g_model_dialogs;
+
+// Descriptions. Each returns 1 and fills *d, or 0 when there is nothing to
+// open ("Rename Group" while the current group is "None"). Describing sets
+// the dialog-wide state above for the check of that dialog only.
+int model_dialog_header(ModelDialog *d);
+int model_dialog_comments(ModelDialog *d);
+// atom < 0 or not an atom index: "New Atom"; otherwise "Edit Atom".
+int model_dialog_atom(int atom, ModelDialog *d);
+int model_dialog_potential(int create, ModelDialog *d);
+int model_dialog_group(int create, ModelDialog *d);
+
+// The checks: field texts and error flags in, refused-field count out
+// (0 = accepted and applied, g_model_dialogs.outcome filled).
+int check_header(int count, char (*values)[kFieldChars], int *errors);
+int check_comments(int count, char (*values)[kFieldChars], int *errors);
+int check_atom(int count, char (*values)[kFieldChars], int *errors);
+int check_potential(int count, char (*values)[kFieldChars], int *errors);
+int check_group(int count, char (*values)[kFieldChars], int *errors);
+
+// The starting texts laid out one after another every `stride` characters
+// (the toolkit's dialog_prepare reads them that way); out needs
+// field_count * stride + 1 characters.
+void model_dialog_flat_values(const ModelDialog &d, char *out, int stride);
+void model_dialog_pointers(const ModelDialog &d, const char **labels, const char **defaults);
+
+// Helpers shared with the operations' value dialog.
+void model_dialog_init(ModelDialog *d, int kind, const char *title, int field_chars, int field_count,
+                       ModelDialogCheck check);
+void model_dialog_field(ModelDialog *d, int i, const char *label, const char *value, const char *default_value);
+// A decimal number filling the whole text (blanks around it allowed);
+// 0 when the text is no number.
+int dialog_read_number(const char *text, double *value);

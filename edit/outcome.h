@@ -12,9 +12,27 @@ enum ModeRequest {
   MODE_REQUEST_AGAIN = 2,
 };
 
-struct EditOutcome {
-  int redraw = 0;         // the structure window is to be redrawn
-  int mode_request = MODE_REQUEST_NONE;
-  int input_changed = 0;  // the FEFF input page is to be composed again
-  int menus_changed = 0;  // the potential and group lists are to be rebuilt
+// Bits of EditOutcome::menus_changed.
+enum EditMenuChange {
+  EDIT_MENUS_POTENTIALS = 1, // rebuild_potential_menus
+  EDIT_MENUS_GROUPS = 2,     // rebuild_group_menus and remark them
 };
+
+// Which dialog the shell is asked to open (model_dialogs.h describes it).
+enum EditDialogRequest {
+  EDIT_DIALOG_NONE = 0,
+  EDIT_DIALOG_ATOM = 1, // dialog_atom: the atom, -1 for "New Atom"
+};
+
+struct EditOutcome {
+  int redraw = 0;         // redisplay the structure window
+  int mode_request = MODE_REQUEST_NONE;
+  int input_changed = 0;  // the FEFF text page must be composed again
+  int input_lines = 0;    // lines of the FEFF text page were rewritten in place:
+                          // page_refresh and page_redisplay of that page suffice
+  int menus_changed = 0;  // EditMenuChange bits
+  int mode_status = 0;    // status line 1 (mode, potential, group, undo) to be rewritten
+  int open_dialog = 0;    // EditDialogRequest
+  int dialog_atom = -1;
+};
+

@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "edit/undo.h"
 #include "model/model.h"
 #include "model/naming.h"
 #include "model/vecmath.h"
@@ -81,10 +83,18 @@ bool bond_joins(int bond, int a, int b) {
   return (r.atom_a == a && r.atom_b == b) || (r.atom_a == b && r.atom_b == a);
 }
 
-void info_page_distances(const int *sel, int nsel) {
+// known_bonds: the centre's visible bonds looked up by the caller (nb of
+// them), or null to look them up here.
+void info_page_distances(const int *sel, int nsel, const int *known_bonds, int known_count) {
   int m = sel[0];
   int bonds[kNeighbourMax];
-  int nb = bonds_of_atom(m, bonds, kNeighbourMax, 1);
+  int nb;
+  if (known_bonds) {
+    nb = known_count < kNeighbourMax ? known_count : kNeighbourMax;
+    for (int k = 0; k < nb; k++) bonds[k] = known_bonds[k];
+  } else {
+    nb = bonds_of_atom(m, bonds, kNeighbourMax, 1);
+  }
 
   add_line_f(5, -1, 0, "ATOM %s : ", name_of(m).text);
   add_line_f(5, -1, 0, " ");
@@ -285,6 +295,12 @@ void report_mode() {
   status_append(kModeLine, " | ", kFont, 2);
   status_append(kModeLine, "Group = ", kFont, 1);
   status_append(kModeLine, group_name(g_model.current_group), kFont, 1);
+  // What the "Undo|Redo" button would do next.
+  for (const char *next : {undo_next_name(), redo_next_name()}) {
+    if (!next[0]) continue;
+    status_append(kModeLine, " | ", kFont, 2);
+    status_append(kModeLine, next, kFont, 3);
+  }
   status_redisplay(kModeLine);
 }
 
@@ -294,7 +310,9 @@ void info_page_clear() {
   page_redisplay(kInfoPage);
 }
 
-void info_page_refresh(const int *sel, int nsel) {
+void info_page_refresh(const int *sel, int nsel) { info_page_refresh_bonds(sel, nsel, nullptr, 0); }
+
+void info_page_refresh_bonds(const int *sel, int nsel, const int *bonds, int nb) {
   page_free(kInfoPage);
   if (nsel > kMaxPicks) nsel = kMaxPicks;
   bool usable = nsel > 0;
@@ -303,7 +321,7 @@ void info_page_refresh(const int *sel, int nsel) {
     if (g_report.info_kind == INFO_NEAREST_ATOMS)
       info_page_nearest(sel, nsel);
     else
-      info_page_distances(sel, nsel);
+      info_page_distances(sel, nsel, bonds, nb);
   }
   page_refresh(kInfoPage);
   page_redisplay(kInfoPage);

@@ -38,6 +38,10 @@ void report_mode();
 
 // The info page (text page 0)
 void info_page_refresh(const int *sel, int nsel);
+// The same with the first pick's visible bonds (bonds_of_atom, mode 1, at
+// most 40) given: the geometric operations look them up once per mode entry
+// so that a drag step costs no scan of the bond table.
+void info_page_refresh_bonds(const int *sel, int nsel, const int *bonds, int nb);
 void info_page_clear();
 
 // The reports a selection change asks for (status line 2, the info page).

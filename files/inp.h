@@ -48,3 +48,9 @@ int inp_read(const char *path);
 // Appends the complete FEFF input text of the model to page 1. Callers that
 // rebuild the page free it first.
 void inp_compose();
+// The ATOMS line of one atom as inp_compose writes it, for callers that
+// rewrite single lines of page 1 after moving atoms. out needs
+// kInpAtomLineSize characters (a coordinate beyond 1e9 A widens its field).
+// Returns the length, 0 (and "") for an atom out of range or a short buffer.
+constexpr int kInpAtomLineSize = 256;
+int inp_atom_line(int atom, char *out, int size);

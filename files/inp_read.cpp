@@ -244,7 +244,9 @@ void inp_parse_line(char *line) {
   const char *p = line;
   while (is_blank(*p)) p++;
   if (*p == '*') {
-    if (r.section == kSectionNone || r.section == kSectionHeader) inp_header_add_comment(p + 1);
+    // The composer writes "* <comment>": its blank is not part of the
+    // comment, or every save and read would add one.
+    if (r.section == kSectionNone || r.section == kSectionHeader) inp_header_add_comment(p[1] == ' ' ? p + 2 : p + 1);
     return;
   }
 

@@ -103,6 +103,35 @@ struct GroupRun {
 
 } // namespace
 
+int inp_atom_line(int atom, char *out, int size) {
+  if (size < kInpAtomLineSize || atom < 0 || atom >= g_model.atoms.count) {
+    if (size > 0) out[0] = '\0';
+    return 0;
+  }
+  const Atom &a = g_model.atoms.items[atom];
+  const Table<Potential> &pots = g_model.potentials;
+  assert(a.potential >= 0 && a.potential < pots.count);
+  // Layout "%10.5f %10.5f %10.5f %5d %-20.9s": x, y, z, ipot, label
+  // without leading blanks.
+  char *q = out;
+  q = put_coordinate(q, a.pos.x);
+  *q++ = ' ';
+  q = put_coordinate(q, a.pos.y);
+  *q++ = ' ';
+  q = put_coordinate(q, a.pos.z);
+  *q++ = ' ';
+  q = put_int(q, pots.items[a.potential].ipot, 5);
+  *q++ = ' ';
+  // A PDB atom name keeps its leading blank in the model (" CA "); FEFF and
+  // this reader take the tag as one token, so it is written without it and
+  // the text reads back as written.
+  const char *tag = a.label;
+  while (*tag == ' ') tag++;
+  q = put_padded(q, tag, 9, 20);
+  *q = '\0';
+  return (int)(q - out);
+}
+
 void inp_compose() {
   const int p = kInpPage;
   const InpHeader &h = g_inp_header;
@@ -187,27 +216,8 @@ void inp_compose() {
   const Table<Atom> &atoms = g_model.atoms;
   page_set_defaults(p, 3, -1, 1);
   for (int i = 0; i < atoms.count; i++) {
-    const Atom &a = atoms.items[i];
-    if (a.seq < 0) continue;
-    assert(a.potential >= 0 && a.potential < pots.count);
-    // Layout "%10.5f %10.5f %10.5f %5d %-20.9s": x, y, z, ipot, label
-    // without leading blanks.
-    char *q = text;
-    q = put_coordinate(q, a.pos.x);
-    *q++ = ' ';
-    q = put_coordinate(q, a.pos.y);
-    *q++ = ' ';
-    q = put_coordinate(q, a.pos.z);
-    *q++ = ' ';
-    q = put_int(q, pots.items[a.potential].ipot, 5);
-    *q++ = ' ';
-    // A PDB atom name keeps its leading blank in the model (" CA "); FEFF and
-    // this reader take the tag as one token, so it is written without it and
-    // the text reads back as written.
-    const char *tag = a.label;
-    while (*tag == ' ') tag++;
-    q = put_padded(q, tag, 9, 20);
-    *q = '\0';
+    if (atoms.items[i].seq < 0) continue;
+    inp_atom_line(i, text, sizeof text);
     page_set_data_defaults(p, 1, i);
     page_add_line(p, text);
   }

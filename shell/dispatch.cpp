@@ -87,11 +87,19 @@ int select_atoms_event(int event, int kind, int index) {
 // Carries out what an editing handler asked for, except the mode change,
 // which waits for the end of the dispatch.
 void apply_outcome(const EditOutcome &outcome) {
-  if (outcome.menus_changed) {
-    rebuild_potential_menus();
+  if (outcome.menus_changed & EDIT_MENUS_POTENTIALS) rebuild_potential_menus();
+  if (outcome.menus_changed & EDIT_MENUS_GROUPS) {
     rebuild_group_menus();
+    remark_group_menus();
   }
-  if (outcome.input_changed) rebuild_input_page();
+  if (outcome.input_changed) {
+    rebuild_input_page();
+  } else if (outcome.input_lines) {
+    page_refresh(PAGE_INPUT);
+    page_redisplay(PAGE_INPUT);
+  }
+  if (outcome.mode_status) report_mode();
+  if (outcome.redraw) redisplay_structure();
   if (outcome.mode_request != MODE_REQUEST_NONE) g_shell.mode_request = outcome.mode_request;
 }
 
@@ -130,7 +138,8 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
     result = select_atoms_event(event, g_pick.result.kind, index);
   } else if (mode >= MODE_LENGTH && mode <= MODE_TILT) {
     EditOutcome outcome;
-    result = operation_event(mode, event, state, x, y, index, &outcome);
+    result = operation_event(mode, event, state, x, y, index,
+                             OperationSettings{g_editor.move_group, g_editor.show_vector}, &outcome);
     apply_outcome(outcome);
   } else if (mode >= MODE_ADD_ATOMS && mode <= MODE_EDIT_ATOM) {
     EditOutcome outcome;

@@ -173,9 +173,18 @@ TEST_F(ShellFixture, GroupListsShowTheCurrentGroupInCapitals) {
 }
 
 TEST_F(ShellFixture, OperationsMenuSwitchesModeAndNamesTheButton) {
+  // Without picks the operation cannot start: back to "Select Atoms".
+  MenuActions none;
+  menu_choose(MENU_OPERATIONS, 2, &none); // Rock
+  EXPECT_EQ(MODE_ROCK, g_editor.op_mode);
+  EXPECT_EQ(MODE_SELECT, g_editor.mode);
+  // With three picks it takes over.
+  for (int k = 0; k < 3; k++) {
+    press(EV_PRESS_RIGHT, atoms[k]);
+    release(EV_RELEASE_RIGHT);
+  }
   MenuActions out;
   menu_choose(MENU_OPERATIONS, 2, &out); // Rock
-  EXPECT_EQ(MODE_ROCK, g_editor.op_mode);
   EXPECT_EQ(MODE_ROCK, g_editor.mode);
   EXPECT_STREQ("ROCK", menu_label_shown(MENU_OPERATIONS, 2));
   EXPECT_STREQ("Length", menu_label_shown(MENU_OPERATIONS, 1));

@@ -273,10 +273,11 @@ TEST_F(Inp, CommentLinesBeforeTheSectionsOnly) {
        "* inside potentials\n");
   const InpHeader &h = g_inp_header;
   ASSERT_EQ(h.comment_count, 4);
-  EXPECT_STREQ(h.comments[0], " first");
+  // The one blank after the star is the layout "* <comment>", not text.
+  EXPECT_STREQ(h.comments[0], "first");
   EXPECT_STREQ(h.comments[1], "\tsecond");
-  EXPECT_STREQ(h.comments[2], "  indented");
-  EXPECT_STREQ(h.comments[3], " after a card");
+  EXPECT_STREQ(h.comments[2], " indented");
+  EXPECT_STREQ(h.comments[3], "after a card");
 }
 
 TEST_F(Inp, GroupAndBondSections) {
@@ -328,7 +329,7 @@ TEST_F(Inp, ComposedTextTagsAndLook) {
       {"TITLE Zn site", 6, 0, 5, 3, 0},
       {"**    Created by Velmora: today", 6, 1, 5, 3, 0},
       {" ", 0, 0, 5, 3, 0},
-      {"*  note", 0, 0, 5, 3, 0},
+      {"* note", 0, 0, 5, 3, 0},
       {"* ", 0, 0, 5, 3, 0},
       {"* third", 0, 0, 5, 3, 0},
       {" ", 0, 0, 5, 3, 0},
@@ -490,7 +491,8 @@ TEST_F(Inp, RealFilesGiveTheirAtoms) {
 }
 
 // Compose, save, read back and compose again: the same text apart from the
-// date in the second title and the blank each comment gains after its star.
+// date in the second title (comments included: the blank written after
+// their star is not read back into them).
 TEST_F(Inp, RealFilesRoundTrip) {
   std::vector<std::filesystem::path> files;
   for (const auto &entry : std::filesystem::directory_iterator(fixture_path("feffinp")))
@@ -513,9 +515,6 @@ TEST_F(Inp, RealFilesRoundTrip) {
     for (size_t i = 0; i < first.size(); i++) {
       if (i == 1) {
         EXPECT_THAT(second[i], ::testing::StartsWith("**    Created by Velmora: "));
-      } else if (first[i].rfind("* ", 0) == 0) {
-        // the comment gains a blank and stays within its 80 characters
-        EXPECT_EQ(second[i], ("* " + first[i].substr(1)).substr(0, 82)) << "line " << i;
       } else {
         EXPECT_EQ(second[i], first[i]) << "line " << i;
       }

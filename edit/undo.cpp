@@ -1,0 +1,450 @@
+#include "edit/undo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "edit/report.h"
+#include "files/inp.h"
+#include "model/model.h"
+#include "text/page.h"
+#include "text/status.h"
+#include "text/page_ids.h"
+#include "view/selection.h"
+
+namespace {
+
+// A changed record: its index, and what it held before and after the step.
+// A record the step appended has no "before" (index >= count_before), one
+// it dropped no "after".
+template <typename T> struct RecordChange {
+  int index;
+  T before;
+  T after;
+};
+
+// Output numbers only (renumbering after a delete or restrict changes them
+// on every later record and nothing else): atoms seq; bonds seq, seq_a, seq_b.
+struct NumberChange {
+  int index;
+  int before[3];
+  int after[3];
+};
+
+template <typename T> struct TableDiff {
+  int count_before = 0, count_after = 0;
+  std::vector<RecordChange<T>> records;
+  std::vector<NumberChange> numbers;
+  size_t bytes() const { return records.capacity() * sizeof(RecordChange<T>) + numbers.capacity() * sizeof(NumberChange); }
+};
+
+// The model's small state beside the tables.
+struct SmallState {
+  int current_potential;
+  int current_group;
+  int group_name_counter;
+  int element_potential_count[kElementCount];
+};
+
+enum StepKind { STEP_MOVES, STEP_SNAPSHOT };
+
+struct UndoStep {
+  char name[kUndoNameMax] = {};
+  int kind = STEP_SNAPSHOT;
+  // STEP_MOVES
+  std::vector<int> atoms;
+  std::vector<Vec3f> old_pos, new_pos;
+  // STEP_SNAPSHOT
+  TableDiff<Potential> potentials;
+  TableDiff<Atom> atom_table;
+  TableDiff<Bond> bonds;
+  TableDiff<Group> groups;
+  SmallState before = {}, after = {};
+  std::vector<InpHeader> headers; // empty, or {before, after}
+  size_t bytes = 0;
+};
+
+struct UndoState {
+  std::deque<UndoStep> steps;
+  int applied = 0;            // steps[0..applied-1] can be undone, the rest redone
+  size_t bytes = 0;
+  int step_max = kUndoStepMax;
+  size_t byte_max = kUndoByteMax;
+  // The open snapshot step: copies of the tables when it began.
+  int open = 0;               // 1 snapshot, 2 moves
+  char open_name[kUndoNameMax] = {};
+  std::vector<Potential> snap_potentials;
+  std::vector<Atom> snap_atoms;
+  std::vector<Bond> snap_bonds;
+  std::vector<Group> snap_groups;
+  SmallState snap_small = {};
+  InpHeader snap_header = {};
+  // The open moves step.
+  std::vector<int> move_atoms;
+  std::vector<Vec3f> move_old;
+  char label[2][kUndoNameMax + 8] = {};
+};
+
+UndoState g_undo;
+
+void copy_name(char *out, const char *name) {
+  std::snprintf(out, kUndoNameMax, "%s", name ? name : "");
+}
+
+SmallState small_state_now() {
+  SmallState s;
+  s.current_potential = g_model.current_potential;
+  s.current_group = g_model.current_group;
+  s.group_name_counter = g_model.group_name_counter;
+  std::memcpy(s.element_potential_count, g_model.element_potential_count, sizeof s.element_potential_count);
+  return s;
+}
+
+void small_state_set(const SmallState &s) {
+  g_model.current_potential = s.current_potential;
+  g_model.current_group = s.current_group;
+  g_model.group_name_counter = s.group_name_counter;
+  std::memcpy(g_model.element_potential_count, s.element_potential_count, sizeof s.element_potential_count);
+}
+
+// The selection flags belong to the view of the moment, not to the model's
+// history: they are neither compared nor restored.
+Atom masked(Atom a) {
+  a.selected = a.highlight = 0;
+  return a;
+}
+Bond masked(Bond b) {
+  b.selected = b.highlight = 0;
+  return b;
+}
+Potential masked(Potential p) { return p; }
+Group masked(Group g) { return g; }
+void keep_flags(Atom &a, const Atom &from) { a.selected = from.selected; a.highlight = from.highlight; }
+void keep_flags(Bond &b, const Bond &from) { b.selected = from.selected; b.highlight = from.highlight; }
+void keep_flags(Potential &, const Potential &) {}
+void keep_flags(Group &, const Group &) {}
+
+// Field by field: the padding of a copied record need not be copied. A
+// record that gains a field must be compared here too.
+static_assert(sizeof(Atom) == 64 && sizeof(Bond) == 40 && sizeof(Potential) == 48 && sizeof(Group) == 36,
+              "compare the new record field in same()");
+bool same_vec(const Vec3f &a, const Vec3f &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(const Atom &a, const Atom &b) {
+  return a.potential == b.potential && a.seq == b.seq && same_vec(a.pos, b.pos) && same_vec(a.ref_pos, b.ref_pos) &&
+         std::memcmp(a.label, b.label, sizeof a.label) == 0 && a.group == b.group && a.hidden == b.hidden &&
+         a.hide_reason == b.hide_reason;
+}
+bool same(const Bond &a, const Bond &b) {
+  return a.atom_a == b.atom_a && a.atom_b == b.atom_b && a.seq_a == b.seq_a && a.seq_b == b.seq_b && a.seq == b.seq &&
+         a.hidden == b.hidden && a.hide_reason == b.hide_reason && a.two_tone == b.two_tone;
+}
+bool same(const Potential &a, const Potential &b) {
+  return a.element == b.element && a.ipot == b.ipot && a.ipot_all == b.ipot_all &&
+         std::memcmp(a.label, b.label, sizeof a.label) == 0 && a.hidden == b.hidden && a.hide_reason == b.hide_reason &&
+         a.central == b.central && a.use_count == b.use_count;
+}
+bool same(const Group &a, const Group &b) {
+  return std::memcmp(a.name, b.name, sizeof a.name) == 0 && a.seq == b.seq && a.hidden == b.hidden &&
+         a.hide_reason == b.hide_reason && a.member_count == b.member_count;
+}
+
+// Output numbers of a record as NumberChange keeps them, and the record
+// with them cleared (to see whether anything else changed).
+int numbers_of(const Atom &a, int *out) { out[0] = a.seq; out[1] = out[2] = 0; return 1; }
+int numbers_of(const Bond &b, int *out) { out[0] = b.seq; out[1] = b.seq_a; out[2] = b.seq_b; return 1; }
+int numbers_of(const Potential &, int *) { return 0; }
+int numbers_of(const Group &, int *) { return 0; }
+void set_numbers(Atom &a, const int *n) { a.seq = n[0]; }
+void set_numbers(Bond &b, const int *n) { b.seq = n[0]; b.seq_a = n[1]; b.seq_b = n[2]; }
+void set_numbers(Potential &, const int *) {}
+void set_numbers(Group &, const int *) {}
+
+template <typename T> bool differs_in_numbers_only(const T &a, const T &b) {
+  int na[3], nb[3];
+  if (!numbers_of(a, na)) return false;
+  numbers_of(b, nb);
+  T x = a;
+  set_numbers(x, nb);
+  return same(x, b);
+}
+
+template <typename T> void snapshot(std::vector<T> &copy, const Table<T> &table) {
+  copy.assign(table.items, table.items + table.count);
+}
+
+template <typename T> TableDiff<T> diff_table(const std::vector<T> &before, const Table<T> &now) {
+  TableDiff<T> d;
+  d.count_before = (int)before.size();
+  d.count_after = now.count;
+  int common = d.count_before < d.count_after ? d.count_before : d.count_after;
+  for (int i = 0; i < common; i++) {
+    const T &b = before[i], &a = now.items[i];
+    if (same(b, a)) continue;
+    if (differs_in_numbers_only(b, a)) {
+      NumberChange c;
+      c.index = i;
+      numbers_of(b, c.before);
+      numbers_of(a, c.after);
+      d.numbers.push_back(c);
+    } else {
+      d.records.push_back({i, b, a});
+    }
+  }
+  for (int i = common; i < d.count_before; i++) d.records.push_back({i, before[i], T{}});
+  for (int i = common; i < d.count_after; i++) d.records.push_back({i, T{}, now.items[i]});
+  d.records.shrink_to_fit();
+  d.numbers.shrink_to_fit();
+  return d;
+}
+
+template <typename T> bool diff_empty(const TableDiff<T> &d) {
+  return d.count_before == d.count_after && d.records.empty() && d.numbers.empty();
+}
+
+// Puts one side of a diff back. The selection flags of records that stay
+// keep their present values; records that come back start unselected.
+template <typename T> bool apply_diff(Table<T> &table, const TableDiff<T> &d, bool to_before) {
+  int target = to_before ? d.count_before : d.count_after;
+  if (target > table.capacity) return false; // tables never shrink their storage: cannot happen
+  int present = table.count;
+  for (const RecordChange<T> &c : d.records) {
+    if (c.index >= target) continue;
+    T value = to_before ? c.before : c.after;
+    if (c.index < present) {
+      T &cur = table.items[c.index];
+      T keep = cur;
+      cur = value;
+      keep_flags(cur, keep);
+    } else {
+      table.items[c.index] = masked(value);
+    }
+  }
+  for (const NumberChange &c : d.numbers)
+    if (c.index < target) set_numbers(table.items[c.index], to_before ? c.before : c.after);
+  table.count = target;
+  return true;
+}
+
+size_t step_bytes(const UndoStep &s) {
+  return sizeof s + s.atoms.capacity() * sizeof(int) + (s.old_pos.capacity() + s.new_pos.capacity()) * sizeof(Vec3f) +
+         s.potentials.bytes() + s.atom_table.bytes() + s.bonds.bytes() + s.groups.bytes() +
+         s.headers.capacity() * sizeof(InpHeader);
+}
+
+void drop_oldest() {
+  g_undo.bytes -= g_undo.steps.front().bytes;
+  g_undo.steps.pop_front();
+  if (g_undo.applied > 0) g_undo.applied--;
+}
+
+void push_step(UndoStep &&step) {
+  // A new change makes the undone steps unreachable.
+  while ((int)g_undo.steps.size() > g_undo.applied) {
+    g_undo.bytes -= g_undo.steps.back().bytes;
+    g_undo.steps.pop_back();
+  }
+  step.bytes = step_bytes(step);
+  g_undo.bytes += step.bytes;
+  g_undo.steps.push_back(std::move(step));
+  g_undo.applied = (int)g_undo.steps.size();
+  while (!g_undo.steps.empty() &&
+         ((int)g_undo.steps.size() > g_undo.step_max || g_undo.bytes > g_undo.byte_max))
+    drop_oldest();
+  report_mode();
+}
+
+void release_snapshot() {
+  // Keep the storage for the next step, unless it is large: a model of a
+  // hundred thousand atoms need not hold ten megabytes between gestures.
+  constexpr size_t kKeep = 1 << 20;
+  if (g_undo.snap_atoms.capacity() * sizeof(Atom) > kKeep) std::vector<Atom>().swap(g_undo.snap_atoms);
+  if (g_undo.snap_bonds.capacity() * sizeof(Bond) > kKeep) std::vector<Bond>().swap(g_undo.snap_bonds);
+  g_undo.snap_atoms.clear();
+  g_undo.snap_bonds.clear();
+  g_undo.snap_potentials.clear();
+  g_undo.snap_groups.clear();
+}
+
+void commit_open() {
+  if (g_undo.open == 1) undo_commit();
+  else if (g_undo.open == 2) undo_moves_commit();
+}
+
+void apply_moves(const UndoStep &s, bool to_before, EditOutcome *out) {
+  const std::vector<Vec3f> &pos = to_before ? s.old_pos : s.new_pos;
+  for (size_t k = 0; k < s.atoms.size(); k++) {
+    int a = s.atoms[k];
+    if (a >= 0 && a < g_model.atoms.count) g_model.atoms.items[a].pos = pos[k];
+  }
+  if (edit_rewrite_atom_lines(s.atoms.data(), nullptr, (int)s.atoms.size()) > 0) out->input_lines = 1;
+}
+
+bool apply_snapshot(const UndoStep &s, bool to_before) {
+  bool ok = apply_diff(g_model.potentials, s.potentials, to_before) &&
+            apply_diff(g_model.atoms, s.atom_table, to_before) && apply_diff(g_model.bonds, s.bonds, to_before) &&
+            apply_diff(g_model.groups, s.groups, to_before);
+  small_state_set(to_before ? s.before : s.after);
+  if (s.headers.size() == 2) g_inp_header = s.headers[to_before ? 0 : 1];
+  return ok;
+}
+
+int apply_step(int mode, bool undo, EditOutcome *out) {
+  commit_open();
+  bool possible = undo ? g_undo.applied > 0 : g_undo.applied < (int)g_undo.steps.size();
+  if (!possible) {
+    status_set(STATUS_PICK, undo ? "Nothing to undo" : "Nothing to redo", 1, 7);
+    out->redraw = 1;
+    return 0;
+  }
+  int index = undo ? g_undo.applied - 1 : g_undo.applied;
+  const UndoStep &s = g_undo.steps[index];
+  // The picks name atoms the step may take away; the operation's pivot and
+  // axis were fixed for positions that are about to change.
+  report_selection_change(selection_clear());
+  bool ok = true;
+  if (s.kind == STEP_MOVES) {
+    apply_moves(s, undo, out);
+  } else {
+    ok = apply_snapshot(s, undo);
+    out->input_changed = 1;
+    out->menus_changed = EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS;
+  }
+  char text[kUndoNameMax + 16];
+  std::snprintf(text, sizeof text, "%s : %s", undo ? "Undone" : "Redone", s.name);
+  g_undo.applied += undo ? -1 : 1;
+  if (!ok) {
+    // The tables no longer match the history (cannot happen while every
+    // change is recorded): forget it rather than apply stale records.
+    undo_reset();
+    std::snprintf(text, sizeof text, "Undo history dropped");
+  }
+  status_set(STATUS_PICK, text, 1, 7);
+  report_mode();
+  out->mode_status = 1;
+  out->redraw = 1;
+  if (edit_is_operation_mode(mode)) out->mode_request = 1;
+  return ok ? 1 : 0;
+}
+
+} // namespace
+
+void undo_reset() {
+  g_undo.steps.clear();
+  g_undo.applied = 0;
+  g_undo.bytes = 0;
+  g_undo.open = 0;
+  release_snapshot();
+  g_undo.move_atoms.clear();
+  g_undo.move_old.clear();
+}
+
+void undo_set_limits(int steps, size_t bytes) {
+  g_undo.step_max = steps > 0 ? steps : 1;
+  g_undo.byte_max = bytes;
+  while (!g_undo.steps.empty() && ((int)g_undo.steps.size() > g_undo.step_max || g_undo.bytes > g_undo.byte_max))
+    drop_oldest();
+}
+
+void undo_begin(const char *name) {
+  commit_open();
+  g_undo.open = 1;
+  copy_name(g_undo.open_name, name);
+  snapshot(g_undo.snap_potentials, g_model.potentials);
+  snapshot(g_undo.snap_atoms, g_model.atoms);
+  snapshot(g_undo.snap_bonds, g_model.bonds);
+  snapshot(g_undo.snap_groups, g_model.groups);
+  g_undo.snap_small = small_state_now();
+  g_undo.snap_header = g_inp_header;
+}
+
+int undo_commit() {
+  if (g_undo.open != 1) return 0;
+  g_undo.open = 0;
+  UndoStep s;
+  s.kind = STEP_SNAPSHOT;
+  copy_name(s.name, g_undo.open_name);
+  s.potentials = diff_table(g_undo.snap_potentials, g_model.potentials);
+  s.atom_table = diff_table(g_undo.snap_atoms, g_model.atoms);
+  s.bonds = diff_table(g_undo.snap_bonds, g_model.bonds);
+  s.groups = diff_table(g_undo.snap_groups, g_model.groups);
+  s.before = g_undo.snap_small;
+  s.after = small_state_now();
+  if (std::memcmp(&g_undo.snap_header, &g_inp_header, sizeof g_inp_header) != 0)
+    s.headers = {g_undo.snap_header, g_inp_header};
+  release_snapshot();
+  bool changed = !diff_empty(s.potentials) || !diff_empty(s.atom_table) || !diff_empty(s.bonds) ||
+                 !diff_empty(s.groups) || !s.headers.empty() ||
+                 std::memcmp(&s.before, &s.after, sizeof s.before) != 0;
+  if (!changed) return 0;
+  push_step(std::move(s));
+  return 1;
+}
+
+void undo_cancel() {
+  g_undo.open = 0;
+  release_snapshot();
+  g_undo.move_atoms.clear();
+  g_undo.move_old.clear();
+}
+
+int undo_is_open() { return g_undo.open != 0; }
+
+void undo_moves_begin(const char *name, const int *atoms, int n) {
+  commit_open();
+  g_undo.open = 2;
+  copy_name(g_undo.open_name, name);
+  g_undo.move_atoms.clear();
+  g_undo.move_old.clear();
+  for (int k = 0; k < n; k++) {
+    int a = atoms[k];
+    if (a < 0 || a >= g_model.atoms.count) continue;
+    g_undo.move_atoms.push_back(a);
+    g_undo.move_old.push_back(g_model.atoms.items[a].pos);
+  }
+}
+
+int undo_moves_commit() {
+  if (g_undo.open != 2) return 0;
+  g_undo.open = 0;
+  UndoStep s;
+  s.kind = STEP_MOVES;
+  copy_name(s.name, g_undo.open_name);
+  bool moved = false;
+  size_t n = g_undo.move_atoms.size();
+  s.new_pos.resize(n);
+  for (size_t k = 0; k < n; k++) {
+    const Vec3f &p = g_model.atoms.items[g_undo.move_atoms[k]].pos;
+    s.new_pos[k] = p;
+    const Vec3f &o = g_undo.move_old[k];
+    if (std::memcmp(&p, &o, sizeof p) != 0) moved = true;
+  }
+  if (!moved) {
+    g_undo.move_atoms.clear();
+    g_undo.move_old.clear();
+    return 0;
+  }
+  s.atoms.swap(g_undo.move_atoms);
+  s.old_pos.swap(g_undo.move_old);
+  push_step(std::move(s));
+  return 1;
+}
+
+int undo_step(int mode, EditOutcome *out) { return apply_step(mode, true, out); }
+int redo_step(int mode, EditOutcome *out) { return apply_step(mode, false, out); }
+
+const char *undo_next_name() {
+  if (g_undo.applied <= 0) return "";
+  std::snprintf(g_undo.label[0], sizeof g_undo.label[0], "Undo %s", g_undo.steps[g_undo.applied - 1].name);
+  return g_undo.label[0];
+}
+
+const char *redo_next_name() {
+  if (g_undo.applied >= (int)g_undo.steps.size()) return "";
+  std::snprintf(g_undo.label[1], sizeof g_undo.label[1], "Redo %s", g_undo.steps[g_undo.applied].name);
+  return g_undo.label[1];
+}
+
+int undo_count() { return g_undo.applied; }
+int redo_count() { return (int)g_undo.steps.size() - g_undo.applied; }
+size_t undo_bytes() { return g_undo.bytes; }

@@ -1,0 +1,257 @@
+// The model dialogs: descriptions (titles, labels, starting and default
+// texts) and the checks that refuse flagged fields or apply the values.
+#include "edit/model_dialogs.h"
+
+#include "edit_fixture.h"
+
+namespace {
+
+class ModelDialogsTest : public ::testing::Test {
+protected:
+  char values[kDialogFieldMax][kFieldChars];
+  int errors[kDialogFieldMax];
+  void SetUp() override {
+    load_example();
+    g_model_dialogs = ModelDialogState();
+  }
+  // The texts a user leaves in the dialog: the starting ones, with some
+  // fields typed over.
+  void start_from(const ModelDialog &d) {
+    std::memset(values, 0, sizeof values);
+    std::memset(errors, 0, sizeof errors);
+    for (int i = 0; i < d.field_count; i++) std::strcpy(values[i], d.values[i]);
+  }
+  void type(int field, const char *text) { std::snprintf(values[field], kFieldChars, "%s", text); }
+  int ok(const ModelDialog &d) { return d.check(d.field_count, values, errors); }
+  int potential_of_element(int z) {
+    for (int p = 1; p < g_model.potentials.count; p++)
+      if (g_model.potentials.items[p].element == z) return p;
+    return -1;
+  }
+};
+
+} // namespace
+
+TEST_F(ModelDialogsTest, NewAtomWithoutChangesAddsAnAtomAtTheOrigin) {
+  int nitrogen = potential_of_element(7);
+  g_model.current_potential = nitrogen;
+  g_model.current_group = 2;
+  ModelDialog d;
+  ASSERT_EQ(model_dialog_atom(-1, &d), 1);
+  EXPECT_STREQ(d.title, "New Atom");
+  EXPECT_EQ(d.field_chars, 40);
+  EXPECT_EQ(d.x, 150);
+  EXPECT_EQ(d.y, 85);
+  const char *labels[6] = {"Potential:", "Label:", "x:", "y:", "z:", "Group:"};
+  const char *texts[6] = {"1", "N", "0.0000", "0.0000", "0.0000", "HIS_2"};
+  ASSERT_EQ(d.field_count, 6);
+  for (int i = 0; i < 6; i++) {
+    EXPECT_STREQ(d.labels[i], labels[i]);
+    EXPECT_STREQ(d.values[i], texts[i]);
+    EXPECT_STREQ(d.defaults[i], texts[i]);
+  }
+  start_from(d);
+  int atoms = g_model.atoms.count;
+  EXPECT_EQ(ok(d), 0);
+  ASSERT_EQ(g_model.atoms.count, atoms + 1);
+  const Atom &a = g_model.atoms.items[atoms];
+  EXPECT_EQ(a.potential, nitrogen);
+  EXPECT_EQ(a.group, 2);
+  EXPECT_STREQ(a.label, "N");
+  EXPECT_EQ(vec_length(atom_pos(atoms)), 0.0);
+  EXPECT_GE(a.seq, 0);
+  EXPECT_EQ(g_model_dialogs.outcome.input_changed, 1);
+  EXPECT_EQ(undo_next_name(), std::string("Undo New Atom"));
+}
+
+// Each field's refusal, alone, flags that field and changes nothing.
+TEST_F(ModelDialogsTest, AtomDialogRefusesTheFlaggedFields) {
+  struct Case {
+    int field;
+    const char *text;
+    bool accepted;
+  } cases[] = {
+      {2, "1000.5", false}, {2, "1000", true},   {3, "-1000", true},  {4, "-1000.01", false},
+      {2, "12abc", false},  {2, "", false},      {1, "   ", false},   {1, "  Cx", true},
+      {0, "7", false},      {0, "abc", false},   {0, "2", true},      {5, "none", true},
+      {5, " NONE ", true},  {5, "his_3", true},  {5, "HIS", false},   {5, "", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + " '" + c.text + "'");
+    ModelDialog d;
+    model_dialog_atom(-1, &d);
+    start_from(d);
+    type(c.field, c.text);
+    int atoms = g_model.atoms.count;
+    int refused = ok(d);
+    EXPECT_EQ(refused == 0, c.accepted);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(errors[i], !c.accepted && i == c.field ? 1 : 0) << i;
+    EXPECT_EQ(g_model.atoms.count, atoms + (c.accepted ? 1 : 0));
+  }
+  // "none" in any case selects group 0; a name is matched whole.
+  EXPECT_EQ(g_model.atoms.items[g_model.atoms.count - 3].group, 0);
+  EXPECT_EQ(g_model.atoms.items[g_model.atoms.count - 1].group, 3);
+}
+
+TEST_F(ModelDialogsTest, GroupIsFoundByItsWholeName) {
+  int g1 = group_add("GROUP_1"), g10 = group_add("GROUP_10");
+  ModelDialog d;
+  model_dialog_atom(-1, &d);
+  start_from(d);
+  type(5, "GROUP_10");
+  ASSERT_EQ(ok(d), 0);
+  EXPECT_EQ(g_model.atoms.items[g_model.atoms.count - 1].group, g10);
+  type(5, "group_1");
+  ASSERT_EQ(ok(d), 0);
+  EXPECT_EQ(g_model.atoms.items[g_model.atoms.count - 1].group, g1);
+}
+
+// The dialog shows the potential's menu number, so "OK" keeps a potential
+// that no written atom uses (its output number would be another's).
+TEST_F(ModelDialogsTest, EditAtomKeepsAnUnusedPotential) {
+  int extra = potential_add(26, "Fe", 0);
+  model_renumber_visible();
+  ASSERT_EQ(g_model.potentials.items[extra].ipot, -1);
+  g_model.current_potential = extra;
+  ModelDialog d;
+  model_dialog_atom(-1, &d);
+  start_from(d);
+  ASSERT_EQ(ok(d), 0);
+  int added = g_model.atoms.count - 1;
+  EXPECT_EQ(g_model.atoms.items[added].potential, extra);
+
+  // "Edit Atom" shows the atom, sets position and reference position.
+  model_dialog_atom(3, &d);
+  EXPECT_STREQ(d.title, "Edit Atom");
+  EXPECT_STREQ(d.values[1], "CG");
+  EXPECT_STREQ(d.values[2], "1.8822");
+  EXPECT_STREQ(d.values[5], "HIS_1");
+  start_from(d);
+  int carbon = g_model.atoms.items[3].potential;
+  type(2, "1.5");
+  ASSERT_EQ(ok(d), 0);
+  EXPECT_FLOAT_EQ(g_model.atoms.items[3].pos.x, 1.5f);
+  EXPECT_FLOAT_EQ(g_model.atoms.items[3].ref_pos.x, 1.5f);
+  EXPECT_EQ(g_model.atoms.items[3].potential, carbon);
+  EXPECT_EQ(undo_next_name(), std::string("Undo Edit Atom"));
+}
+
+TEST_F(ModelDialogsTest, PotentialDialog) {
+  ModelDialog d;
+  model_dialog_potential(1, &d);
+  EXPECT_STREQ(d.title, "Create Potential");
+  EXPECT_STREQ(d.labels[0], "Element:");
+  EXPECT_STREQ(d.values[0], "");
+  EXPECT_STREQ(d.defaults[0], "Fe");
+  struct Case {
+    const char *element, *label;
+    int flagged[2];
+  } refusals[] = {{"Zinc", "Zn", {1, 0}}, {"  ", "Zn", {1, 0}}, {"Xx", "Zn", {1, 0}}, {"Zn", "  ", {0, 1}}};
+  for (const Case &c : refusals) {
+    SCOPED_TRACE(c.element);
+    start_from(d);
+    type(0, c.element);
+    type(1, c.label);
+    int count = g_model.potentials.count;
+    EXPECT_GT(ok(d), 0);
+    EXPECT_EQ(errors[0], c.flagged[0]);
+    EXPECT_EQ(errors[1], c.flagged[1]);
+    EXPECT_EQ(g_model.potentials.count, count);
+  }
+  start_from(d);
+  type(0, " Zn ");
+  type(1, "Zn_site");
+  ASSERT_EQ(ok(d), 0);
+  int made = g_model.potentials.count - 1;
+  EXPECT_EQ(g_model.potentials.items[made].element, 30);
+  EXPECT_STREQ(g_model.potentials.items[made].label, "Zn_site");
+  EXPECT_EQ(g_model.current_potential, made); // kept although no atom uses it yet
+  EXPECT_EQ(g_model_dialogs.outcome.menus_changed, EDIT_MENUS_POTENTIALS);
+
+  model_dialog_potential(0, &d);
+  EXPECT_STREQ(d.title, "Edit Current Potential");
+  EXPECT_STREQ(d.values[0], "Zn");
+  EXPECT_STREQ(d.values[1], "Zn_site");
+  start_from(d);
+  type(0, "Cu");
+  type(1, "Cu1");
+  ASSERT_EQ(ok(d), 0);
+  EXPECT_EQ(g_model.potentials.items[made].element, 29);
+  EXPECT_STREQ(g_model.potentials.items[made].label, "Cu1");
+}
+
+TEST_F(ModelDialogsTest, GroupDialog) {
+  ModelDialog d;
+  g_model.current_group = 0;
+  EXPECT_EQ(model_dialog_group(0, &d), 0); // no "Rename Group" for "None"
+  ASSERT_EQ(model_dialog_group(1, &d), 1);
+  EXPECT_STREQ(d.title, "Create Group");
+  EXPECT_STREQ(d.labels[0], "New Group:");
+  EXPECT_STREQ(d.defaults[0], "GROUP_5");
+  start_from(d);
+  EXPECT_EQ(ok(d), 1);
+  EXPECT_EQ(errors[0], 1);
+  type(0, "  ring");
+  ASSERT_EQ(ok(d), 0);
+  int made = g_model.groups.count - 1;
+  EXPECT_STREQ(g_model.groups.items[made].name, "ring");
+  EXPECT_EQ(g_model.current_group, made);
+
+  ASSERT_EQ(model_dialog_group(0, &d), 1);
+  EXPECT_STREQ(d.title, "Rename Group");
+  EXPECT_STREQ(d.labels[0], "ring:");
+  EXPECT_STREQ(d.values[0], "ring");
+  start_from(d);
+  type(0, "imidazole");
+  ASSERT_EQ(ok(d), 0);
+  EXPECT_STREQ(g_model.groups.items[made].name, "imidazole");
+}
+
+TEST_F(ModelDialogsTest, HeaderAndCommentsDialogs) {
+  ModelDialog d;
+  model_dialog_header(&d);
+  EXPECT_STREQ(d.title, "Edit INP Header");
+  EXPECT_EQ(d.field_chars, 60);
+  ASSERT_EQ(d.field_count, 7);
+  const char *labels[7] = {"TITLE", "HOLE", "CONTROL", "DEBYE", "CRITERIA", "NLEG", "RMAX"};
+  const char *defaults[7] = {"Zn(II) bound to four histidine imidazole rings", "1 1.0", "1 1 1 1", "10 1300 0",
+                             "0.0 0.0", "4", "5.0"};
+  for (int i = 0; i < 7; i++) {
+    EXPECT_STREQ(d.labels[i], labels[i]);
+    EXPECT_STREQ(d.defaults[i], defaults[i]);
+  }
+  start_from(d);
+  type(0, "A new title");
+  type(6, "6.5");
+  ASSERT_EQ(ok(d), 0);
+  EXPECT_STREQ(g_inp_header.title, "A new title");
+  EXPECT_STREQ(g_inp_header.rmax, "6.5");
+  compose_input_page();
+  EXPECT_EQ(page_text(PAGE_INPUT)[0], "TITLE A new title");
+  EXPECT_EQ(undo_next_name(), std::string("Undo Edit Header"));
+
+  model_dialog_comments(&d);
+  EXPECT_STREQ(d.title, "Edit INP Comments");
+  ASSERT_EQ(d.field_count, 15);
+  EXPECT_STREQ(d.labels[3], "*");
+  EXPECT_STREQ(d.values[0], "Tetrahedral Zn-N(epsilon) 2.00 A; idealised planar imidazole rings.");
+  start_from(d);
+  type(0, "");
+  type(2, "third");
+  ASSERT_EQ(ok(d), 0);
+  compose_input_page();
+  std::vector<std::string> text = page_text(PAGE_INPUT);
+  EXPECT_EQ(text[3], "* third");
+}
+
+TEST_F(ModelDialogsTest, FlatValuesFollowTheToolkitsLayout) {
+  ModelDialog d;
+  model_dialog_atom(1, &d);
+  char flat[kDialogFieldMax * 80 + 1];
+  model_dialog_flat_values(d, flat, 80);
+  for (int i = 0; i < d.field_count; i++) EXPECT_STREQ(flat + 80 * i, d.values[i]);
+  const char *labels[kDialogFieldMax], *defaults[kDialogFieldMax];
+  model_dialog_pointers(d, labels, defaults);
+  EXPECT_STREQ(labels[5], "Group:");
+  EXPECT_STREQ(defaults[1], "NE2");
+}
