@@ -80,13 +80,15 @@ view_menu 1
 gui_wait '^status\t3\tEuler Angles = 0\.00  0\.00  -0\.00  \|  Translate = 0\.000A  0\.000A  0\.000A $' "$LAST_MARK" 10 ||
   gui_fail "Make Angles Zero: '$(gui_status 3)'"
 
-# The operations menu names the operation button and the mode.
+# The operations menu names the operation button; without picks the
+# operation cannot start and the editor goes back to "Select Atoms".
 read -r ox oy < <(gui_button_xy 1)
 m=$(gui_mark)
 gui_menu_open "$ox" "$oy" 3
 gui_menu_choose 2
 gui_wait '^button\t1\t\d\tRock$' "$m" 10 || gui_fail "operation button not renamed"
 gui_wait '^menu\t6\t2\tROCK$' "$m" 10 || gui_fail "Rock not marked"
-gui_wait '^status\t1\tRock Atoms \| ' "$m" 10 || gui_fail "mode line: '$(gui_status 1)'"
+gui_wait '^status\t2\tRock : .*\(not enough ATOMS selected\)' "$m" 10 || gui_fail "pick line: '$(gui_status 2)'"
+gui_wait '^status\t1\tSelect Atoms \| ' "$m" 10 || gui_fail "mode line: '$(gui_status 1)'"
 gui_alive || gui_fail "velmora ended"
 echo "menus: ok"
