@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "base/file_replace.h"
@@ -134,14 +135,28 @@ TEST(FileReplace, ReplacingKeepsTheOwner) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A null device to write to. Root gets a private one in a scratch folder:
+// were the code wrong, the system's /dev/null must not be what it replaces.
+// Others cannot replace /dev/null and use it.
+std::string null_device() {
+  std::string path = scratch_dir() + "/null";
+  if (geteuid() == 0 && mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return path;
+  return "/dev/null";
+}
+
 TEST(FileReplace, DevicesAndPipesAreWrittenInPlace) {
+  std::string device = null_device();
   struct stat before, after;
-  ASSERT_EQ(stat("/dev/null", &before), 0);
-  EXPECT_EQ(file_replace_bytes("/dev/null", "new\n", 4, 0), 0) << std::strerror(errno);
-  ASSERT_EQ(lstat("/dev/null", &after), 0);
+  ASSERT_EQ(stat(device.c_str(), &before), 0);
+  EXPECT_EQ(file_replace_bytes(device.c_str(), "new\n", 4, 0), 0) << std::strerror(errno);
+  ASSERT_EQ(lstat(device.c_str(), &after), 0);
   EXPECT_TRUE(S_ISCHR(after.st_mode));
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_rdev, before.st_rdev);
+  if (device != "/dev/null") {
+    // nothing was made beside it
+    EXPECT_EQ(files_in(device.substr(0, device.rfind('/'))), std::set<std::string>{"null"});
+  }
 
   // A pipe reached through its /proc link, as /dev/stdout reaches one.
   int ends[2];
@@ -156,7 +171,7 @@ TEST(FileReplace, DevicesAndPipesAreWrittenInPlace) {
 
   // An existing device is still an existing name for a new-only write.
   errno = 0;
-  EXPECT_EQ(file_replace_bytes("/dev/null", "x", 1, kReplaceNew), -1);
+  EXPECT_EQ(file_replace_bytes(device.c_str(), "x", 1, kReplaceNew), -1);
   EXPECT_EQ(errno, EEXIST);
 }
 
