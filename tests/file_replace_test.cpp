@@ -194,6 +194,23 @@ TEST(FileReplace, AFailingWriteLeavesTheOldFile) {
   EXPECT_EQ(files_in(dir), std::set<std::string>{"f"});
 }
 
+// A new-only write whose name is taken while it writes (another program
+// saving under the same name) does not replace what appeared.
+int writer_racing_another_program(FILE *file, void *context) {
+  write_file_text(*static_cast<const std::string *>(context), "the other program's\n");
+  return std::fputs("mine\n", file) < 0 ? -1 : 0;
+}
+
+TEST(FileReplace, NewOnlyNeverReplacesANameTakenMeanwhile) {
+  std::string dir = scratch_dir();
+  std::string path = dir + "/out.ave";
+  errno = 0;
+  EXPECT_EQ(file_replace(path.c_str(), writer_racing_another_program, &path, kReplaceNew), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(read_file_text(path), "the other program's\n");
+  EXPECT_EQ(files_in(dir), std::set<std::string>{"out.ave"});
+}
+
 TEST(FileReplace, AFullDiskLeavesTheOldFile) {
   std::string dir = scratch_dir() + "/small";
   std::filesystem::create_directory(dir);
