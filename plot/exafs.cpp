@@ -1,6 +1,7 @@
 #include "plot/exafs.h"
 
 #include <cassert>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/file_replace.h"
 #include "plot/transform.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
@@ -158,25 +160,37 @@ int exafs_open(const char *path, int xcol, int ycol, int header_lines, int mode)
 }
 
 int fit_save(const char *path) {
+  if (!path || !*path) return 1;
   const Spectrum &s = g_exafs.raw[kRawFit];
-  if (s.count == 0 || !path || !*path) return 1;
-  std::string tmp = std::string(path) + ".tmp";
-  FILE *f = std::fopen(tmp.c_str(), "w");
-  if (!f) return 1;
-  int bad = 0;
-  for (int i = 0; i < s.count && !bad; i++) {
-    float k = s.x[i], chi = s.y[i];
-    float k3 = chi * (k * k * k);
-    // k (1/Angstrom), chi(k), chi(k)*k^3
-    if (std::fprintf(f, "%.3f %14.7e %14.7e\n", k, chi, k3) < 0) bad = 1;
+  // The file is replaced whole or not at all, links written through
+  // (base/file_replace.h); a failure shows on the mode line.
+  FileWriter write_fit = [](FILE *f, void *context) {
+    const Spectrum &fit = *static_cast<const Spectrum *>(context);
+    for (int i = 0; i < fit.count; i++) {
+      float k = fit.x[i], chi = fit.y[i];
+      float k3 = chi * (k * k * k);
+      // k (1/Angstrom), chi(k), chi(k)*k^3
+      if (std::fprintf(f, "%.3f %14.7e %14.7e\n", k, chi, k3) < 0) return -1;
+    }
+    return 0;
+  };
+  const char *reason = nullptr;
+  int err = 0;
+  if (s.count == 0) {
+    reason = "no fit is loaded";
+  } else if (file_replace(path, write_fit, const_cast<Spectrum *>(&s), kReplaceDefault) != 0) {
+    err = errno;
+    reason = std::strerror(err);
   }
-  if (std::fflush(f) != 0) bad = 1;
-  if (std::fclose(f) != 0) bad = 1;
-  if (bad || std::rename(tmp.c_str(), path) != 0) {
-    ::unlink(tmp.c_str());
-    return 1;
-  }
-  return 0;
+  if (!reason) return 0;
+  const char *name = std::strrchr(path, '/');
+  name = name && name[1] ? name + 1 : path;
+  std::string message = std::string("Cannot save ") + name + ": " + reason;
+  if (message.size() >= kStatusTextMax) message.resize(kStatusTextMax - 1);
+  status_set(STATUS_MODE, message.c_str(), 1, 1);
+  status_redisplay(STATUS_MODE);
+  errno = err;
+  return 1;
 }
 
 void file_status_show() {

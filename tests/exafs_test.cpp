@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "plot/exafs.h"
@@ -188,6 +189,32 @@ TEST(FitSave, FormatAndFailures) {
   EXPECT_EQ(text.substr(31), "e-02\n0.500 -2.0000000e+00 -2.5000000e-01\n");
   EXPECT_NEAR(std::stod(text.substr(20, 15)), 0.027, 1e-9);
   EXPECT_EQ(fit_save((dir + "/no/such/folder/fit.dat").c_str()), 1);
+  EXPECT_STREQ(g_status.lines[1].text, "Cannot save fit.dat: No such file or directory");
+}
+
+// The fit is written beside its name under a fresh name: a file of the
+// user's that happens to be called like a temporary one, or a link planted
+// there, is not touched.
+TEST(FitSave, LeavesFilesBesideTheTargetAlone) {
+  exafs_reset();
+  std::string dir = scratch_dir();
+  write_file_text(dir + "/chi.dat", "1 0.5\n2 0.25\n");
+  ASSERT_EQ(exafs_load((dir + "/chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
+  write_file_text(dir + "/fit.dat.tmp", "the user's own notes\n");
+  write_file_text(dir + "/victim", "elsewhere\n");
+  ASSERT_EQ(symlink((dir + "/victim").c_str(), (dir + "/other.dat.tmp").c_str()), 0);
+  EXPECT_EQ(fit_save((dir + "/fit.dat").c_str()), 0);
+  EXPECT_EQ(fit_save((dir + "/other.dat").c_str()), 0);
+  EXPECT_EQ(read_file_text(dir + "/fit.dat.tmp"), "the user's own notes\n");
+  EXPECT_EQ(read_file_text(dir + "/victim"), "elsewhere\n");
+  EXPECT_EQ(read_file_text(dir + "/other.dat"), read_file_text(dir + "/fit.dat"));
+  // a read-only fit file is kept, also when root saves
+  ASSERT_EQ(chmod((dir + "/fit.dat").c_str(), 0444), 0);
+  write_file_text(dir + "/chi.dat", "1 0.75\n");
+  ASSERT_EQ(exafs_load((dir + "/chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
+  EXPECT_EQ(fit_save((dir + "/fit.dat").c_str()), 1);
+  EXPECT_EQ(read_file_text(dir + "/fit.dat"), read_file_text(dir + "/other.dat"));
+  EXPECT_STREQ(g_status.lines[1].text, "Cannot save fit.dat: Permission denied");
 }
 
 TEST(ExafsActions, ChooserAnswersLoadDataAndSaveTheFit) {

@@ -7,9 +7,11 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <string>
@@ -220,14 +222,29 @@ TEST(Page, SaveWritesLinesAndReplacesAtomically) {
   EXPECT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
   EXPECT_STREQ(target, "out.inp");
 
+  // A failure keeps errno for the caller and tells the window's user on
+  // the mode line, naming the file.
+  status_clear(1);
+  errno = 0;
   EXPECT_EQ(page_save(0, (dir + "/missing/out.inp").c_str()), 0);
-  // a file the user may not write is left alone (root may write anywhere)
-  if (geteuid() != 0) {
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(page_save(0, path.c_str()), 0);
-    EXPECT_EQ(read_file_text(path), "through the link\n");
-    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-  }
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_STREQ(g_status.lines[1].text, "Cannot save out.inp: No such file or directory");
+  // a file kept read-only is left alone, also when root saves
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  errno = 0;
+  EXPECT_EQ(page_save(0, path.c_str()), 0);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(read_file_text(path), "through the link\n");
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  // a device is written where it is, never replaced by a file (root
+  // checks a private null device: the system's must never be at stake)
+  std::string null_device = "/dev/null";
+  if (geteuid() == 0 && mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) null_device = dir + "/null";
+  EXPECT_EQ(page_save(0, null_device.c_str()), 1);
+  struct stat device;
+  ASSERT_EQ(lstat(null_device.c_str(), &device), 0);
+  EXPECT_TRUE(S_ISCHR(device.st_mode));
+  if (null_device != "/dev/null") unlink(null_device.c_str());
   // nothing but the saved file is left in the folder
   int entries = 0;
   DIR *d = opendir(dir.c_str());

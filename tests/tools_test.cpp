@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,10 +150,10 @@ TEST(Imidmodel, GeometryOfTheAnswers) {
       // the third-shell factor moves the far nitrogen and carbon only
       {"2\n0\n0\n1\n2\n", 20, " -1.3050  4.1866  0.0000  4 N "},
       {"2\n0\n0\n1\n2\n", 18, " -1.0331  0.8168  0.0000  2 C "},
-      // coordinates that 7 characters cannot hold print as asterisks
-      {"20\n0\n0\n1\n1\n", 16, "  0.0000 *******  0.0000  0 Zn"},
-      {"1e30\n45\n45\n1\n1\n", 16, " ******* ******* *******  0 Zn"},
-      {"99.99994\n0\n0\n-10\n1\n", 18, " 10.3310 -8.1680  0.0000  2 C "},
+      // the widest coordinates the 7-character column holds
+      {"99.9999\n-90\n0\n1\n1\n", 16, "  0.0000  0.0000 99.9999  0 Zn"},
+      {"9.9999\n0\n0\n1\n1\n", 16, "  0.0000 -9.9999  0.0000  0 Zn"},
+      {"2\n0\n0\n-9\n1\n", 18, "  9.2979 -7.3512  0.0000  2 C "},
       // free-form answers: blank lines passed over, text after a separator,
       // Fortran D exponents
       {"\n  2.0d0, metal\n\n0 degrees\n0/\n 1 ,\n1\n", 16, "  0.0000 -2.0000  0.0000  0 Zn"},
@@ -194,6 +195,68 @@ TEST(Imidmodel, BadAnswersLeaveAnEarlierFileAlone) {
     EXPECT_EQ(read_file_text(dir + "/feff.inp"), "earlier work\n");
     EXPECT_EQ(files_in(dir), std::set<std::string>{"feff.inp"});
   }
+}
+
+// A coordinate beyond its column would be written as asterisks, which a
+// reader takes for 0, putting the atom onto another: such answers are
+// refused before the file is touched.
+TEST(Imidmodel, AnswersPuttingACoordinateBeyondItsColumnAreRefused) {
+  struct Case {
+    const char *answers;
+    const char *message_part;
+  };
+  const Case cases[] = {
+      {"20\n0\n0\n1\n1\n",
+       "the answer 20 to \"Enter M-N bond-length\" puts Zn (potential 0) at y = -20, outside what the coordinate "
+       "column holds (-9.9999 to 99.9999); feff.inp not written"},
+      {"1e30\n45\n45\n1\n1\n", "\"Enter M-N bond-length\" puts Zn (potential 0) at x = "},
+      {"100\n-90\n0\n1\n1\n", "puts Zn (potential 0) at z = 100,"},
+      {"2\n0\n0\n-10\n1\n", "the answer -10 to \"Enter ring distortion - 2nd shell (1=none)\" puts C (potential 3)"},
+      {"2\n0\n0\n1\n50\n", "\"Enter ring distortion - 3rd shell (1=none)\" puts N (potential 4) at x = -32.625,"},
+      {"2\n0\n0\n1\n1e38\n", "\"Enter ring distortion - 3rd shell (1=none)\" puts N (potential 4) at x = "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answers);
+    std::string dir = scratch_dir();
+    write_file_text(dir + "/feff.inp", "earlier work\n");
+    ProgramRun run = run_in(imidmodel_path(), dir, c.answers);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("imidmodel: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+    EXPECT_EQ(line_count(run.err), 1) << run.err;
+    EXPECT_EQ(read_file_text(dir + "/feff.inp"), "earlier work\n");
+    EXPECT_EQ(files_in(dir), std::set<std::string>{"feff.inp"});
+  }
+}
+
+// feff.inp is replaced as every file of velmora is: a link is written
+// through, the file keeps its mode, and a file without a write bit is
+// refused, also when root runs the program.
+TEST(Imidmodel, ALinkedFeffInpIsWrittenThroughAndAReadOnlyOneIsKept) {
+  std::string dir = scratch_dir();
+  write_file_text(dir + "/site.inp", "earlier work\n");
+  ASSERT_EQ(chmod((dir + "/site.inp").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("site.inp", (dir + "/feff.inp").c_str()), 0);
+  ProgramRun run = run_in(imidmodel_path(), dir, "2\n0\n0\n1\n1\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file_text(dir + "/site.inp"), kPlainSite);
+  struct stat st;
+  ASSERT_EQ(lstat((dir + "/feff.inp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat((dir + "/site.inp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"feff.inp", "site.inp"}));
+
+  std::string locked = scratch_dir();
+  write_file_text(locked + "/feff.inp", "earlier work\n");
+  ASSERT_EQ(chmod((locked + "/feff.inp").c_str(), 0444), 0);
+  run = run_in(imidmodel_path(), locked, "2\n0\n0\n1\n1\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "imidmodel: cannot create feff.inp: Permission denied\n");
+  EXPECT_EQ(read_file_text(locked + "/feff.inp"), "earlier work\n");
+  ASSERT_EQ(stat((locked + "/feff.inp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(files_in(locked), std::set<std::string>{"feff.inp"});
 }
 
 TEST(Imidmodel, ReplacesAnEarlierFileAndReportsOneThatCannotBeCreated) {
@@ -653,6 +716,57 @@ TEST(Spectsum, FailuresLeaveNoOutput) {
     EXPECT_NE(run.err.find("spectsum: " + c.message_part), std::string::npos) << run.err;
     EXPECT_EQ(line_count(run.err), 1) << run.err;
     EXPECT_EQ(files_in(dir), before);
+  }
+}
+
+// Rows whose abscissas go down, are not numbers or are too small to compute
+// with, and sums that overflow, give values that are wrong or no numbers:
+// refused, naming the file and the row, and nothing is written.
+TEST(Spectsum, RowsThatCannotBeInterpolatedAndSumsThatOverflowAreRefused) {
+  auto with_x = [](std::vector<float> xs) { return rows_of(xs, [](float x) { return x; }); };
+  std::vector<Row> good = with_x({1, 2, 3, 4, 5, 6});
+  std::vector<Row> nan_value = good;
+  nan_value[2][3] = NAN;
+  std::vector<Row> huge = rows_of(steps(1, 1, 6), [](float) { return 3e38f; });
+  struct Case {
+    const char *what;
+    std::vector<Row> first, second;
+    const char *first_weight, *second_weight;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a decrease in the second file", good, with_x({1, 2, 3, 2.5f, 4, 5}), "1", "1",
+       "b.ave: data row 4 (record 14): the abscissa 2.5 is below the 3 of the row before; the rows must be in "
+       "ascending abscissa; no output written"},
+      {"a decrease after repeats", good, with_x({1, 2, 2, 1.5f, 4}), "1", "1",
+       "b.ave: data row 4 (record 14): the abscissa 1.5 is below the 2 of the row before"},
+      {"a decrease in the file giving the grid", with_x({1, 3, 2, 4}), good, "1", "1",
+       "a.ave: data row 3 (record 13): the abscissa 2 is below the 3 of the row before"},
+      {"an abscissa that is no number", good, with_x({1, NAN, 3, 4}), "1", "1",
+       "b.ave: data row 2 (record 12): the abscissa is not a finite number"},
+      {"an infinite abscissa", good, with_x({1, 2, 3, INFINITY}), "1", "1",
+       "b.ave: data row 4 (record 14): the abscissa is not a finite number"},
+      {"a subnormal abscissa", good, with_x({1e-40f, 1, 2, 3}), "1", "1",
+       "b.ave: data row 1 (record 11): the abscissa 9.99995e-41 is too small to compute with"},
+      {"a value that is no number", good, nan_value, "1", "1",
+       "b.ave: data row 3 (record 13): value 3 is not a finite number"},
+      {"weights whose sum overflows", huge, huge, "1", "1",
+       "the weighted sum is not finite at output row 1 (abscissa 1), value 1, once b.ave (weight 1) is added; no "
+       "output written"},
+      {"a weight that overflows alone", good, good, "1e38", "1",
+       "the weighted sum is not finite at output row 1 (abscissa 1), value 2, once a.ave (weight 1e+38) is added"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = scratch_dir();
+    write_file_text(dir + "/a.ave", ave_file(c.first));
+    write_file_text(dir + "/b.ave", ave_file(c.second));
+    ProgramRun run = run_in(spectsum_path(), dir,
+                            answers_for({{"a.ave", c.first_weight}, {"b.ave", c.second_weight}}, "out.ave"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("spectsum: " + c.message), std::string::npos) << run.err;
+    EXPECT_EQ(line_count(run.err), 1) << run.err;
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"a.ave", "b.ave"}));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/file_replace.h"
 
 PageStore g_pages;
 
@@ -360,55 +361,32 @@ int page_find_line(int p, int from, int data1, int data2) {
 }
 
 int page_save(int p, const char *path) {
-  if (!page_ok(p) || !path || !*path) return 0;
-  const TextPage &pg = g_pages.pages[p];
-  // Written beside the target and renamed over it, so that the file is
-  // either the old one or the complete new one. A symbolic link is written
-  // through: its target gets the new text, the link stays.
-  std::string target = path;
-  struct stat link;
-  if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char *real = realpath(path, nullptr)) {
-      target = real;
-      free(real);
-    }
-  }
-  path = target.c_str();
-  // Renaming over a file needs only the folder's permission; a file the
-  // user may not write (one kept read-only on purpose) is refused as
-  // opening it for writing would be.
-  if (access(path, F_OK) == 0 && access(path, W_OK) != 0) return 0;
-  std::string temp = target + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return 0;
-  mode_t mask = umask(0);
-  umask(mask);
-  struct stat old;
-  mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
-  fchmod(fd, mode);
-  FILE *f = fdopen(fd, "w");
-  if (!f) {
-    int err = errno;
-    close(fd);
-    unlink(temp.c_str());
-    errno = err;
+  if (!page_ok(p) || !path || !*path) {
+    errno = EINVAL;
     return 0;
   }
-  bool ok = true;
-  for (int i = 0; i < pg.count && ok; i++) {
-    const PageLine &l = pg.lines[i];
-    if (fwrite(pg.text + l.offset, 1, (size_t)l.length, f) != (size_t)l.length || fputc('\n', f) == EOF)
-      ok = false;
-  }
-  if (fflush(f) != 0) ok = false;
-  if (fclose(f) != 0) ok = false;
-  if (ok && rename(temp.c_str(), path) != 0) ok = false;
-  if (!ok) {
-    int err = errno;  // the caller reports why
-    unlink(temp.c_str());
-    errno = err;
-  }
-  return ok ? 1 : 0;
+  // The file is replaced whole or not at all, links written through
+  // (base/file_replace.h). A failure shows on the mode line; errno keeps
+  // the reason for callers that report it themselves.
+  FileWriter write_lines = [](FILE *f, void *context) {
+    const TextPage &pg = *static_cast<const TextPage *>(context);
+    for (int i = 0; i < pg.count; i++) {
+      const PageLine &l = pg.lines[i];
+      if (fwrite(pg.text + l.offset, 1, (size_t)l.length, f) != (size_t)l.length || fputc('\n', f) == EOF)
+        return -1;
+    }
+    return 0;
+  };
+  if (file_replace(path, write_lines, &g_pages.pages[p], kReplaceDefault) == 0) return 1;
+  int err = errno;
+  const char *name = strrchr(path, '/');
+  name = name && name[1] ? name + 1 : path;
+  std::string message = std::string("Cannot save ") + name + ": " + strerror(err);
+  if (message.size() >= kStatusTextMax) message.resize(kStatusTextMax - 1);
+  status_set(STATUS_MODE, message.c_str(), 1, 1);
+  status_redisplay(STATUS_MODE);
+  errno = err;
+  return 0;
 }
 
 void page_redisplay(int p) {

@@ -80,6 +80,44 @@ mkdir "$work/folder.inp"
 expect_fail folder "$work/folder_out.inp" "$work/folder.inp"
 grep -q "folder.inp" "$work/folder.stderr" || fail "folder: stderr does not name the file"
 
+grep -qx "velmora: cannot write $work/no/such/dir/out.inp: No such file or directory" "$work/nodir.stderr" \
+  || fail "nodir: stderr is '$(cat "$work/nodir.stderr")'"
+
+# A read-only output is refused, also when root saves, and left as it was.
+echo "read-only" >"$work/ro.inp"
+chmod 444 "$work/ro.inp"
+"$velmora" "-save=$work/ro.inp" "$inp" >/dev/null 2>"$work/ro.stderr"
+rc=$?
+[ $rc -eq 1 ] || fail "ro: exit $rc, expected 1"
+grep -qx "velmora: cannot write $work/ro.inp: Permission denied" "$work/ro.stderr" \
+  || fail "ro: stderr is '$(cat "$work/ro.stderr")'"
+[ "$(cat "$work/ro.inp")" = read-only ] || fail "ro: the file changed"
+[ "$(stat -c %a "$work/ro.inp")" = 444 ] || fail "ro: mode changed"
+ls "$work" | grep -q "^ro\.inp\." && fail "ro: left a temporary file"
+
+# A link is written through to its target, which keeps its mode; a dangling
+# link creates its target.
+echo "old" >"$work/real.inp"
+chmod 640 "$work/real.inp"
+ln -s real.inp "$work/link.inp"
+"$velmora" "-save=$work/link.inp" "$inp" 2>"$work/link.stderr" || fail "link: $(cat "$work/link.stderr")"
+[ -L "$work/link.inp" ] || fail "link: no longer a link"
+grep -qx "POTENTIALS" "$work/real.inp" || fail "link: target not written"
+[ "$(stat -c %a "$work/real.inp")" = 640 ] || fail "link: target mode changed"
+ln -s made.inp "$work/dangling.inp"
+"$velmora" "-save=$work/dangling.inp" "$inp" 2>/dev/null || fail "dangling: exit $?"
+[ -L "$work/dangling.inp" ] && grep -qx "POTENTIALS" "$work/made.inp" || fail "dangling: target not created"
+
+# Devices and pipes are written where they are: a null device stays the
+# device. Root checks this on a private copy of /dev/null (were the system's
+# replaced by a file, every program on the machine would suffer); others
+# cannot replace /dev/null and use it.
+null=/dev/null
+if [ "$(id -u)" -eq 0 ] && mknod "$work/null" c 1 3 2>/dev/null; then null=$work/null; fi
+"$velmora" "-save=$null" "$inp" || fail "devnull: exit $?"
+[ -c "$null" ] || fail "devnull: $null is no longer a device"
+"$velmora" -save=/dev/stdout "$inp" | grep -qx "POTENTIALS" || fail "stdout: no FEFF input on the pipe"
+
 # An existing output is left whole when the write fails.
 echo "previous" >"$work/kept.inp"
 chmod a-w "$work"

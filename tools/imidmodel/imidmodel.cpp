@@ -2,9 +2,11 @@
 // nitrogen of one imidazole ring and writes the six-atom cluster as a
 // ready-to-run FEFF input, "feff.inp" in the current directory.
 //
-// All five answers are read before the file is touched; the file is written
-// beside its final name and renamed over it, so a failed run leaves any
-// earlier "feff.inp" as it was.
+// All five answers are read and checked before the file is touched: answers
+// that put a coordinate beyond its column are refused. The file is replaced
+// whole or not at all (base/file_replace.h): a failed run leaves any earlier
+// "feff.inp" as it was, a link is written through, and a read-only file is
+// refused.
 
 #include <cctype>
 #include <cerrno>
@@ -14,9 +16,9 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
+
+#include "base/file_replace.h"
 
 namespace {
 
@@ -176,14 +178,57 @@ struct Answers {
   float stretch3;     // factor on x and y of the third-shell atoms
 };
 
-std::string compose_feff_input(const Answers &a) {
+// One atom of the written cluster: the zinc, then the ring in template order.
+struct SiteAtom {
+  float position[3];
+  int potential;
+  const char *symbol;
+  int question;  // the question whose answer sets the atom's distance from the origin; -1 none
+};
+
+constexpr int kSiteAtoms = 6;
+
+void place_atoms(const Answers &a, SiteAtom atoms[kSiteAtoms]) {
   // Geometry in single precision, as the cluster is stored.
   float r = a.bond_length;
   float z0 = -static_cast<float>(sin_degrees(a.flap)) * r;
   float b = -static_cast<float>(cos_degrees(a.flap)) * r;
   float x0 = static_cast<float>(sin_degrees(a.wag)) * b;
   float y0 = static_cast<float>(cos_degrees(a.wag)) * b;
+  atoms[0] = SiteAtom{{x0, y0, z0}, 0, "Zn", 0};
+  for (int i = 0; i < 5; i++) {
+    const RingAtom &atom = kRing[i];
+    float factor = atom.shell == 2 ? a.stretch2 : atom.shell == 3 ? a.stretch3 : 1.0f;
+    int question = atom.shell == 2 ? 3 : atom.shell == 3 ? 4 : -1;
+    atoms[i + 1] = SiteAtom{{atom.x * factor, atom.y * factor, 0.0f}, atom.potential, atom.symbol, question};
+  }
+}
 
+// Why the answers cannot be written, or "" when they can: a coordinate that
+// its 7-character column cannot hold would be written as asterisks, which
+// readers of the file take for 0 and so put the atom onto another.
+std::string unwritable_coordinate(const Answers &a) {
+  SiteAtom atoms[kSiteAtoms];
+  place_atoms(a, atoms);
+  const float values[5] = {a.bond_length, a.flap, a.wag, a.stretch2, a.stretch3};
+  for (const SiteAtom &atom : atoms) {
+    for (int c = 0; c < 3; c++) {
+      if (coordinate_field(atom.position[c]) != "*******" || atom.question < 0) continue;
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "the answer %g to \"%s\" puts %s (potential %d) at %c = %g, outside what the "
+                    "coordinate column holds (-9.9999 to 99.9999)",
+                    static_cast<double>(values[atom.question]), question_name(atom.question).c_str(), atom.symbol,
+                    atom.potential, "xyz"[c], static_cast<double>(atom.position[c]));
+      return text;
+    }
+  }
+  return "";
+}
+
+std::string compose_feff_input(const Answers &a) {
+  SiteAtom atoms[kSiteAtoms];
+  place_atoms(a, atoms);
   std::string out;
   out += "TITLE Zn Imidazole\n";
   out += "HOLE 1 1.0\n";
@@ -197,48 +242,9 @@ std::string compose_feff_input(const Answers &a) {
   append_potential(out, 0, 30, "Zn");
   for (const RingAtom &atom : kRing) append_potential(out, atom.potential, atom.z, atom.symbol);
   out += "ATOMS\n";
-  append_atom(out, x0, y0, z0, 0, "Zn");
-  for (const RingAtom &atom : kRing) {
-    float factor = atom.shell == 2 ? a.stretch2 : atom.shell == 3 ? a.stretch3 : 1.0f;
-    append_atom(out, atom.x * factor, atom.y * factor, 0.0f, atom.potential, atom.symbol);
-  }
+  for (const SiteAtom &atom : atoms)
+    append_atom(out, atom.position[0], atom.position[1], atom.position[2], atom.potential, atom.symbol);
   return out;
-}
-
-// Writes `text` to a new file beside `path` and renames it over `path`.
-// Returns 0 and sets `why` when any step fails; the temporary file is then
-// removed and `path` is left as it was.
-int write_replacing(const char *path, const std::string &text, std::string &why) {
-  std::string temporary = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return 0;
-  }
-  // mkstemp creates the file private; give it the mode a plain create would.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  size_t done = 0;
-  int failed_errno = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failed_errno = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (!failed_errno && fsync(fd) != 0) failed_errno = errno;
-  if (close(fd) != 0 && !failed_errno) failed_errno = errno;
-  if (!failed_errno && std::rename(temporary.c_str(), path) != 0) failed_errno = errno;
-  if (failed_errno) {
-    unlink(temporary.c_str());
-    why = std::strerror(failed_errno);
-    return 0;
-  }
-  return 1;
 }
 
 }  // namespace
@@ -251,9 +257,14 @@ int main() {
   answers.stretch2 = ask_real(3);
   answers.stretch3 = ask_real(4);
 
-  std::string why;
-  if (!write_replacing(kOutputName, compose_feff_input(answers), why)) {
-    std::fprintf(stderr, "%s: cannot create %s: %s\n", kProgram, kOutputName, why.c_str());
+  std::string refusal = unwritable_coordinate(answers);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "%s: %s; %s not written\n", kProgram, refusal.c_str(), kOutputName);
+    return 1;
+  }
+  std::string text = compose_feff_input(answers);
+  if (file_replace_bytes(kOutputName, text.data(), text.size(), kReplaceDefault) != 0) {
+    std::fprintf(stderr, "%s: cannot create %s: %s\n", kProgram, kOutputName, std::strerror(errno));
     return 1;
   }
   return 0;

@@ -1,13 +1,12 @@
 #include "tools/spectsum/ave_file.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "base/file_replace.h"
 
 namespace {
 
@@ -105,6 +104,36 @@ int ave_read(const std::string &path, AveData &data, std::string &error) {
   return 1;
 }
 
+int ave_check_rows(const std::string &path, const AveData &data, std::string &error) {
+  auto fail = [&](int row, const std::string &why) {
+    error = path + ": data row " + std::to_string(row + 1) + " (record " +
+            std::to_string(kAveHeaderRecords + row + 1) + "): " + why;
+    return 0;
+  };
+  auto shown = [](float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return std::string(text);
+  };
+  const std::vector<float> &xs = data.column[0];
+  for (int r = 0; r < data.rows; r++) {
+    float x = xs[r];
+    if (!std::isfinite(x)) return fail(r, "the abscissa is not a finite number");
+    // Differences and powers of such abscissas underflow, and the
+    // interpolation then divides by zero.
+    if (std::fpclassify(x) == FP_SUBNORMAL) return fail(r, "the abscissa " + shown(x) + " is too small to compute with");
+    // Equal neighbours are allowed (the later one is passed over); a
+    // decrease would give a wrong result without any sign of it.
+    if (r > 0 && x < xs[r - 1])
+      return fail(r, "the abscissa " + shown(x) + " is below the " + shown(xs[r - 1]) +
+                         " of the row before; the rows must be in ascending abscissa");
+    for (int c = 1; c < kAveColumns; c++)
+      if (!std::isfinite(data.column[c][r]))
+        return fail(r, "value " + std::to_string(c) + " is not a finite number");
+  }
+  return 1;
+}
+
 int ave_write(const std::string &path, const AveData &data, std::string &error) {
   std::vector<unsigned char> bytes;
   auto add_record = [&](const float *values, int count) {
@@ -122,45 +151,10 @@ int ave_write(const std::string &path, const AveData &data, std::string &error) 
     add_record(row, kAveColumns);
   }
 
-  std::string temporary = path + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return 0;
-  }
-  // mkstemp creates the file private; give it the mode a plain create would.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  int failed = 0;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failed = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (!failed && fsync(fd) != 0) failed = errno;
-  if (close(fd) != 0 && !failed) failed = errno;
-  if (!failed) {
-    // Never replace a file that appeared under the output name meanwhile.
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-      failed = errno;
-      if (failed == EINVAL || failed == ENOSYS) {
-        // File systems without the no-replace rename: a hard link also
-        // refuses an existing name.
-        failed = link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
-        unlink(temporary.c_str());
-      }
-    }
-  }
-  if (failed) {
-    unlink(temporary.c_str());
-    error = failed == EEXIST ? "output file " + path + " already exists"
-                             : "cannot write " + path + ": " + std::strerror(failed);
+  if (file_replace_bytes(path.c_str(), bytes.data(), bytes.size(), kReplaceNew) != 0) {
+    int why = errno;
+    error = why == EEXIST ? "output file " + path + " already exists"
+                          : "cannot write " + path + ": " + std::strerror(why);
     return 0;
   }
   return 1;

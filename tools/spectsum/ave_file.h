@@ -5,7 +5,8 @@
 // abscissa, then seven values, rows in ascending abscissa.
 //
 // ave_read returns 1, or 0 with a one-line reason (naming the record when a
-// record is at fault) in `error`. ave_write returns 1, or 0 with a reason.
+// record is at fault) in `error`. ave_check_rows and ave_write return 1, or 0
+// with a reason.
 #pragma once
 
 #include <string>
@@ -28,7 +29,13 @@ struct AveData {
 
 int ave_read(const std::string &path, AveData &data, std::string &error);
 
+// Checks that the rows read can be interpolated: every abscissa finite, not
+// subnormal and not below the one before (equal neighbours are allowed),
+// every value finite. Returns 1, or 0 with a reason naming the file and the
+// data row in `error`.
+int ave_check_rows(const std::string &path, const AveData &data, std::string &error);
+
 // Writes the header and the rows of `data` to `path`, which must not exist
-// yet: the records go to a temporary file beside it, which is then renamed
-// to `path` only if nothing has appeared under that name meanwhile.
+// yet: the records go to a temporary file beside it, which is then moved to
+// `path` only if nothing has appeared under that name meanwhile.
 int ave_write(const std::string &path, const AveData &data, std::string &error);

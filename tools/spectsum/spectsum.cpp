@@ -197,7 +197,8 @@ int main() {
     std::fflush(stdout);
     AveData data;
     std::string error;
-    if (!ave_read(input.name, data, error)) fail(error + "; no output written");
+    if (!ave_read(input.name, data, error) || !ave_check_rows(input.name, data, error))
+      fail(error + "; no output written");
     if (data.rows_left_over)
       std::fprintf(stderr, "%s: %s holds more than %d data rows; only the first %d are used\n", kProgram,
                    input.name.c_str(), kAveMaxRows, kAveMaxRows);
@@ -216,6 +217,18 @@ int main() {
         sum.column[j][k] += input.weight * value;
       }
     }
+    // An overflowing weight, or a file whose cubic cannot be solved, gives
+    // sums that are no numbers: refused rather than written.
+    for (int k = 0; k < sum.rows; k++)
+      for (int j = 1; j < kAveColumns; j++)
+        if (!std::isfinite(sum.column[j][k])) {
+          char at[64], weight[64];
+          std::snprintf(at, sizeof at, "%g", static_cast<double>(sum.column[0][k]));
+          std::snprintf(weight, sizeof weight, "%g", static_cast<double>(input.weight));
+          fail("the weighted sum is not finite at output row " + std::to_string(k + 1) + " (abscissa " + at +
+               "), value " + std::to_string(j) + ", once " + input.name + " (weight " + weight +
+               ") is added; no output written");
+        }
   }
 
   std::string error;
