@@ -163,6 +163,13 @@ TEST(ExafsOpen, PlotReadsChiDatFromCurrentFolderAndRescales) {
   EXPECT_EQ(rescaled, 0);
   EXPECT_GT(g_exafs.curves[4].count, 0);
   EXPECT_GT(g_exafs.curves[5].count, 0);
+  // What a failed FEFF leaves: a header without rows. The earlier fit must
+  // not stay on screen as if it were the new one.
+  write_file_text(dir + "/chi.dat", "# Feff 8.50L\n#  k   chi   mag   phase @#\n");
+  EXPECT_EQ(exafs_open(nullptr, 0, 0, 0, 1), 1);
+  for (int c : {0, 1, 4, 5}) EXPECT_EQ(g_exafs.curves[c].count, 0) << c;
+  EXPECT_GT(g_exafs.curves[2].count, 0) << "the data stay";
+  EXPECT_GT(g_exafs.curves[3].count, 0);
   g_exafs.rescale = nullptr;
 }
 
