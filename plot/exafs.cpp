@@ -25,6 +25,7 @@ void exafs_reset() {
   g_exafs.kweight[0] = g_exafs.kweight[1] = kDefaultKweight;
   g_exafs.rmax = kDefaultRmax;
   g_exafs.rescale = rescale;
+  transform_reset();
 }
 
 namespace {
@@ -159,6 +160,7 @@ int exafs_open(const char *path, int xcol, int ycol, int header_lines, int mode)
 
 void exafs_fit_clear() {
   g_exafs.raw[kRawFit].count = 0;
+  g_transform.re[0].count = g_transform.im[0].count = 0;
   for (int d = 0; d < 2; d++) {
     g_exafs.curves[curve_index(d, 0)].count = 0;
     curve_extremes(curve_index(d, 0));
