@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "plot/transform.h"
-#include "process/chooser.h"
 #include "shell/page.h"
 
 ExafsState g_exafs = [] {
@@ -203,9 +202,4 @@ void file_status_show() {
   shown[n] = '\0';
   status_set(5, prefix, 1, 5);
   status_append(5, shown, 1, 5);
-}
-
-void exafs_install_actions() {
-  chooser_set_action(kKindOpenData, [](const char *path) { exafs_open(path, 1, 2, 0, 0); });
-  chooser_set_action(kKindSaveFit, [](const char *path) { fit_save(path); });
 }

@@ -77,7 +77,3 @@ int fit_save(const char *path);
 
 // Status line 5: "File = name", or cleared when there is no name.
 void file_status_show();
-
-// Installs the file chooser's actions for "Open EXAFS" (the chosen file as
-// measured data, columns 1 and 2, no lines skipped) and "Save Fit".
-void exafs_install_actions();

@@ -11,7 +11,10 @@
 
 void curve_extremes(int c) {
   assert(c >= 0 && c < kCurveCount);
-  Spectrum &s = g_exafs.curves[c];
+  spectrum_extremes(g_exafs.curves[c]);
+}
+
+void spectrum_extremes(Spectrum &s) {
   if (s.count == 0) {
     s.xmin = s.xmax = s.ymin = s.ymax = 0.0f;
     return;
@@ -157,7 +160,10 @@ float transform_kmax_used() {
 // The windowed transform of chi(k) given at (xs, ys), n points ascending,
 // weighted by k^w: magnitude into out, real and imaginary parts into re, im.
 static void transform_windowed(const float *xs, const float *ys, int n, int w, Spectrum &out,
-                               Spectrum &re, Spectrum &im) {
+                               Spectrum *re_out, Spectrum *im_out) {
+  static Spectrum scratch_re, scratch_im;
+  Spectrum &re = re_out ? *re_out : scratch_re;
+  Spectrum &im = im_out ? *im_out : scratch_im;
   out.count = re.count = im.count = 0;
   if (n < 2) return;
   double kmin = g_transform.kmin, kmax = transform_kmax_used(), dk = g_transform.dk;
@@ -191,11 +197,7 @@ static void transform_windowed(const float *xs, const float *ys, int n, int w, S
   out.count = re.count = im.count = last;
 }
 
-// The k-weighted curve of a group and its transform, from the raw curve.
-static void process_group(int group) {
-  const Spectrum &raw = g_exafs.raw[group];
-  Spectrum &k = g_exafs.curves[curve_index(0, group)];
-  Spectrum &r = g_exafs.curves[curve_index(1, group)];
+void curve_derive(const Spectrum &raw, int w, Spectrum &k, Spectrum &r, Spectrum *re, Spectrum *im) {
   if (raw.count == 0) return;
   // Interpolation needs ascending k. Files with k out of order (a hand-edited
   // or merged scan) are taken in ascending order; equal k are then adjacent
@@ -206,7 +208,6 @@ static void process_group(int group) {
   if (!std::is_sorted(raw.x, raw.x + raw.count))
     std::stable_sort(order, order + raw.count,
                      [&](int a, int b) { return raw.x[a] < raw.x[b]; });
-  int w = g_exafs.kweight[group];
   k.count = 0;
   for (int i = 0; i < raw.count; i++) {
     float x = raw.x[order[i]], y = raw.y[order[i]];
@@ -220,14 +221,21 @@ static void process_group(int group) {
     k.y[k.count] = v;
     k.count++;
   }
-  curve_extremes(curve_index(0, group));
+  spectrum_extremes(k);
   if (g_transform.kind == TRANSFORM_WINDOWED) {
-    transform_windowed(chi_x, chi_y, k.count, w, r, g_transform.re[group], g_transform.im[group]);
+    transform_windowed(chi_x, chi_y, k.count, w, r, re, im);
   } else {
     transform(k, r);
-    g_transform.re[group].count = g_transform.im[group].count = 0;
+    if (re) re->count = 0;
+    if (im) im->count = 0;
   }
-  curve_extremes(curve_index(1, group));
+  spectrum_extremes(r);
+}
+
+// The k-weighted curve of a group and its transform, from the raw curve.
+static void process_group(int group) {
+  curve_derive(g_exafs.raw[group], g_exafs.kweight[group], g_exafs.curves[curve_index(0, group)],
+               g_exafs.curves[curve_index(1, group)], &g_transform.re[group], &g_transform.im[group]);
 }
 
 void curve_process(int group) {
@@ -263,8 +271,11 @@ void transform_reset() {
 
 double rfactor(int domain, double xlo, double xhi) {
   assert(domain == 0 || domain == 1);
-  const Spectrum &fit = g_exafs.curves[curve_index(domain, 0)];
-  const Spectrum &data = g_exafs.curves[curve_index(domain, 1)];
+  return rfactor_of(g_exafs.curves[curve_index(domain, 0)], g_exafs.curves[curve_index(domain, 1)],
+                    xlo, xhi);
+}
+
+double rfactor_of(const Spectrum &fit, const Spectrum &data, double xlo, double xhi) {
   if (fit.count == 0 || data.count == 0) return -1.0;
   double lo = std::max<double>(xlo, fit.x[0]), hi = std::min<double>(xhi, fit.x[fit.count - 1]);
   double num = 0.0, den = 0.0;

@@ -60,10 +60,17 @@ void transform_reset();
 // on the curves as shown (weighted, transformed). -1 when there is no such
 // point or the data are all 0.
 double rfactor(int domain, double xlo, double xhi);
+// The same for any two curves of one domain.
+double rfactor_of(const Spectrum &fit, const Spectrum &data, double xlo, double xhi);
 
 // Rebuilds the k-weighted curve and its transform of group 0 (fit) or 1
 // (data) from the raw curve of that group.
 void curve_process(int group);
+// The same for any raw curve (a kept earlier fit): weighted curve k and
+// transform r with weight w under the transform settings in use; re and im
+// (may be null) take the parts of the windowed kind. A raw curve without
+// points leaves the outputs as they are.
+void curve_derive(const Spectrum &raw, int w, Spectrum &k, Spectrum &r, Spectrum *re, Spectrum *im);
 // Rebuilds both residual curves (data - fit, k and R).
 void residual_compute();
 // w in 0..5 for both groups; rebuilds fit, data and residual.
@@ -88,3 +95,4 @@ CurveReadout curves_at(int domain, float x);
 
 // Extremes of processed curve c (all 0 when empty).
 void curve_extremes(int c);
+void spectrum_extremes(Spectrum &s);

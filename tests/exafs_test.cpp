@@ -6,7 +6,6 @@
 
 #include "plot/exafs.h"
 #include "plot/transform.h"
-#include "process/chooser.h"
 #include "shell/page.h"
 #include "support/test_support.h"
 
@@ -190,22 +189,6 @@ TEST(FitSave, FormatAndFailures) {
   EXPECT_EQ(text.substr(31), "e-02\n0.500 -2.0000000e+00 -2.5000000e-01\n");
   EXPECT_NEAR(std::stod(text.substr(20, 15)), 0.027, 1e-9);
   EXPECT_EQ(fit_save((dir + "/no/such/folder/fit.dat").c_str()), 1);
-}
-
-TEST(ExafsActions, ChooserAnswersLoadDataAndSaveTheFit) {
-  exafs_reset();
-  exafs_install_actions();
-  ASSERT_NE(g_chooser.actions[kKindOpenData], nullptr);
-  ASSERT_NE(g_chooser.actions[kKindSaveFit], nullptr);
-  g_chooser.actions[kKindOpenData](fixture_path("chi/ifeffit_mno.chi").c_str());
-  EXPECT_EQ(g_exafs.raw[kRawData].count, 239);
-  EXPECT_STREQ(g_exafs.data_name, "ifeffit_mno.chi");
-  std::string dir = scratch_dir();
-  write_file_text(dir + "/chi.dat", "1 0.5\n2 0.25\n");
-  ASSERT_EQ(exafs_load((dir + "/chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
-  g_chooser.actions[kKindSaveFit]((dir + "/fit.dat").c_str());
-  EXPECT_EQ(read_file_text(dir + "/fit.dat"),
-            "1.000  5.0000000e-01  5.0000000e-01\n2.000  2.5000000e-01  2.0000000e+00\n");
 }
 
 } // namespace
