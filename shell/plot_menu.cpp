@@ -1,6 +1,7 @@
 #include "shell/plot_menu.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -264,4 +265,51 @@ void exafs_install_actions(void (*redisplay)()) {
   });
   chooser_set_action(kKindSaveFit, [](const char *path) { fit_save(path); });
   chooser_set_action(kKindSaveDataFit, [](const char *path) { exafs_fit_save(path); });
+}
+
+// ---------------------------------------------------------------------------
+// "Window Range" dialog
+
+const char *const kWindowDialogLabels[kWindowDialogFields] = {"k min", "k max (0 = end of data)", "dk"};
+const char *const kWindowDialogDefaults[kWindowDialogFields] = {"2", "0", "1"};
+
+void plot_window_dialog_values(char values[kWindowDialogFields * 80]) {
+  memset(values, 0, kWindowDialogFields * 80);
+  snprintf(values, 80, "%g", g_transform.kmin);
+  snprintf(values + 80, 80, "%g", g_transform.kmax > 0 ? g_transform.kmax : 0.0f);
+  snprintf(values + 160, 80, "%g", g_transform.dk);
+}
+
+namespace {
+
+// A whole field as a number (blanks around it allowed).
+bool field_number(const char *text, float *out) {
+  char *end;
+  double v = strtod(text, &end);
+  if (end == text) return false;
+  while (*end == ' ') end++;
+  if (*end || !(v > -1e6 && v < 1e6)) return false;
+  *out = float(v);
+  return true;
+}
+
+} // namespace
+
+int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors) {
+  if (count < kWindowDialogFields) return 0;
+  float v[kWindowDialogFields] = {};
+  int bad = 0;
+  for (int i = 0; i < kWindowDialogFields; i++) {
+    errors[i] = !field_number(values[i], &v[i]);
+    bad += errors[i];
+  }
+  if (!errors[0] && v[0] < 0) errors[0] = 1, bad++;
+  if (!errors[1] && v[1] != 0 && !errors[0] && v[1] <= v[0]) errors[1] = 1, bad++;
+  if (!errors[1] && v[1] < 0) errors[1] = 1, bad++;
+  if (!errors[2] && !(v[2] > 0)) errors[2] = 1, bad++;
+  if (bad) return 1;
+  plot_set_transform(TRANSFORM_WINDOWED, g_transform.window, v[0], v[1], v[2]);
+  plot_menus_sync();
+  after_load();
+  return 0;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "plot/plot_window.h"
+#include "shell/dialog.h"
 
 enum PlotMenuId {
   PMENU_MAIN = 0,
@@ -82,3 +83,16 @@ PlotMenuResult plot_menu_choose(int menu, int entry);
 // data, columns 1 and 2), "Open EXAFS and Fit", "Save Fit" and "Save EXAFS
 // and Fit"; each redisplays the plot window through redisplay (may be null).
 void exafs_install_actions(void (*redisplay)());
+
+// The "Window Range" dialog of the windowed transform: kmin, kmax (0 = the
+// data's last k) and dk, in 1/Angstrom.
+constexpr int kWindowDialogFields = 3;
+extern const char *const kWindowDialogLabels[kWindowDialogFields];
+extern const char *const kWindowDialogDefaults[kWindowDialogFields];
+// The fields' present values, 80 characters each, as the dialog takes them.
+void plot_window_dialog_values(char values[kWindowDialogFields * 80]);
+// "OK": flags unreadable or impossible values (kmin below 0, kmax not above
+// kmin, dk not above 0) and keeps the dialog open; otherwise switches to the
+// windowed transform with these values (the Hanning window unless
+// Kaiser-Bessel is chosen) and redisplays.
+int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors);

@@ -12,6 +12,7 @@
 
 #include "plot/canvas.h"
 #include "plot/exafs.h"
+#include "plot/plot_png.h"
 #include "plot/plot_window.h"
 #include "plot/transform.h"
 #include "process/chooser.h"
@@ -554,6 +555,82 @@ TEST(PlotActions, ChooserAnswersLoadAndSaveTheEXAFSKinds) {
   EXPECT_NE(read_file_text(dir + "/again.dat").find("2.0000  2.5000000e-01  2.0000000e-01"),
             std::string::npos);
   g_exafs.rescale = nullptr;
+}
+
+// What a command prints (stderr too).
+std::string command_output(const std::string &command) {
+  FILE *f = popen((command + " 2>&1").c_str(), "r");
+  std::string out;
+  char buf[256];
+  while (f && fgets(buf, sizeof buf, f)) out += buf;
+  if (f) pclose(f);
+  return out;
+}
+
+TEST(PlotFiles, PngOfAnRgbPictureDecodesToItsSizeAndColours) {
+  // 5 x 3 pixels as OpenGL reads them, bottom row first: the bottom row
+  // red, the middle green, the top blue with one white pixel.
+  const int w = 5, h = 3;
+  std::vector<unsigned char> rgb(w * h * 3, 0);
+  for (int x = 0; x < w; x++) {
+    rgb[(0 * w + x) * 3 + 0] = 255;
+    rgb[(1 * w + x) * 3 + 1] = 255;
+    rgb[(2 * w + x) * 3 + 2] = 255;
+  }
+  for (int c = 0; c < 3; c++) rgb[(2 * w + 4) * 3 + c] = 255;
+  std::string dir = scratch_dir(), path = dir + "/plot.png";
+  ASSERT_EQ(png_write_rgb(path.c_str(), rgb.data(), w, h), 0);
+  EXPECT_EQ(command_output("identify -format '%w %h %m' " + path), "5 3 PNG");
+  std::string pixels = command_output("convert " + path + " -depth 8 txt:-");
+  // Rows from the top in the file.
+  EXPECT_NE(pixels.find("0,0: (0,0,255)"), std::string::npos) << pixels;
+  EXPECT_NE(pixels.find("4,0: (255,255,255)"), std::string::npos) << pixels;
+  EXPECT_NE(pixels.find("2,1: (0,255,0)"), std::string::npos) << pixels;
+  EXPECT_NE(pixels.find("3,2: (255,0,0)"), std::string::npos) << pixels;
+  EXPECT_EQ(png_write_rgb((dir + "/no/such/plot.png").c_str(), rgb.data(), w, h), 1);
+  EXPECT_EQ(png_write_rgb(path.c_str(), rgb.data(), 0, h), 1);
+}
+
+TEST(PlotMenus, WindowRangeDialogChecksAndApplies) {
+  fresh();
+  ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
+  char values[kWindowDialogFields * 80];
+  plot_window_dialog_values(values);
+  EXPECT_STREQ(values, "2");
+  EXPECT_STREQ(values + 80, "0");
+  EXPECT_STREQ(values + 160, "1");
+  struct Case {
+    const char *kmin, *kmax, *dk;
+    std::vector<int> errors;
+  } bad[] = {
+      {"x", "12", "1", {1, 0, 0}},
+      {"-1", "12", "1", {1, 0, 0}},
+      {"5", "4", "1", {0, 1, 0}},
+      {"2", "12", "0", {0, 0, 1}},
+      {"2", "12 x", "", {0, 1, 1}},
+  };
+  char fields[kFieldCount][kFieldChars] = {};
+  int errors[kFieldCount] = {};
+  for (const Case &c : bad) {
+    snprintf(fields[0], kFieldChars, "%s", c.kmin);
+    snprintf(fields[1], kFieldChars, "%s", c.kmax);
+    snprintf(fields[2], kFieldChars, "%s", c.dk);
+    EXPECT_GT(plot_window_dialog_check(3, fields, errors), 0) << c.kmin << " " << c.kmax << " " << c.dk;
+    EXPECT_EQ(std::vector<int>(errors, errors + 3), c.errors) << c.kmin << " " << c.kmax << " " << c.dk;
+    EXPECT_EQ(g_transform.kind, TRANSFORM_PLAIN) << "nothing applied";
+  }
+  snprintf(fields[0], kFieldChars, " 3 ");
+  snprintf(fields[1], kFieldChars, "12.5");
+  snprintf(fields[2], kFieldChars, "2");
+  EXPECT_EQ(plot_window_dialog_check(3, fields, errors), 0);
+  EXPECT_EQ(g_transform.kind, TRANSFORM_WINDOWED);
+  EXPECT_EQ(g_transform.window, WINDOW_HANNING);
+  EXPECT_FLOAT_EQ(g_transform.kmin, 3);
+  EXPECT_FLOAT_EQ(g_transform.kmax, 12.5f);
+  EXPECT_FLOAT_EQ(g_transform.dk, 2);
+  EXPECT_STREQ(plot_menu_shown(PMENU_TRANSFORM, 2), "HANNING WINDOW");
+  EXPECT_EQ(status_text(kPlotStatusTransform), "FT Hanning  k^3  k 3.00-12.50  dk 2.00  Rmax 6.1");
+  transform_reset();
 }
 
 } // namespace
