@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "plot/canvas.h"
 #include "plot/exafs.h"
+#include "plot/plot_window.h"
 #include "plot/transform.h"
 
 namespace {
@@ -41,3 +43,25 @@ static void BM_KweightChangeWindowed(benchmark::State &state) {
   kweight_change(state, TRANSFORM_WINDOWED);
 }
 BENCHMARK(BM_KweightChangeWindowed)->Unit(benchmark::kMicrosecond);
+
+// What one redraw of the plot window computes before GL: both panels with
+// fit, data and residual, axes, ticks and labels, through a painter that
+// only counts (the GL calls themselves are the window's).
+static void BM_PlotPaintLayout(benchmark::State &state) {
+  load_pair(TRANSFORM_PLAIN);
+  plot_state_reset();
+  plot_projection(600, 240);
+  plot_set_data_mode(DATA_FIT_RESIDUAL);
+  plot_scale(SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
+  long segments = 0;
+  PlotPainter counter{&segments,
+                      [](void *, const float *) {},
+                      [](void *, const float *) {},
+                      [](void *, const char *) {},
+                      [](void *) {},
+                      [](void *c, double, double, double, double) { ++*static_cast<long *>(c); },
+                      [](void *, double, double, const char *) {}};
+  for (auto _ : state) plot_paint(counter);
+  benchmark::DoNotOptimize(segments);
+}
+BENCHMARK(BM_PlotPaintLayout)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,10 @@
 // plot_paint lays out. State and logic are in plot/plot_window.cpp.
 #include <GL/freeglut.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "plot/canvas.h"
@@ -94,6 +98,26 @@ void draw_plot() {
   }
 }
 
+// VELMORA_PLOT_BENCH=N: at the first display, time N redraws of the
+// drawing area (finished on the GL side), print the median and end.
+void bench_redraws() {
+  const char *env = getenv("VELMORA_PLOT_BENCH");
+  int n = env ? atoi(env) : 0;
+  if (n <= 0) return;
+  std::vector<double> ms;
+  for (int i = 0; i < n; i++) {
+    auto t0 = std::chrono::steady_clock::now();
+    draw_plot();
+    glFinish();
+    auto t1 = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  printf("plot window %dx%d: redraw median %.2f ms over %d\n", g_record.aw, g_record.ah, ms[ms.size() / 2], n);
+  fflush(stdout);
+  exit(0);
+}
+
 // ---- callbacks ----
 
 void plot_display() {
@@ -107,6 +131,7 @@ void plot_display() {
   if (!g_pushed) {
     g_pushed = true;
     glutPushWindow();
+    bench_redraws();
   }
   // The box's corner moved while this frame was drawn: draw again.
   if (g_plot.corner_moved) glutPostRedisplay();
