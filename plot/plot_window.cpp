@@ -535,9 +535,12 @@ void plot_exafs_pressed(int feff_run, int usable) {
     return;
   }
   // The same run plotted again is the same fit: it is kept once.
-  bool again = feff_run > 0 && g_plot.current_run > 0 && g_plot.run_count > 0 &&
+  // (Without a run this session, the chi.dat an earlier session left is
+  // the same file each time too.)
+  bool again = g_plot.current_run > 0 && g_plot.run_count > 0 &&
                g_plot.runs[g_plot.run_count - 1].id == g_plot.current_run &&
-               g_plot.runs[g_plot.run_count - 1].feff_run == feff_run;
+               g_plot.runs[g_plot.run_count - 1].feff_run == feff_run &&
+               strcmp(g_plot.runs[g_plot.run_count - 1].name, "chi.dat") == 0;
   if (exafs_open(nullptr, 0, 0, 0, 1) != 0) {
     g_plot.current_run = 0;
     g_plot.fit_name[0] = 0;

@@ -328,6 +328,12 @@ TEST(PlotRuns, HistoryAfterGoodAndFailedRuns) {
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   std::string chi = read_file_text(fixture_path("chi/feff85_Copper_withSCF_chi.dat"));
   write_file_text(dir + "/chi.dat", chi);
+  // An earlier session's chi.dat, plotted twice before any run: kept once.
+  plot_exafs_pressed(0, 1);
+  plot_exafs_pressed(0, 1);
+  ASSERT_EQ(g_plot.run_count, 1);
+  EXPECT_EQ(g_plot.runs[0].feff_run, 0);
+  plot_state_reset();
   plot_exafs_pressed(1, 1);
   ASSERT_EQ(g_plot.run_count, 1);
   EXPECT_EQ(g_plot.current_run, g_plot.runs[0].id);
