@@ -18,7 +18,7 @@ namespace {
 // each request (PNG, SVG or curves).
 constexpr int kKindPlotExport = 10;
 
-struct MenuSpec {
+struct MenuLayout {
   PlotMenuId id;
   PlotMarkStyle style;
   int start_mark;
@@ -26,7 +26,7 @@ struct MenuSpec {
   int submenus[kPlotMenuEntryMax]; // by entry; 0 = a command (PMENU_MAIN is never a submenu)
 };
 
-const MenuSpec kMenus[] = {
+const MenuLayout kMenus[] = {
     {PMENU_MAIN, PMARK_CAPITALS, 1,
      {"Position", "Zoom in", "Zoom out", "Scale", "data mode", "Plot mode", "k weight", "FT Rmax",
       "Background", "Transform", "Runs", "Export"},
@@ -55,7 +55,7 @@ const MenuSpec kMenus[] = {
       "Save FEFF Output (EXAFS)", " ", "Stop FEFF"},
      {}},
 };
-static_assert(sizeof kMenus / sizeof kMenus[0] == PMENU_COUNT, "one spec per plot menu");
+static_assert(sizeof kMenus / sizeof kMenus[0] == PMENU_COUNT, "one layout per plot menu");
 
 // Labels move between the fields of one table; memmove copes with any
 // overlap.
@@ -97,19 +97,19 @@ void after_load() {
 } // namespace
 
 void plot_menus_init() {
-  for (const MenuSpec &spec : kMenus) {
-    PlotMenu &m = g_plot_menus.menus[spec.id];
+  for (const MenuLayout &layout : kMenus) {
+    PlotMenu &m = g_plot_menus.menus[layout.id];
     int glut_id = m.glut_id;
     m = PlotMenu{};
     m.glut_id = glut_id;
-    m.style = spec.style;
-    for (int i = 0; i < kPlotMenuEntryMax && spec.labels[i]; i++) {
-      set_label(m.entries[i], spec.labels[i]);
-      m.entries[i].submenu = spec.submenus[i] ? spec.submenus[i] : -1;
+    m.style = layout.style;
+    for (int i = 0; i < kPlotMenuEntryMax && layout.labels[i]; i++) {
+      set_label(m.entries[i], layout.labels[i]);
+      m.entries[i].submenu = layout.submenus[i] ? layout.submenus[i] : -1;
       m.count = i + 1;
     }
     m.relabel = 1;
-    plot_menu_mark(spec.id, spec.start_mark);
+    plot_menu_mark(layout.id, layout.start_mark);
   }
   plot_menus_sync();
 }
