@@ -105,9 +105,9 @@ int transform_points(double rstep, float rmax) {
 // window is applied.
 static void transform(const Spectrum &in, Spectrum &out) {
   out.count = 0;
-  // Two points are the least that give a k range; a curve that cannot give
-  // one has no transform.
-  if (in.count < 2) return;
+  // A curve of one or two points is drawn but not transformed: the
+  // interpolation onto the grid needs three.
+  if (in.count < 3) return;
   float dk = (in.x[in.count - 1] - in.x[0]) / static_cast<float>(kTransformM - 1);
   if (!(dk > 0.0f)) return;
   fftw_complex *buf = fft_buffer();
@@ -165,7 +165,7 @@ static void transform_windowed(const float *xs, const float *ys, int n, int w, S
   Spectrum &re = re_out ? *re_out : scratch_re;
   Spectrum &im = im_out ? *im_out : scratch_im;
   out.count = re.count = im.count = 0;
-  if (n < 2) return;
+  if (n < 3) return; // as the plain kind: one or two points are not transformed
   double kmin = g_transform.kmin, kmax = transform_kmax_used(), dk = g_transform.dk;
   fftw_complex *buf = fft_buffer();
   int seg = 0; // data segment holding k: xs[seg] <= k <= xs[seg + 1]

@@ -119,7 +119,15 @@ TEST(Transform, TooShortForARangeHasNoTransform) {
   EXPECT_EQ(g_exafs.curves[0].count, 1);
   EXPECT_EQ(g_exafs.curves[1].count, 0);
   set_raw(0, {3, 4}, {0.5f, 0.5f});
+  EXPECT_EQ(g_exafs.curves[0].count, 2);
+  EXPECT_EQ(g_exafs.curves[1].count, 0) << "two points are drawn, not transformed";
+  transform_set_kind(TRANSFORM_WINDOWED);
+  EXPECT_EQ(g_exafs.curves[1].count, 0);
+  set_raw(0, {3, 4, 5}, {0.5f, 0.5f, 0.5f});
   EXPECT_GT(g_exafs.curves[1].count, 0);
+  transform_set_kind(TRANSFORM_PLAIN);
+  EXPECT_GT(g_exafs.curves[1].count, 0);
+  transform_reset();
 }
 
 TEST(Residual, OffsetOverlapAndReadout) {
