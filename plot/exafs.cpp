@@ -28,6 +28,7 @@ void exafs_reset() {
   g_exafs.kweight[0] = g_exafs.kweight[1] = kDefaultKweight;
   g_exafs.rmax = kDefaultRmax;
   g_exafs.rescale = rescale;
+  transform_reset();
 }
 
 namespace {
@@ -146,6 +147,7 @@ int exafs_open(const char *path, int xcol, int ycol, int header_lines, int mode)
   int failed;
   if (mode == 1) {
     failed = exafs_load("chi.dat", kRawFit, 1, 2, 0);
+    if (failed) exafs_fit_clear();
   } else {
     failed = exafs_load(path, kRawData, xcol, ycol, header_lines);
     if (failed)
@@ -157,6 +159,16 @@ int exafs_open(const char *path, int xcol, int ycol, int header_lines, int mode)
   residual_compute();
   if (g_exafs.rescale) g_exafs.rescale(mode);
   return failed;
+}
+
+void exafs_fit_clear() {
+  g_exafs.raw[kRawFit].count = 0;
+  g_transform.re[0].count = g_transform.im[0].count = 0;
+  for (int d = 0; d < 2; d++) {
+    g_exafs.curves[curve_index(d, 0)].count = 0;
+    curve_extremes(curve_index(d, 0));
+  }
+  residual_compute();
 }
 
 int fit_save(const char *path) {

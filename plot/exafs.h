@@ -62,8 +62,14 @@ int exafs_load(const char *path, int raw, int xcol, int ycol, int header_lines);
 
 // The user interface's loader. mode 0: a data file (path) as raw 1, whose
 // name is then shown; mode 1: "chi.dat" of the current directory as the fit
-// (path ignored). Returns 1 when the file could not be read.
+// (path ignored). Returns 1 when the file could not be read; an unreadable
+// "chi.dat" (missing, or a header without data rows) empties the fit curves,
+// since what they held is not the result of the last run.
 int exafs_open(const char *path, int xcol, int ycol, int header_lines, int mode);
+
+// Empties the fit: the raw curve, its k and R curves and the residual. Done
+// when FEFF's run failed, so that no earlier fit is shown as its result.
+void exafs_fit_clear();
 
 // Writes the raw fit as "k chi chi*k^3" lines. Fails with no fit loaded or an
 // unwritable path; an existing file is replaced whole or not at all.

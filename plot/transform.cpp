@@ -11,7 +11,10 @@
 
 void curve_extremes(int c) {
   assert(c >= 0 && c < kCurveCount);
-  Spectrum &s = g_exafs.curves[c];
+  spectrum_extremes(g_exafs.curves[c]);
+}
+
+void spectrum_extremes(Spectrum &s) {
   if (s.count == 0) {
     s.xmin = s.xmax = s.ymin = s.ymax = 0.0f;
     return;
@@ -69,59 +72,142 @@ float curve_interp(float x, const float *xs, const float *ys, int n) {
   return static_cast<float>(v);
 }
 
+TransformState g_transform;
+
+namespace {
+
+// The one transform buffer and its plan, made on first use and kept: every
+// transform of either kind is N points.
+fftw_complex *g_fft_buf = nullptr;
+fftw_plan g_fft_plan = nullptr;
+
+fftw_complex *fft_buffer() {
+  if (!g_fft_plan) {
+    g_fft_buf = fftw_alloc_complex(kTransformN);
+    g_fft_plan = fftw_plan_dft_1d(kTransformN, g_fft_buf, g_fft_buf, FFTW_FORWARD, FFTW_ESTIMATE);
+  }
+  return g_fft_buf;
+}
+
+// Points j = 0 .. J - 1 of a transform, J the largest j with R_j < rmax.
+int transform_points(double rstep, float rmax) {
+  int last = 0;
+  for (int j = 0; j < kTransformN; j++)
+    if (static_cast<float>(j * rstep) < rmax) last = j;
+  return last;
+}
+
+} // namespace
+
 // Magnitude of the zero-padded Fourier transform of k-space curve `in` into
 // R-space curve `out`. The data range spans M - 1 steps of a grid that starts
-// at k = 0, so R steps by pi / (2047 dk); no window is applied.
+// at k = 0; the N-point discrete transform then has R_j = j pi / (N dk). No
+// window is applied.
 static void transform(const Spectrum &in, Spectrum &out) {
   out.count = 0;
-  // Two points are the least that give a k range; a curve that cannot give
-  // one has no transform.
-  if (in.count < 2) return;
+  // A curve of one or two points is drawn but not transformed: the
+  // interpolation onto the grid needs three.
+  if (in.count < 3) return;
   float dk = (in.x[in.count - 1] - in.x[0]) / static_cast<float>(kTransformM - 1);
   if (!(dk > 0.0f)) return;
-  static fftw_complex *buf = nullptr;
-  static fftw_plan plan = nullptr;
-  if (!plan) {
-    buf = fftw_alloc_complex(kTransformN);
-    plan = fftw_plan_dft_1d(kTransformN, buf, buf, FFTW_FORWARD, FFTW_ESTIMATE);
-  }
+  fftw_complex *buf = fft_buffer();
   for (int i = 0; i < kTransformN; i++) {
     float k = static_cast<float>(i) * dk;
     bool inside = in.x[0] <= k && k <= in.x[in.count - 1];
     buf[i][0] = inside ? curve_interp(k, in.x, in.y, in.count) : 0.0f;
     buf[i][1] = 0.0f;
   }
-  fftw_execute(plan);
-  float kmax = static_cast<float>(kTransformN - 1) * dk;
-  float rmax = g_exafs.rmax;
-  // The curve holds j = 0 .. J - 1 where J is the largest j with R_j < Rmax.
-  int last = 0;
-  for (int j = 0; j < kTransformN; j++) {
-    float r = static_cast<float>(j) * kTransformPi / kmax;
-    if (r < rmax) last = j;
-  }
+  fftw_execute(g_fft_plan);
+  float kspan = static_cast<float>(kTransformN) * dk;
+  float rstep = kTransformPi / kspan;
+  int last = transform_points(rstep, g_exafs.rmax);
   for (int j = 0; j < last; j++) {
-    out.x[j] = static_cast<float>(j) * kTransformPi / kmax;
+    out.x[j] = static_cast<float>(j) * rstep;
     out.y[j] = static_cast<float>(std::hypot(buf[j][0], buf[j][1])) / static_cast<float>(kTransformM);
   }
   out.count = last;
 }
 
-void curve_process(int group) {
-  assert(group == 0 || group == 1);
-  const Spectrum &raw = g_exafs.raw[group];
-  Spectrum &k = g_exafs.curves[curve_index(0, group)];
-  Spectrum &r = g_exafs.curves[curve_index(1, group)];
+double window_value(WindowShape shape, double k, double kmin, double kmax, double dk) {
+  if (shape == WINDOW_KAISER) {
+    double mid = (kmin + kmax) / 2, half = (kmax - kmin) / 2;
+    if (!(half > 0) || k < kmin || k > kmax) return 0.0;
+    double t = (k - mid) / half;
+    double arg = 1.0 - t * t;
+    if (arg < 0) arg = 0;
+    return std::cyl_bessel_i(0.0, dk * std::sqrt(arg)) / std::cyl_bessel_i(0.0, dk);
+  }
+  double x1 = kmin - dk / 2, x2 = kmin + dk / 2, x3 = kmax - dk / 2, x4 = kmax + dk / 2;
+  if (k < x1 || k > x4) return 0.0;
+  if (k < x2) {
+    double s = std::sin(M_PI / 2 * (k - x1) / (x2 - x1));
+    return s * s;
+  }
+  if (k <= x3) return 1.0;
+  double c = std::cos(M_PI / 2 * (k - x3) / (x4 - x3));
+  return c * c;
+}
+
+float transform_kmax_used() {
+  if (g_transform.kmax > 0.0f) return g_transform.kmax;
+  for (int g : {1, 0}) {
+    const Spectrum &k = g_exafs.curves[curve_index(0, g)];
+    if (k.count > 0) return k.x[k.count - 1];
+  }
+  return 0.0f;
+}
+
+// The windowed transform of chi(k) given at (xs, ys), n points ascending,
+// weighted by k^w: magnitude into out, real and imaginary parts into re, im.
+static void transform_windowed(const float *xs, const float *ys, int n, int w, Spectrum &out,
+                               Spectrum *re_out, Spectrum *im_out) {
+  static Spectrum scratch_re, scratch_im;
+  Spectrum &re = re_out ? *re_out : scratch_re;
+  Spectrum &im = im_out ? *im_out : scratch_im;
+  out.count = re.count = im.count = 0;
+  if (n < 3) return; // as the plain kind: one or two points are not transformed
+  double kmin = g_transform.kmin, kmax = transform_kmax_used(), dk = g_transform.dk;
+  fftw_complex *buf = fft_buffer();
+  int seg = 0; // data segment holding k: xs[seg] <= k <= xs[seg + 1]
+  for (int i = 0; i < kTransformN; i++) {
+    double k = i * kWindowedStep;
+    double v = 0.0;
+    if (k >= xs[0] && k <= xs[n - 1]) {
+      while (seg < n - 2 && xs[seg + 1] < k) seg++;
+      double x0 = xs[seg], x1 = xs[seg + 1];
+      double t = x1 > x0 ? (k - x0) / (x1 - x0) : 0.0;
+      v = ys[seg] + t * (static_cast<double>(ys[seg + 1]) - ys[seg]);
+      for (int p = 0; p < w; p++) v *= k;
+      v *= window_value(g_transform.window, k, kmin, kmax, dk);
+    }
+    buf[i][0] = v;
+    buf[i][1] = 0.0;
+  }
+  fftw_execute(g_fft_plan);
+  double rstep = M_PI / (kTransformN * kWindowedStep);
+  double scale = kWindowedStep / std::sqrt(M_PI);
+  int last = transform_points(rstep, g_exafs.rmax);
+  for (int j = 0; j < last; j++) {
+    float r = static_cast<float>(j * rstep);
+    out.x[j] = re.x[j] = im.x[j] = r;
+    re.y[j] = static_cast<float>(scale * buf[j][0]);
+    im.y[j] = static_cast<float>(scale * buf[j][1]);
+    out.y[j] = static_cast<float>(scale * std::hypot(buf[j][0], buf[j][1]));
+  }
+  out.count = re.count = im.count = last;
+}
+
+void curve_derive(const Spectrum &raw, int w, Spectrum &k, Spectrum &r, Spectrum *re, Spectrum *im) {
   if (raw.count == 0) return;
   // Interpolation needs ascending k. Files with k out of order (a hand-edited
   // or merged scan) are taken in ascending order; equal k are then adjacent
   // and only the first of them is kept.
   static int order[kSpectrumMax];
+  static float chi_x[kSpectrumMax], chi_y[kSpectrumMax]; // the kept raw points
   std::iota(order, order + raw.count, 0);
   if (!std::is_sorted(raw.x, raw.x + raw.count))
     std::stable_sort(order, order + raw.count,
                      [&](int a, int b) { return raw.x[a] < raw.x[b]; });
-  int w = g_exafs.kweight[group];
   k.count = 0;
   for (int i = 0; i < raw.count; i++) {
     float x = raw.x[order[i]], y = raw.y[order[i]];
@@ -129,13 +215,80 @@ void curve_process(int group) {
     if (i > 0 && x == raw.x[order[i - 1]]) continue;
     float v = y;
     for (int p = 0; p < w; p++) v *= x;
+    chi_x[k.count] = x;
+    chi_y[k.count] = y;
     k.x[k.count] = x;
     k.y[k.count] = v;
     k.count++;
   }
-  curve_extremes(curve_index(0, group));
-  transform(k, r);
-  curve_extremes(curve_index(1, group));
+  spectrum_extremes(k);
+  if (g_transform.kind == TRANSFORM_WINDOWED) {
+    transform_windowed(chi_x, chi_y, k.count, w, r, re, im);
+  } else {
+    transform(k, r);
+    if (re) re->count = 0;
+    if (im) im->count = 0;
+  }
+  spectrum_extremes(r);
+}
+
+// The k-weighted curve of a group and its transform, from the raw curve.
+static void process_group(int group) {
+  curve_derive(g_exafs.raw[group], g_exafs.kweight[group], g_exafs.curves[curve_index(0, group)],
+               g_exafs.curves[curve_index(1, group)], &g_transform.re[group], &g_transform.im[group]);
+}
+
+void curve_process(int group) {
+  assert(group == 0 || group == 1);
+  process_group(group);
+  // The window's upper end follows the data: new data move it for the fit.
+  if (group == 1 && g_transform.kind == TRANSFORM_WINDOWED && g_transform.kmax <= 0.0f)
+    process_group(0);
+}
+
+void transform_set_kind(TransformKind kind) {
+  g_transform.kind = kind;
+  rmax_set(g_exafs.rmax);
+}
+
+void transform_set_window(WindowShape shape, float kmin, float kmax, float dk) {
+  g_transform.window = shape;
+  g_transform.kmin = kmin;
+  g_transform.kmax = kmax;
+  g_transform.dk = dk;
+  rmax_set(g_exafs.rmax);
+}
+
+void transform_reset() {
+  TransformState fresh;
+  g_transform.kind = fresh.kind;
+  g_transform.window = fresh.window;
+  g_transform.kmin = fresh.kmin;
+  g_transform.kmax = fresh.kmax;
+  g_transform.dk = fresh.dk;
+  for (int g = 0; g < 2; g++) g_transform.re[g].count = g_transform.im[g].count = 0;
+}
+
+double rfactor(int domain, double xlo, double xhi) {
+  assert(domain == 0 || domain == 1);
+  return rfactor_of(g_exafs.curves[curve_index(domain, 0)], g_exafs.curves[curve_index(domain, 1)],
+                    xlo, xhi);
+}
+
+double rfactor_of(const Spectrum &fit, const Spectrum &data, double xlo, double xhi) {
+  if (fit.count == 0 || data.count == 0) return -1.0;
+  double lo = std::max<double>(xlo, fit.x[0]), hi = std::min<double>(xhi, fit.x[fit.count - 1]);
+  double num = 0.0, den = 0.0;
+  for (int i = 0; i < data.count; i++) {
+    double x = data.x[i];
+    if (x < lo || x > hi) continue;
+    double d = data.y[i];
+    double f = curve_interp(data.x[i], fit.x, fit.y, fit.count);
+    num += (d - f) * (d - f);
+    den += d * d;
+  }
+  if (!(den > 0.0)) return -1.0;
+  return num / den;
 }
 
 void residual_compute() {
@@ -168,8 +321,8 @@ void residual_compute() {
 void kweight_set(int w) {
   assert(w >= 0 && w <= 5);
   g_exafs.kweight[0] = g_exafs.kweight[1] = w;
-  curve_process(0);
-  curve_process(1);
+  process_group(0);
+  process_group(1);
   residual_compute();
   curve_extremes(0);
   curve_extremes(2);
@@ -178,8 +331,8 @@ void kweight_set(int w) {
 
 void rmax_set(float r) {
   g_exafs.rmax = r > 0.0f ? r : kDefaultRmax;
-  curve_process(0);
-  curve_process(1);
+  process_group(0);
+  process_group(1);
   residual_compute();
   curve_extremes(1);
   curve_extremes(3);

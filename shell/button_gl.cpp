@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "edit/modes.h"
+#include "plot/plot_gl.h"
 #include "process/feff.h"
 #include "shell/button.h"
 #include "shell/dispatch.h"
@@ -74,10 +75,9 @@ void button_motion_gl(int x, int y) {
 // Menu-bar commands.
 void select_atoms_pressed() { set_mode(MODE_SELECT); }
 void operation_pressed() { set_mode(g_editor.op_mode); }
-void run_feff_pressed() { feff_run(); }
-// "Plot EXAFS" reloads FEFF's fit curve into the plot window, which comes
-// with the plot window itself.
-void plot_exafs_pressed() {}
+void run_feff_pressed() { feff_run_pressed(); }
+// "Plot EXAFS" reads FEFF's fit curve anew into the plot window.
+void plot_exafs_pressed() { plot_exafs_button(); }
 
 } // namespace
 

@@ -7,9 +7,5 @@
 // Asks the file chooser for a dialog: kind says what the chosen path is for,
 // word is the request sent to the dialog helper.
 void file_request(ChooserKind kind, ChooserWord word);
-// Installs the chooser's actions for the kinds that load or write EXAFS
-// curves ("Open EXAFS": the chosen file as measured data, k and chi in
-// columns 1 and 2; "Save Fit": the FEFF curve).
-void install_file_actions();
 // One poll of the file chooser and of a running FEFF (idle callback).
 void poll_children();

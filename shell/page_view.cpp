@@ -9,7 +9,6 @@ PageViews g_page_views;
 
 namespace {
 
-bool page_ok(int p) { return p >= 0 && p < kPageCount; }
 bool view_ok(int v) { return v >= 0 && v < kPageViewCount; }
 
 void view_empty(int v) {

@@ -20,6 +20,8 @@
 #include "text/page.h"
 #include "text/status.h"
 #include "shell/panel.h"
+#include "plot/exafs.h"
+#include "plot/plot_gl.h"
 #include "process/chooser.h"
 #include "process/feff.h"
 #include "shell/file_requests.h"
@@ -217,7 +219,12 @@ int window_main(int argc, char **argv) {
   const CommandLine &cl = g_startup.cmd;
   if (cl.have_structure)
     open_structure_file(cl.structure_file.c_str(), cl.structure_type, cl.drop_water);
+  if (cl.have_data)
+    exafs_open(cl.data_file.c_str(), cl.x_column, cl.y_column, cl.header_lines, 0);
   create_structure_window();
+  int px, py;
+  plot_window_position(glutGet(GLUT_SCREEN_HEIGHT), &px, &py);
+  plot_window_create(px, py);
   glutMainLoop();
   return 0;
 }

@@ -8,7 +8,6 @@
 #include "plot/exafs.h"
 #include "plot/transform.h"
 #include "process/chooser.h"
-#include "shell/file_requests.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
@@ -169,6 +168,13 @@ TEST(ExafsOpen, PlotReadsChiDatFromCurrentFolderAndRescales) {
   EXPECT_EQ(rescaled, 0);
   EXPECT_GT(g_exafs.curves[4].count, 0);
   EXPECT_GT(g_exafs.curves[5].count, 0);
+  // What a failed FEFF leaves: a header without rows. The earlier fit must
+  // not stay on screen as if it were the new one.
+  write_file_text(dir + "/chi.dat", "# Feff 8.50L\n#  k   chi   mag   phase @#\n");
+  EXPECT_EQ(exafs_open(nullptr, 0, 0, 0, 1), 1);
+  for (int c : {0, 1, 4, 5}) EXPECT_EQ(g_exafs.curves[c].count, 0) << c;
+  EXPECT_GT(g_exafs.curves[2].count, 0) << "the data stay";
+  EXPECT_GT(g_exafs.curves[3].count, 0);
   g_exafs.rescale = nullptr;
 }
 
@@ -217,20 +223,5 @@ TEST(FitSave, LeavesFilesBesideTheTargetAlone) {
   EXPECT_STREQ(g_status.lines[1].text, "Cannot save fit.dat: Permission denied");
 }
 
-TEST(ExafsActions, ChooserAnswersLoadDataAndSaveTheFit) {
-  exafs_reset();
-  install_file_actions();
-  ASSERT_NE(g_chooser.actions[kKindOpenData], nullptr);
-  ASSERT_NE(g_chooser.actions[kKindSaveFit], nullptr);
-  g_chooser.actions[kKindOpenData](fixture_path("chi/ifeffit_mno.chi").c_str());
-  EXPECT_EQ(g_exafs.raw[kRawData].count, 239);
-  EXPECT_STREQ(g_exafs.data_name, "ifeffit_mno.chi");
-  std::string dir = scratch_dir();
-  write_file_text(dir + "/chi.dat", "1 0.5\n2 0.25\n");
-  ASSERT_EQ(exafs_load((dir + "/chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
-  g_chooser.actions[kKindSaveFit]((dir + "/fit.dat").c_str());
-  EXPECT_EQ(read_file_text(dir + "/fit.dat"),
-            "1.000  5.0000000e-01  5.0000000e-01\n2.000  2.5000000e-01  2.0000000e+00\n");
-}
 
 } // namespace

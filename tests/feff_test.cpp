@@ -1,7 +1,8 @@
-// FEFF runs: the real FEFF on a small cluster, and stand-in programs for
-// what FEFF does not do on demand (missing, crashing, never ending,
-// flooding, CR LF line ends).
+// FEFF runs: the real FEFF on a small cluster and on inputs it gives up on,
+// and stand-in programs for what FEFF does not do on demand (missing,
+// crashing, exiting non-zero, never ending, flooding, CR LF line ends).
 #include "files/inp.h"
+#include "files/pdb.h"
 #include "model/elements.h"
 #include "model/model.h"
 #include "process/feff.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +42,8 @@ class Feff : public ::testing::Test {
     page_init(1);
     page_init(2);
     status_clear(kFeffStatusLine);
+    status_clear(1);
+    g_feff.on_end = nullptr;
   }
   void TearDown() override {
     feff_stop();
@@ -107,6 +112,7 @@ TEST_F(Feff, RealFeffComputesChiAndStreamsItsOutput) {
   poll_until_idle();
   EXPECT_EQ(status_text(), "FEFF Stopped");
   EXPECT_EQ(status_colour(), 9);
+  EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_DONE) << g_feff.outcome.reason;
   EXPECT_GT(file_lines(dir + "/chi.dat").size(), 50u);
   // FEFF keeps a log of what it prints: page 2 holds it line for line.
   if (std::filesystem::exists(dir + "/feff8l.log")) {
@@ -189,14 +195,6 @@ TEST_F(Feff, OutputLineEndsGiveOnePageLinePerLine) {
   }
 }
 
-TEST_F(Feff, CrashMidRunShowsStoppedWithItsOutput) {
-  stand_in("echo 'Calculating potentials...'\nkill -SEGV $$\necho never\n");
-  feff_start();
-  poll_until_idle();
-  EXPECT_EQ(status_text(), "FEFF Stopped");
-  EXPECT_EQ(page_lines(2), std::vector<std::string>{"Calculating potentials..."});
-}
-
 TEST_F(Feff, StopEndsARunThatNeverEndsAndKeepsItsOutput) {
   stand_in("echo started\nexec sleep 300\n");
   page_add_line(1, "TITLE x");
@@ -214,11 +212,12 @@ TEST_F(Feff, StopEndsARunThatNeverEndsAndKeepsItsOutput) {
   feff_poll();
   EXPECT_FALSE(g_feff.running);
   EXPECT_EQ(status_text(), "FEFF Stopped");
+  EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_STOPPED) << "a stopped run gives no new chi.dat";
   EXPECT_EQ(page_lines(2), std::vector<std::string>{"started"});
 }
 
 TEST_F(Feff, FloodWithoutLineEndsEndsAndLeavesAUsablePage) {
-  stand_in("head -c 10000000 /dev/zero | tr '\\000' x\necho\necho done\n");
+  stand_in("head -c 10000000 /dev/zero | tr '\\000' x\necho\necho done\necho '0.5 0.1' > chi.dat\n");
   feff_start();
   poll_until_idle();
   EXPECT_EQ(status_text(), "FEFF Stopped");
@@ -227,6 +226,217 @@ TEST_F(Feff, FloodWithoutLineEndsEndsAndLeavesAUsablePage) {
   for (const std::string &line : page_lines(2)) total += long(line.size());
   EXPECT_EQ(total, 10000000L + 4) << "no output lost";
   EXPECT_STREQ(page_line_text(2, page_line_count(2) - 1), "done");
+}
+
+// Every way a run can go wrong ends in "FEFF Failed!" with its reason; only
+// a run that wrote a chi.dat with data rows, printed no fatal line and
+// exited 0 is done.
+TEST_F(Feff, EveryFailureIsReportedAsFailedWithItsReason) {
+  struct Case {
+    const char *name;
+    const char *script;
+    bool old_chi; // a chi.dat from an earlier run is there at the start
+    FeffResult result;
+    const char *reason; // part of the reason
+  } cases[] = {
+      {"good", "echo '# k chi' > chi.dat\necho '2.0 0.1' >> chi.dat\n", true, FEFF_RESULT_DONE, ""},
+      {"crash", "echo 'Calculating potentials...'\nkill -SEGV $$\n", false, FEFF_RESULT_FAILED,
+       "signal 11"},
+      {"exit status", "echo '2.0 0.1' > chi.dat\nexit 1\n", false, FEFF_RESULT_FAILED, "exit status 1"},
+      {"no chi.dat", "echo done\n", false, FEFF_RESULT_FAILED, "wrote no chi.dat"},
+      {"old chi.dat kept", "echo done\n", true, FEFF_RESULT_FAILED, "wrote no chi.dat"},
+      {"header only", "echo '# k chi mag phase' > chi.dat\n", true, FEFF_RESULT_FAILED, "no data rows"},
+      {"fatal line", "echo ' No absorbing atom (unique pot 0) was defined.'\necho '2 0.1' > chi.dat\n",
+       true, FEFF_RESULT_FAILED, "FEFF failed: No absorbing atom (unique pot 0) was defined."},
+  };
+  for (const Case &c : cases) {
+    std::filesystem::remove(dir + "/chi.dat");
+    if (c.old_chi) {
+      write_file_text(dir + "/chi.dat", "2.0 0.5\n3.0 0.4\n");
+      auto old = std::filesystem::last_write_time(dir + "/chi.dat") - std::chrono::hours(1);
+      std::filesystem::last_write_time(dir + "/chi.dat", old);
+    }
+    static int calls;
+    static FeffOutcome seen;
+    calls = 0;
+    g_feff.on_end = [](const FeffOutcome *o) {
+      calls++;
+      seen = *o;
+    };
+    stand_in(c.script);
+    feff_start();
+    poll_until_idle();
+    EXPECT_EQ(g_feff.outcome.result, c.result) << c.name << ": " << g_feff.outcome.reason;
+    EXPECT_NE(std::string(g_feff.outcome.reason).find(c.reason), std::string::npos)
+        << c.name << ": " << g_feff.outcome.reason;
+    EXPECT_EQ(status_text(), c.result == FEFF_RESULT_DONE ? "FEFF Stopped" : "FEFF Failed!") << c.name;
+    EXPECT_EQ(status_colour(), c.result == FEFF_RESULT_DONE ? 9 : 5) << c.name;
+    EXPECT_EQ(calls, 1) << c.name;
+    EXPECT_EQ(seen.run, g_feff.runs) << c.name;
+    EXPECT_EQ(seen.result, c.result) << c.name;
+  }
+  // A start that fails tells its listener too.
+  static int failed_starts;
+  failed_starts = 0;
+  g_feff.on_end = [](const FeffOutcome *o) { failed_starts += o->result == FEFF_RESULT_FAILED; };
+  feff_set_command("velmora-no-such-feff");
+  feff_start();
+  EXPECT_EQ(failed_starts, 1);
+  EXPECT_NE(std::string(g_feff.outcome.reason).find("cannot start"), std::string::npos);
+}
+
+// The lines feff8l prints when it gives up (it exits 0 all the same), as
+// collected from its runs on broken inputs, and lines of good runs.
+TEST_F(Feff, FatalPatternsMatchFeffsRealFailureLines) {
+  const char *fatal[] = {
+      " No absorbing atom (unique pot 0) was defined.",
+      " Error opening file, spring.inp in module rdspr",
+      " Fatal error",
+      "RDINP fatal error.",
+      " Error reading input, bad line follows:",
+      " Keyword unrecognized.",
+      " Cannot calculate potentials, etc.",
+  };
+  for (const char *line : fatal) EXPECT_GE(feff_fatal_pattern(line), 0) << line;
+  const char *fine[] = {
+      "#= Feff85l pot module",
+      "   WARNING:  rmax > distance to most distant atom.",
+      " Expert option, please read documentation carefully and check your results.",
+      " Done with module 6: DW + final sum over paths.",
+      " failed to read geom.json",
+  };
+  for (const char *line : fine) EXPECT_LT(feff_fatal_pattern(line), 0) << line;
+}
+
+// The two failures of the real feff8l that it reports with exit status 0: a
+// model without an absorbing atom (what every PDB model is right after
+// loading), first in an empty folder and then where an earlier good run left
+// its intermediate files, from which feff8l rewrites chi.dat with the old
+// model's result; and DEBYE method 5 without its "spring.inp", which leaves
+// a chi.dat without data rows.
+TEST_F(Feff, RealFeffFailuresAreNeverTakenForResults) {
+  elements_load();
+  auto compose_pdb = [] {
+    model_reset();
+    ASSERT_EQ(pdb_read((std::string(VELMORA_SOURCE_DIR) + "/examples/zn_cys4.pdb").c_str(), 1), 0);
+    page_free(1);
+    inp_compose();
+  };
+  auto compose_inp = [](const std::string &path) {
+    model_reset();
+    ASSERT_EQ(inp_read(path.c_str()), 1);
+    page_free(1);
+    inp_compose();
+  };
+  compose_pdb();
+  EXPECT_FALSE(feff_has_central_potential());
+  feff_run();
+  ASSERT_TRUE(g_feff.running) << "no FEFF could be started (feff or feff8l)";
+  poll_until_idle();
+  EXPECT_EQ(status_text(), "FEFF Failed!");
+  EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_FAILED);
+  EXPECT_NE(std::string(g_feff.outcome.reason).find("No absorbing atom"), std::string::npos)
+      << g_feff.outcome.reason;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/chi.dat"));
+
+  compose_inp(fixture_path("feffinp/feff85_legacy_GeH4.inp"));
+  feff_run();
+  poll_until_idle();
+  ASSERT_EQ(g_feff.outcome.result, FEFF_RESULT_DONE) << g_feff.outcome.reason;
+  std::string good_chi = read_file_text(dir + "/chi.dat");
+
+  compose_pdb();
+  feff_run();
+  poll_until_idle();
+  EXPECT_EQ(status_text(), "FEFF Failed!");
+  EXPECT_NE(std::string(g_feff.outcome.reason).find("No absorbing atom"), std::string::npos)
+      << g_feff.outcome.reason;
+
+  // DEBYE method 5 needs spring.inp.
+  std::string text = read_file_text(fixture_path("feffinp/feff85_legacy_GeH4.inp"));
+  size_t at = text.find("DEBYE\t300\t270");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 13, "DEBYE 300 270 5");
+  write_file_text(dir + "/springless.inp", text);
+  compose_inp(dir + "/springless.inp");
+  std::filesystem::remove(dir + "/chi.dat");
+  feff_run();
+  poll_until_idle();
+  EXPECT_EQ(status_text(), "FEFF Failed!");
+  EXPECT_NE(std::string(g_feff.outcome.reason).find("spring.inp"), std::string::npos)
+      << g_feff.outcome.reason;
+  if (std::filesystem::exists(dir + "/chi.dat")) {
+    EXPECT_FALSE(feff_chi_has_rows("chi.dat"));
+  }
+}
+
+TEST_F(Feff, RunButtonRefusesAModelWithoutCentralPotential) {
+  elements_load();
+  model_reset();
+  ASSERT_EQ(pdb_read((std::string(VELMORA_SOURCE_DIR) + "/examples/zn_cys4.pdb").c_str(), 1), 0);
+  page_free(1);
+  inp_compose();
+  stand_in("echo ran\n");
+  EXPECT_EQ(feff_run_pressed(), 0);
+  EXPECT_FALSE(g_feff.running);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/feff.inp"));
+  const StatusLine &s = g_status.lines[1];
+  EXPECT_EQ(std::string(s.text, size_t(s.length)), kFeffNoCentral);
+  EXPECT_NE(std::string(kFeffNoCentral).find("Make Current Potential \"Zero\""), std::string::npos);
+
+  // Making the zinc potential central lets the run start.
+  int zn = -1;
+  for (int i = 1; i < g_model.potentials.count; i++)
+    if (g_model.potentials.items[i].element == 30) zn = i;
+  ASSERT_GT(zn, 0);
+  potential_set_central(zn);
+  EXPECT_TRUE(feff_has_central_potential());
+  EXPECT_EQ(feff_run_pressed(), 1);
+  poll_until_idle();
+  EXPECT_TRUE(std::filesystem::exists(dir + "/feff.inp"));
+}
+
+// A FEFF printing without end: page 2 keeps its newest lines within the
+// budget, line 0 says how many went, and no line is lost from the count.
+TEST_F(Feff, RunawayOutputKeepsTheNewestLinesWithinTheBudget) {
+  // 400000 lines of 60 characters (24 MB), then the last line.
+  const std::string line(60, 'x');
+  stand_in("yes '" + line + "' | head -n 400000\necho last\necho '1 2' > chi.dat\n");
+  feff_start();
+  long most = 0;
+  while (g_feff.running) {
+    feff_poll();
+    most = std::max(most, page_text_bytes(2));
+  }
+  EXPECT_LE(most, kFeffOutputBudget);
+  EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_DONE) << g_feff.outcome.reason;
+  int count = page_line_count(2);
+  ASSERT_GT(count, 2);
+  EXPECT_STREQ(page_line_text(2, count - 1), "last");
+  long dropped = 0;
+  ASSERT_EQ(sscanf(page_line_text(2, 0), "[... %ld earlier lines of FEFF output dropped ...]", &dropped), 1)
+      << page_line_text(2, 0);
+  EXPECT_EQ(dropped + count - 1, 400001L);
+  for (int i = 1; i < count - 1; i++)
+    ASSERT_EQ(page_line_text(2, i), line) << i;
+}
+
+TEST(PageBound, DropFirstLinesKeepsTheRestAndItsView) {
+  page_init(3);
+  for (int i = 0; i < 10; i++) page_add_line(3, std::to_string(i).c_str());
+  g_pages.pages[3].first = 6;
+  EXPECT_EQ(page_drop_first_lines(3, 4, "[cut]"), 4);
+  std::vector<std::string> want = {"[cut]", "4", "5", "6", "7", "8", "9"};
+  EXPECT_EQ(page_lines(3), want);
+  EXPECT_EQ(g_pages.pages[3].first, 3) << "still shows line \"6\"";
+  EXPECT_EQ(page_drop_first_lines(3, 100, nullptr), 7);
+  EXPECT_EQ(page_line_count(3), 0);
+  EXPECT_EQ(page_text_bytes(3), 0);
+  page_append_text(3, "partial");
+  EXPECT_EQ(page_drop_first_lines(3, 1, "[cut]"), 1);
+  page_append_text(3, " more\n");
+  EXPECT_EQ(page_lines(3), (std::vector<std::string>{"[cut]", " more"}));
+  page_free(3);
 }
 
 } // namespace

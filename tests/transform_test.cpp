@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "plot/exafs.h"
 #include "plot/transform.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -88,7 +91,8 @@ TEST(Transform, GridAndPointCount) {
   const Spectrum &r = g_exafs.curves[3];
   double dk = 12.0 / 511.0;
   ASSERT_EQ(r.count, 93);
-  EXPECT_NEAR(r.x[1], M_PI / (2047 * dk), 1e-5);
+  // The discrete transform's own grid: N steps span 2 pi / (2 dk).
+  EXPECT_NEAR(r.x[1], M_PI / (2048 * dk), 1e-6);
   EXPECT_NEAR(r.x[1], 0.065, 0.001);
   // A single shell at 2.5 Angstrom peaks there.
   int peak = 0;
@@ -115,7 +119,15 @@ TEST(Transform, TooShortForARangeHasNoTransform) {
   EXPECT_EQ(g_exafs.curves[0].count, 1);
   EXPECT_EQ(g_exafs.curves[1].count, 0);
   set_raw(0, {3, 4}, {0.5f, 0.5f});
+  EXPECT_EQ(g_exafs.curves[0].count, 2);
+  EXPECT_EQ(g_exafs.curves[1].count, 0) << "two points are drawn, not transformed";
+  transform_set_kind(TRANSFORM_WINDOWED);
+  EXPECT_EQ(g_exafs.curves[1].count, 0);
+  set_raw(0, {3, 4, 5}, {0.5f, 0.5f, 0.5f});
   EXPECT_GT(g_exafs.curves[1].count, 0);
+  transform_set_kind(TRANSFORM_PLAIN);
+  EXPECT_GT(g_exafs.curves[1].count, 0);
+  transform_reset();
 }
 
 TEST(Residual, OffsetOverlapAndReadout) {
@@ -147,6 +159,151 @@ TEST(Residual, OffsetOverlapAndReadout) {
   g_exafs.curves[0].count = 0;
   residual_compute();
   EXPECT_EQ(g_exafs.curves[4].count, 0);
+}
+
+
+// The windowed transform against an independent numpy implementation
+// (tests/support/ft_oracle.py) on real chi files: |chi(R)|, Re and Im agree
+// within 0.1 % of the peak at every R up to 6 Angstrom.
+TEST(WindowedTransform, AgreesWithNumpyOnRealChiFiles) {
+  struct Window {
+    WindowShape shape;
+    const char *name;
+    float kmin, kmax, dk;
+  } windows[] = {
+      {WINDOW_HANNING, "hanning", 2.0f, 0.0f, 1.0f},
+      {WINDOW_HANNING, "hanning", 3.0f, 11.0f, 2.0f},
+      {WINDOW_KAISER, "kaiser", 2.0f, 0.0f, 1.0f},
+      {WINDOW_KAISER, "kaiser", 2.5f, 10.5f, 4.0f},
+  };
+  const char *files[] = {"feff85_Copper.chik",   "feff85_Copper_withSCF_chi.dat",
+                         "feff85_UO2.chik",      "ifeffit_Out.chi",
+                         "ifeffit_cu.chi",       "ifeffit_mno.chi",
+                         "ifeffit_sro.chi"};
+  std::string oracle = std::string(VELMORA_SOURCE_DIR) + "/tests/support/ft_oracle.py";
+  const int weights[] = {1, 2, 3};
+  int compared = 0;
+  for (const char *file : files) {
+    std::string path = fixture_path(std::string("chi/") + file);
+    // One oracle run per file answers every window and weight, in order.
+    std::string command = "/usr/bin/python3 " + oracle + " " + path + " 6";
+    for (const Window &win : windows)
+      for (int w : weights) {
+        char args[200];
+        snprintf(args, sizeof args, " %d %g %g %g %s", w, win.kmin, win.kmax, win.dk, win.name);
+        command += args;
+      }
+    FILE *out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::vector<std::vector<std::vector<double>>> answers; // per transform, per R: R |chi| Re Im
+    answers.emplace_back();
+    char line[256];
+    while (fgets(line, sizeof line, out)) {
+      std::vector<double> v(4);
+      if (sscanf(line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) == 4)
+        answers.back().push_back(v);
+      else
+        answers.emplace_back();
+    }
+    ASSERT_EQ(pclose(out), 0) << "the oracle needs python3-numpy (scripts/setup.sh)";
+    size_t next = 0;
+    for (const Window &win : windows) {
+      for (int w : weights) {
+        SCOPED_TRACE(std::string(file) + " " + win.name + " kmin " + std::to_string(win.kmin) +
+                     " w " + std::to_string(w));
+        ASSERT_LT(next, answers.size());
+        const std::vector<std::vector<double>> &want = answers[next++];
+        exafs_reset();
+        g_exafs.kweight[0] = g_exafs.kweight[1] = w;
+        rmax_set(6.1f);
+        transform_set_kind(TRANSFORM_WINDOWED);
+        transform_set_window(win.shape, win.kmin, win.kmax, win.dk);
+        ASSERT_EQ(exafs_load(path.c_str(), kRawData, 1, 2, 0), 0);
+        const Spectrum &mag = g_exafs.curves[3];
+        const Spectrum &re = g_transform.re[1], &im = g_transform.im[1];
+        ASSERT_GT(mag.count, 150);
+        EXPECT_NEAR(mag.x[1], M_PI / (2048 * 0.05), 1e-6);
+        ASSERT_GT(want.size(), 150u);
+        double peak = 0;
+        for (const std::vector<double> &p : want) peak = std::max(peak, p[1]);
+        ASSERT_GT(peak, 0);
+        for (size_t j = 0; j < want.size() && (int)j < mag.count; j++) {
+          ASSERT_NEAR(mag.x[j], want[j][0], 1e-5);
+          ASSERT_NEAR(mag.y[j], want[j][1], 1e-3 * peak) << "R = " << want[j][0];
+          ASSERT_NEAR(re.y[j], want[j][2], 1e-3 * peak) << "R = " << want[j][0];
+          ASSERT_NEAR(im.y[j], want[j][3], 1e-3 * peak) << "R = " << want[j][0];
+        }
+        compared++;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 7 * 4 * 3);
+  transform_reset();
+}
+
+TEST(WindowedTransform, WindowShapesAndTheDataFollowingUpperEnd) {
+  // Hanning: 0 before kmin - dk/2, half at kmin, 1 from kmin + dk/2 to
+  // kmax - dk/2, half at kmax, 0 after kmax + dk/2.
+  struct Case {
+    WindowShape shape;
+    double k, want;
+  } cases[] = {
+      {WINDOW_HANNING, 1.4, 0.0}, {WINDOW_HANNING, 2.0, 0.5}, {WINDOW_HANNING, 2.5, 1.0},
+      {WINDOW_HANNING, 8.0, 1.0}, {WINDOW_HANNING, 12.0, 0.5}, {WINDOW_HANNING, 12.6, 0.0},
+      {WINDOW_KAISER, 7.0, 1.0},  {WINDOW_KAISER, 1.99, 0.0},  {WINDOW_KAISER, 12.01, 0.0},
+      {WINDOW_KAISER, 2.0, 1.0 / std::cyl_bessel_i(0.0, 3.0)},
+  };
+  for (const Case &c : cases) {
+    double dk = c.shape == WINDOW_KAISER ? 3.0 : 1.0;
+    EXPECT_NEAR(window_value(c.shape, c.k, 2.0, 12.0, dk), c.want, 1e-9) << c.shape << " " << c.k;
+  }
+  // kmax 0 follows the data's last k; with no data, the fit's; new data
+  // move the fit's window too.
+  exafs_reset();
+  transform_set_kind(TRANSFORM_WINDOWED);
+  set_raw(0, grid(1, 15, 0.05f), std::vector<float>(281, 0.1f));
+  EXPECT_NEAR(transform_kmax_used(), 15.0f, 1e-4);
+  std::vector<float> before(g_exafs.curves[1].y, g_exafs.curves[1].y + 10);
+  set_raw(1, grid(1, 10, 0.05f), std::vector<float>(181, 0.1f));
+  EXPECT_NEAR(transform_kmax_used(), 10.0f, 1e-4);
+  EXPECT_NE(g_exafs.curves[1].y[0], before[0]) << "the fit's transform follows the new window";
+  // Back to the plain kind: no Re and Im curves.
+  transform_set_kind(TRANSFORM_PLAIN);
+  EXPECT_EQ(g_transform.re[0].count, 0);
+  EXPECT_NEAR(g_exafs.curves[1].x[1], M_PI / (2048 * 14.0 / 511), 1e-5);
+  transform_reset();
+}
+
+TEST(RFactor, KAndRSpaceOverTheOverlapAndTheShownRange) {
+  exafs_reset();
+  kweight_set(0);
+  std::vector<float> fx = grid(2, 10, 0.5f), dx = grid(1, 12, 0.5f);
+  set_raw(0, fx, std::vector<float>(fx.size(), 0.2f));
+  set_raw(1, dx, std::vector<float>(dx.size(), 0.5f));
+  residual_compute();
+  // (0.5 - 0.2)^2 / 0.5^2 at every overlapping point.
+  EXPECT_NEAR(rfactor(0, -1e30, 1e30), 0.36, 1e-6);
+  // Over a part: data 1 everywhere below k = 6, 0.5 above, fit 0.5.
+  for (int i = 0; i < (int)dx.size(); i++) g_exafs.raw[1].y[i] = dx[i] < 6 ? 1.0f : 0.5f;
+  set_raw(0, fx, std::vector<float>(fx.size(), 0.5f));
+  curve_process(1);
+  EXPECT_NEAR(rfactor(0, 6.5, 9.5), 0.0, 1e-6);
+  EXPECT_NEAR(rfactor(0, 2, 5.5), 0.25, 1e-6);
+  // R space: the magnitude curves over the R range asked for.
+  double rf = rfactor(1, 0, 6);
+  EXPECT_GT(rf, 0);
+  double num = 0, den = 0;
+  const Spectrum &f = g_exafs.curves[1], &d = g_exafs.curves[3];
+  for (int i = 0; i < d.count; i++) {
+    if (d.x[i] > 6 || d.x[i] > f.x[f.count - 1]) continue;
+    double fi = curve_interp(d.x[i], f.x, f.y, f.count);
+    num += (d.y[i] - fi) * (d.y[i] - fi);
+    den += double(d.y[i]) * d.y[i];
+  }
+  EXPECT_NEAR(rf, num / den, 1e-9);
+  // No fit, or data all 0: no R-factor.
+  exafs_fit_clear();
+  EXPECT_EQ(rfactor(0, -1e30, 1e30), -1.0);
 }
 
 } // namespace

@@ -414,3 +414,54 @@ void page_refresh(int p) {
   if (pg.first > pg.count) pg.first = 0;
   if (g_pages.on_refresh) g_pages.on_refresh(p);
 }
+
+// ---------------------------------------------------------------------------
+// Bounded pages
+
+long page_text_bytes(int p) {
+  if (!page_ok(p)) return 0;
+  const TextPage &pg = g_pages.pages[p];
+  return (long)pg.text_used - pg.text_garbage;
+}
+
+int page_drop_first_lines(int p, int n, const char *marker) {
+  if (!page_ok(p)) return 0;
+  TextPage &pg = g_pages.pages[p];
+  if (n > pg.count) n = pg.count;
+  if (n <= 0) return 0;
+  // The last line gone, raw text must not continue the marker.
+  if (n == pg.count) pg.append_continue = 0;
+  for (int i = 0; i < n; i++) pg.text_garbage += pg.lines[i].length + 1;
+  memmove(pg.lines, pg.lines + n, (size_t)(pg.count - n) * sizeof(PageLine));
+  pg.count -= n;
+  int shift = n;
+  if (marker && inside_buffer(pg, marker)) marker = "";
+  // The marker takes the slot of the first removed line; its text goes to
+  // the end of the buffer like any added line. Without room it is left out.
+  int len = marker ? (int)strlen(marker) : 0;
+  if (marker && reserve_text(pg, (long)len + 1)) {
+    memmove(pg.lines + 1, pg.lines, (size_t)pg.count * sizeof(PageLine));
+    PageLine &l = pg.lines[0];
+    l = PageLine{};
+    l.offset = pg.text_used;
+    l.length = len;
+    memcpy(pg.text + pg.text_used, marker, (size_t)len + 1);
+    pg.text_used += len + 1;
+    l.colour = pg.colour;
+    l.colour2 = pg.colour2;
+    l.selectable = pg.selectable;
+    l.data1 = pg.data1;
+    l.data2 = pg.data2;
+    l.data3 = pg.data3;
+    l.data4 = pg.data4;
+    pg.count++;
+    shift = n - 1;
+  }
+  pg.first = pg.first > shift ? pg.first - shift : 0;
+  index_drop(p);
+  // A line held in the page's view may be gone: the view lets it go.
+  if (g_pages.on_reset) g_pages.on_reset(p);
+  maybe_compact(pg);
+  page_refresh(p);
+  return n;
+}

@@ -93,3 +93,14 @@ int page_save(int p, const char *path);
 void page_refresh(int p);
 // Asks the window layer to redraw the panel that shows page p.
 void page_redisplay(int p);
+
+// ---------------------------------------------------------------------------
+// Bounded pages (a child program's output kept within a memory budget)
+
+// Bytes of text the page's lines hold, terminators included.
+long page_text_bytes(int p);
+// Removes lines 0 .. n - 1 (n is cut to the page's line count). With a
+// marker, line 0 is then a line holding it, with the page's defaults, so a
+// reader sees where lines went. The view keeps showing the same lines where
+// they remain. Returns the number of lines removed.
+int page_drop_first_lines(int p, int n, const char *marker);

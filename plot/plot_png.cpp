@@ -1,0 +1,50 @@
+#include "plot/plot_png.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <png.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// libpng reports errors by longjmp; everything it touches is plain data.
+bool write_png(FILE *f, const unsigned char *rgb, int width, int height) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  // PNG rows run from the top.
+  for (int row = height - 1; row >= 0; row--)
+    png_write_row(png, const_cast<png_bytep>(rgb + size_t(row) * size_t(width) * 3));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+} // namespace
+
+int png_write_rgb(const char *path, const unsigned char *rgb, int width, int height) {
+  if (!path || !*path || !rgb || width <= 0 || height <= 0) return 1;
+  std::string tmp = std::string(path) + ".tmp";
+  FILE *f = fopen(tmp.c_str(), "wb");
+  if (!f) return 1;
+  bool ok = write_png(f, rgb, width, height);
+  if (fclose(f) != 0) ok = false;
+  if (!ok || rename(tmp.c_str(), path) != 0) {
+    unlink(tmp.c_str());
+    return 1;
+  }
+  return 0;
+}

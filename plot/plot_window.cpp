@@ -1,0 +1,734 @@
+#include "plot/plot_window.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "plot/axes.h"
+#include "plot/transform.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
+
+PlotState g_plot;
+
+void plot_state_reset() {
+  static const PlotState fresh{};
+  g_plot = fresh;
+}
+
+void plot_window_init() {
+  g_exafs.rescale = plot_rescale_after_load;
+  if (g_exafs.raw[kRawData].count > 0 || g_exafs.raw[kRawFit].count > 0) plot_rescale_after_load(0);
+  file_status_show();
+  plot_transform_status_show();
+  plot_rfactor_status_show();
+}
+
+// ---------------------------------------------------------------------------
+// Colours
+
+namespace {
+
+// The structure window's background colours, entries 1..4.
+const float kPlotBackgrounds[5][3] = {
+    {0, 0, 0}, {0, 0, 0}, {0.15f, 0.15f, 0.15f}, {0.8437f, 0.8125f, 0.7813f}, {1, 1, 1},
+};
+
+bool light_background() {
+  return g_plot.background == BACKGROUND_OFF_WHITE || g_plot.background == BACKGROUND_WHITE;
+}
+
+} // namespace
+
+void plot_colour(int index, float rgb[3]) {
+  if (index < 0 || index >= kTextPaletteCount) index = 0;
+  for (int i = 0; i < 3; i++) rgb[i] = kTextPalette[index][i];
+  if (index == 1) rgb[0] = 1, rgb[1] = 0, rgb[2] = 0;
+  if (index == 9) rgb[0] = 0, rgb[1] = 0, rgb[2] = 1;
+  if (light_background()) {
+    if (index == 0)
+      rgb[0] = rgb[1] = rgb[2] = 0;
+    else
+      for (int i = 0; i < 3; i++) rgb[i] *= 0.7f;
+  }
+}
+
+void plot_background_rgb(float rgb[3]) {
+  int b = g_plot.background >= 1 && g_plot.background <= 4 ? g_plot.background : 1;
+  for (int i = 0; i < 3; i++) rgb[i] = kPlotBackgrounds[b][i];
+}
+
+int plot_group_colour(int group) {
+  static const int colours[3] = {9, 1, 5};
+  assert(group >= 0 && group < 3);
+  return colours[group];
+}
+
+void plot_run_rgb(int index, float rgb[3]) {
+  // Palette entries that differ from the three group colours, each mixed
+  // half-way into the background so that earlier fits stay behind.
+  static const int hues[kPlotRunMax] = {7, 11, 2, 10, 6, 12, 4, 8};
+  float c[3], bg[3];
+  plot_colour(hues[((index % kPlotRunMax) + kPlotRunMax) % kPlotRunMax], c);
+  plot_background_rgb(bg);
+  for (int i = 0; i < 3; i++) rgb[i] = 0.55f * c[i] + 0.45f * bg[i];
+}
+
+// ---------------------------------------------------------------------------
+// Menu choices
+
+void plot_set_mouse_mode(PlotMouseMode mode) {
+  if (mode == g_plot.mouse_mode) return;
+  g_plot.mouse_mode = mode;
+  g_plot.zooming = false;
+  status_clear(kStructureStatusPick);
+}
+
+void plot_set_data_mode(PlotDataMode mode) {
+  static const int shown[5][3] = {{1, 1, 0}, {1, 1, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
+  g_plot.data_mode = mode;
+  for (int g = 0; g < 3; g++) g_plot.shown[g] = shown[mode][g];
+  plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+}
+
+void plot_set_plot_mode(PlotMode mode) { g_plot.plot_mode = mode; }
+
+void plot_set_background(PlotBackground background) { g_plot.background = background; }
+
+void plot_set_kweight(int w) {
+  if (w < 0 || w > 5) return;
+  kweight_set(w);
+  plot_runs_update();
+  plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+  plot_transform_status_show();
+  plot_rfactor_status_show();
+}
+
+void plot_set_rmax(float r) {
+  rmax_set(r);
+  plot_runs_update();
+  plot_scale(SCALE_PANEL_R, SCALE_AXES_BOTH, kScaleShownGroups);
+  plot_transform_status_show();
+  plot_rfactor_status_show();
+}
+
+void plot_set_transform(int kind, int window, float kmin, float kmax, float dk) {
+  g_transform.kind = kind == TRANSFORM_WINDOWED ? TRANSFORM_WINDOWED : TRANSFORM_PLAIN;
+  if (!(dk > 0.0f)) dk = kDefaultWindowDk;
+  if (kmax > 0.0f && kmax <= kmin) kmax = 0.0f; // an empty window follows the data
+  transform_set_window(window == WINDOW_KAISER ? WINDOW_KAISER : WINDOW_HANNING, kmin, kmax, dk);
+  plot_runs_update();
+  plot_scale(SCALE_PANEL_R, SCALE_AXES_BOTH, kScaleShownGroups);
+  plot_transform_status_show();
+  plot_rfactor_status_show();
+}
+
+void plot_set_show_parts(bool on) { g_plot.show_parts = on; }
+
+// ---------------------------------------------------------------------------
+// Scaling, zoom and undo
+
+namespace {
+
+void save_undo() {
+  for (int p = 0; p < 2; p++) g_plot.undo_range[p] = g_plot.range[p];
+  if (g_plot.first_save)
+    g_plot.first_save = false;
+  else
+    g_plot.undo_available = true;
+}
+
+bool panel_selected(ScalePanels panels, int p) {
+  return panels == SCALE_PANELS_BOTH || (panels == SCALE_PANEL_K && p == 0) ||
+         (panels == SCALE_PANEL_R && p == 1);
+}
+
+bool group_selected(int groups, int g) {
+  return groups == kScaleShownGroups ? g_plot.shown[g] != 0 : groups == g;
+}
+
+} // namespace
+
+void plot_scale(ScalePanels panels, ScaleAxes axes, int groups) {
+  save_undo();
+  bool scale_x = axes == SCALE_AXES_BOTH || axes == SCALE_X_ONLY;
+  bool scale_y = axes == SCALE_AXES_BOTH || axes == SCALE_Y_ONLY;
+  bool visible = axes == SCALE_Y_VISIBLE;
+  for (int p = 0; p < 2; p++) {
+    if (!panel_selected(panels, p)) continue;
+    PlotRange &r = g_plot.range[p];
+    const PlotRange before = r;
+    // First pass: the first selected group with points sets the range.
+    int first = -1;
+    for (int g = 0; g < 3 && first < 0; g++) {
+      const Spectrum &s = g_exafs.curves[curve_index(p, g)];
+      if (!group_selected(groups, g) || s.count == 0) continue;
+      if (visible) {
+        int i = 0;
+        while (i < s.count && s.x[i] < before.xmin) i++;
+        if (i == s.count || s.x[i] > before.xmax) continue;
+        r.ymin = r.ymax = s.y[i];
+      } else {
+        if (scale_x) r.xmin = s.xmin, r.xmax = s.xmax;
+        if (scale_y) r.ymin = s.ymin, r.ymax = s.ymax;
+      }
+      first = g;
+    }
+    if (first < 0) continue; // no curve: the panel keeps its range
+    // Second pass: every selected group widens it.
+    for (int g = first; g < 3; g++) {
+      const Spectrum &s = g_exafs.curves[curve_index(p, g)];
+      if (!group_selected(groups, g) || s.count == 0) continue;
+      if (visible) {
+        for (int i = 0; i < s.count; i++) {
+          if (s.x[i] < r.xmin || s.x[i] > r.xmax) continue;
+          r.ymin = std::min<double>(r.ymin, s.y[i]);
+          r.ymax = std::max<double>(r.ymax, s.y[i]);
+        }
+      } else {
+        if (scale_x) r.xmin = std::min<double>(r.xmin, s.xmin), r.xmax = std::max<double>(r.xmax, s.xmax);
+        if (scale_y) r.ymin = std::min<double>(r.ymin, s.ymin), r.ymax = std::max<double>(r.ymax, s.ymax);
+      }
+    }
+    if ((scale_y || visible) && r.ymax == r.ymin) {
+      r.ymin = g_plot.undo_range[p].ymin;
+      r.ymax = g_plot.undo_range[p].ymax;
+    }
+    // A curve of one point (or all at one k) gives no x extent: keep the
+    // range it had rather than divide by zero.
+    if (scale_x && r.xmax == r.xmin) {
+      r.xmin = before.xmin;
+      r.xmax = before.xmax;
+    }
+    if (scale_y || visible) {
+      double pad = 0.05 * (r.ymax - r.ymin);
+      r.ymin -= pad;
+      r.ymax += pad;
+    }
+  }
+}
+
+void plot_scale_entry(int entry) {
+  switch (entry) {
+  case 1: plot_scale(SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups); break;
+  case 2:
+    plot_scale(SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_DATA);
+    plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+    break;
+  case 3:
+    plot_scale(SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_FIT);
+    plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+    break;
+  case 4: plot_scale(SCALE_PANELS_BOTH, SCALE_Y_VISIBLE, kScaleShownGroups); break;
+  case 5: plot_undo(); break;
+  default: break;
+  }
+  plot_rfactor_status_show();
+}
+
+int plot_undo() {
+  if (!g_plot.undo_available) return 0;
+  for (int p = 0; p < 2; p++) g_plot.range[p] = g_plot.undo_range[p];
+  return 1;
+}
+
+int plot_zoom(int p, double x0, double y0, double x1, double y1, int out) {
+  assert(p == 0 || p == 1);
+  PlotRange r = g_plot.range[p];
+  if ((x1 - x0) * (r.xmax - r.xmin) < 0) std::swap(x0, x1);
+  if ((y1 - y0) * (r.ymax - r.ymin) < 0) std::swap(y0, y1);
+  double fx = (x1 - x0) / (r.xmax - r.xmin), fy = (y1 - y0) / (r.ymax - r.ymin);
+  if (!(fx >= 0.02) || !(fy >= 0.02)) return 0;
+  PlotRange n;
+  if (!out) {
+    n = {x0, x1, y0, y1};
+  } else {
+    double f = (r.xmax - r.xmin) / (x1 - x0);
+    n.xmax = r.xmax + (r.xmax - x1) * f;
+    n.xmin = n.xmax + (r.xmin - r.xmax) * f;
+    f = (r.ymax - r.ymin) / (y1 - y0);
+    n.ymax = r.ymax + (r.ymax - y1) * f;
+    n.ymin = n.ymax + (r.ymin - r.ymax) * f;
+  }
+  save_undo();
+  g_plot.range[p] = n;
+  return 1;
+}
+
+void plot_rescale_after_load(int mode) {
+  if (mode == 1) plot_scale(SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
+  plot_scale(SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_DATA);
+  plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+  plot_runs_update();
+  plot_transform_status_show();
+  plot_rfactor_status_show();
+}
+
+// ---------------------------------------------------------------------------
+// Pointer
+
+int plot_panel_at(double cx) {
+  switch (g_plot.plot_mode) {
+  case PLOT_K_ONLY: return 0;
+  case PLOT_FT_ONLY: return 1;
+  default:
+    if (cx > 590.0 && cx < 610.0) return -1;
+    return cx >= 610.0 ? 1 : 0;
+  }
+}
+
+namespace {
+
+void map_panel(int p) {
+  const PlotRange &r = g_plot.range[p];
+  panel_map(g_plot.plot_mode, p, r.xmin, r.xmax, r.ymin, r.ymax);
+}
+
+// Data coordinates of a drawing-area pixel in panel p.
+void pixel_to_data(int p, double cx, double cy, double *x, double *y) {
+  map_panel(p);
+  *x = from_canvas_x(cx);
+  *y = from_canvas_y(cy);
+}
+
+const char *const kGroupNames[3] = {"Fit", "Data", "Residual"};
+
+} // namespace
+
+void plot_readout_show(int p, double x, double y) {
+  if (p < 0) {
+    status_clear(kPlotStatusReadout);
+    return;
+  }
+  char text[64];
+  status_set(kPlotStatusReadout, p == 0 ? "K  " : "FT ", 1, 12);
+  status_append(kPlotStatusReadout, "  |  ", 1, 2);
+  snprintf(text, sizeof text, "X = %8.3f  Y = %8.3f ", x, y);
+  status_append(kPlotStatusReadout, text, 1, 7);
+  CurveReadout at = curves_at(p, static_cast<float>(x));
+  bool both = g_plot.shown[0] && g_plot.shown[1];
+  for (int g = 0; g < 3; g++) {
+    if (!g_plot.shown[g] && !(g == 2 && both)) continue;
+    status_append(kPlotStatusReadout, "  |  ", 1, 2);
+    if (at.valid[g])
+      snprintf(text, sizeof text, "%s = %8.3f", kGroupNames[g], at.value[g]);
+    else
+      snprintf(text, sizeof text, "%s =  ****** ", kGroupNames[g]);
+    status_append(kPlotStatusReadout, text, 1, plot_group_colour(g));
+  }
+  status_append(kPlotStatusReadout, "  |  ", 1, 2);
+
+  // The newest earlier fit shown, beside the R-factors.
+  plot_rfactor_status_show();
+  for (int i = g_plot.run_count - 1; i >= 0; i--) {
+    const PlotRun &run = g_plot.runs[i];
+    if (run.id == g_plot.current_run || !run.shown) continue;
+    const Spectrum &s = p == 0 ? run.k : run.r;
+    if (s.count == 0 || x < s.x[0] || x > s.x[s.count - 1]) break;
+    snprintf(text, sizeof text, "  |  Run %d = %8.3f", run.feff_run ? run.feff_run : run.id,
+             curve_interp(static_cast<float>(x), s.x, s.y, s.count));
+    status_append(kPlotStatusRfactor, text, 1, 8);
+    break;
+  }
+}
+
+void plot_zoom_status_show() {
+  char text[64];
+  status_set(kPlotStatusReadout, g_plot.zoom_panel == 0 ? "K" : "FT ", 1, 12);
+  status_append(kPlotStatusReadout, "  |  ", 1, 2);
+  status_append(kPlotStatusReadout, g_plot.mouse_mode == MOUSE_ZOOM_OUT ? "Zoom OUT" : "Zoom IN", 1, 12);
+  status_append(kPlotStatusReadout, "  |  ", 1, 2);
+  snprintf(text, sizeof text, "X1 = %8.3f  Y1 = %8.3f", g_plot.corner1[0], g_plot.corner1[1]);
+  status_append(kPlotStatusReadout, text, 1, 7);
+  status_append(kPlotStatusReadout, "  |  ", 1, 2);
+  snprintf(text, sizeof text, "X2 = %8.3f  Y2 = %8.3f", g_plot.corner2[0], g_plot.corner2[1]);
+  status_append(kPlotStatusReadout, text, 1, 5);
+  status_append(kPlotStatusReadout, "  |  ", 1, 2);
+}
+
+PlotMouseResult plot_mouse_press(int px, int py) {
+  PlotMouseResult res{0, 0, -1};
+  double cx, cy;
+  pixel_to_canvas(px, py, &cx, &cy);
+  int p = plot_panel_at(cx);
+  if (g_plot.mouse_mode == MOUSE_POSITION) {
+    double x = 0, y = 0;
+    if (p >= 0) pixel_to_data(p, cx, cy, &x, &y);
+    plot_readout_show(p, x, y);
+    res.status_changed = 1;
+    return res;
+  }
+  if (p < 0) return res;
+  double x, y;
+  pixel_to_data(p, cx, cy, &x, &y);
+  g_plot.zooming = true;
+  g_plot.zoom_panel = p;
+  g_plot.corner1[0] = g_plot.corner2[0] = x;
+  g_plot.corner1[1] = g_plot.corner2[1] = y;
+  plot_zoom_status_show();
+  res.status_changed = 1;
+  res.redisplay = 1;
+  res.cursor = 0;
+  return res;
+}
+
+PlotMouseResult plot_mouse_drag(int px, int py) {
+  PlotMouseResult res{0, 0, -1};
+  if (!g_plot.zooming) {
+    if (g_plot.mouse_mode == MOUSE_POSITION) return plot_mouse_press(px, py);
+    return res;
+  }
+  const CanvasLayout &l = g_canvas.layout;
+  px = std::clamp(px, 0, l.aw - 1);
+  py = std::clamp(py, 0, l.ah - 1);
+  double cx, cy;
+  pixel_to_canvas(px, py, &cx, &cy);
+  if (g_plot.plot_mode == PLOT_K_AND_FT)
+    cx = g_plot.zoom_panel == 0 ? std::min(cx, 590.0) : std::max(cx, 610.0);
+  double x, y;
+  pixel_to_data(g_plot.zoom_panel, cx, cy, &x, &y);
+  if (x != g_plot.corner2[0] || y != g_plot.corner2[1]) {
+    g_plot.corner2[0] = x;
+    g_plot.corner2[1] = y;
+    g_plot.corner_moved = true;
+    plot_zoom_status_show();
+    res.status_changed = 1;
+    res.redisplay = 1;
+  }
+  return res;
+}
+
+PlotMouseResult plot_mouse_release(int px, int py) {
+  PlotMouseResult res{0, 0, -1};
+  if (!g_plot.zooming) return res;
+  plot_mouse_drag(px, py);
+  g_plot.zooming = false;
+  res.redisplay = 1;
+  if (plot_zoom(g_plot.zoom_panel, g_plot.corner1[0], g_plot.corner1[1], g_plot.corner2[0],
+                g_plot.corner2[1], g_plot.mouse_mode == MOUSE_ZOOM_OUT)) {
+    status_clear(kStructureStatusPick);
+    g_plot.mouse_mode = MOUSE_POSITION;
+    res.cursor = 1;
+    res.status_changed = 1;
+    plot_rfactor_status_show();
+  }
+  return res;
+}
+
+// ---------------------------------------------------------------------------
+// Status lines
+
+void plot_transform_text(char *out, int size) {
+  int w = g_exafs.kweight[1];
+  float rmax = g_exafs.rmax;
+  if (g_transform.kind == TRANSFORM_WINDOWED) {
+    snprintf(out, size, "FT %s  k^%d  k %.2f-%.2f  dk %.2f  Rmax %.1f",
+             g_transform.window == WINDOW_KAISER ? "Kaiser-Bessel" : "Hanning", w, g_transform.kmin,
+             transform_kmax_used(), g_transform.dk, rmax);
+    return;
+  }
+  // The plain kind spreads the data's own k range; no window.
+  const Spectrum &k = g_exafs.curves[g_exafs.curves[2].count ? 2 : 0];
+  if (k.count > 1)
+    snprintf(out, size, "FT plain  k^%d  k %.2f-%.2f  no window  Rmax %.1f", w, k.x[0],
+             k.x[k.count - 1], rmax);
+  else
+    snprintf(out, size, "FT plain  k^%d  no window  Rmax %.1f", w, rmax);
+}
+
+void plot_transform_status_show() {
+  char text[kStatusTextMax];
+  plot_transform_text(text, sizeof text);
+  status_set(kPlotStatusTransform, text, 1, 7);
+}
+
+void plot_rfactor_status_show() {
+  double rk = rfactor(0, -1e30, 1e30);
+  const PlotRange &r = g_plot.range[1];
+  double rr = rfactor(1, std::min(r.xmin, r.xmax), std::max(r.xmin, r.xmax));
+  if (rk < 0 && rr < 0) {
+    status_clear(kPlotStatusRfactor);
+    return;
+  }
+  char text[64];
+  status_set(kPlotStatusRfactor, "R-factor", 1, 12);
+  if (rk >= 0) {
+    snprintf(text, sizeof text, "  k %.4f", rk);
+    status_append(kPlotStatusRfactor, text, 1, 7);
+  }
+  if (rr >= 0) {
+    snprintf(text, sizeof text, "  R %.4f", rr);
+    status_append(kPlotStatusRfactor, text, 1, 7);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Fits and FEFF runs
+
+namespace {
+
+void derive_run(PlotRun &run) {
+  run.k.count = run.r.count = 0;
+  curve_derive(run.raw, g_exafs.kweight[0], run.k, run.r, nullptr, nullptr);
+  run.rk = rfactor_of(run.k, g_exafs.curves[curve_index(0, 1)], -1e30, 1e30);
+}
+
+} // namespace
+
+void plot_run_add(int feff_run, const char *name) {
+  const Spectrum &fit = g_exafs.raw[kRawFit];
+  if (fit.count == 0) return;
+  if (g_plot.run_count == kPlotRunMax) {
+    std::copy(g_plot.runs + 1, g_plot.runs + kPlotRunMax, g_plot.runs);
+    g_plot.run_count--;
+  }
+  PlotRun &run = g_plot.runs[g_plot.run_count++];
+  run.id = g_plot.next_run_id++;
+  run.feff_run = feff_run;
+  run.when = time(nullptr);
+  snprintf(run.name, sizeof run.name, "%s", name ? name : "");
+  run.shown = 1;
+  run.raw = fit;
+  derive_run(run);
+  g_plot.current_run = run.id;
+  snprintf(g_plot.fit_name, sizeof g_plot.fit_name, "%s", run.name);
+}
+
+void plot_runs_update() {
+  for (int i = 0; i < g_plot.run_count; i++) derive_run(g_plot.runs[i]);
+}
+
+void plot_run_toggle(int index) {
+  if (index < 0 || index >= g_plot.run_count) return;
+  g_plot.runs[index].shown = !g_plot.runs[index].shown;
+}
+
+void plot_run_label(int index, char *out, int size) {
+  if (index < 0 || index >= g_plot.run_count) {
+    snprintf(out, size, "%s", "");
+    return;
+  }
+  const PlotRun &run = g_plot.runs[index];
+  char when[16];
+  struct tm t;
+  localtime_r(&run.when, &t);
+  strftime(when, sizeof when, "%H:%M:%S", &t);
+  char what[48];
+  if (run.feff_run > 0)
+    snprintf(what, sizeof what, "Run %d", run.feff_run);
+  else
+    snprintf(what, sizeof what, "%.40s", run.name);
+  char rf[24] = "";
+  if (run.rk >= 0) snprintf(rf, sizeof rf, "  R %.4f", run.rk);
+  snprintf(out, size, "%s%s  %s%s%s", run.shown ? "* " : "  ", what, when, rf,
+           run.id == g_plot.current_run ? "  (current)" : "");
+}
+
+void plot_exafs_pressed(int feff_run, int usable) {
+  if (!usable) {
+    plot_feff_ended(feff_run, 0);
+    return;
+  }
+  // The same run plotted again is the same fit: it is kept once.
+  // (Without a run this session, the chi.dat an earlier session left is
+  // the same file each time too.)
+  bool again = g_plot.current_run > 0 && g_plot.run_count > 0 &&
+               g_plot.runs[g_plot.run_count - 1].id == g_plot.current_run &&
+               g_plot.runs[g_plot.run_count - 1].feff_run == feff_run &&
+               strcmp(g_plot.runs[g_plot.run_count - 1].name, "chi.dat") == 0;
+  if (exafs_open(nullptr, 0, 0, 0, 1) != 0) {
+    g_plot.current_run = 0;
+    g_plot.fit_name[0] = 0;
+    return;
+  }
+  if (!again) plot_run_add(feff_run, "chi.dat");
+}
+
+void plot_feff_ended(int feff_run, int ok) {
+  if (ok) return; // the new fit is shown when the user asks to plot it
+  if (g_plot.current_run == 0 && g_exafs.raw[kRawFit].count == 0) return;
+  exafs_fit_clear();
+  g_plot.current_run = 0;
+  g_plot.fit_name[0] = 0;
+  plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+  plot_rfactor_status_show();
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+namespace {
+
+// Writes text to path through a file beside it and a rename, so that a
+// failed write never leaves a half-written file in place of the old one.
+int replace_file(const char *path, const std::string &text) {
+  if (!path || !*path) return 1;
+  std::string tmp = std::string(path) + ".tmp";
+  FILE *f = std::fopen(tmp.c_str(), "w");
+  if (!f) return 1;
+  bool bad = std::fwrite(text.data(), 1, text.size(), f) != text.size();
+  if (std::fflush(f) != 0) bad = true;
+  if (std::fclose(f) != 0) bad = true;
+  if (bad || std::rename(tmp.c_str(), path) != 0) {
+    ::unlink(tmp.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+void appendf(std::string &s, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string &s, const char *format, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  if (n > 0) s.append(buf, std::min<size_t>(size_t(n), sizeof buf - 1));
+}
+
+// The kept points of a raw curve in ascending k, unweighted (as the
+// weighting step keeps them).
+int raw_points(const Spectrum &raw, float *x, float *y) {
+  static Spectrum k, r;
+  // Weight 0 gives the raw values on the kept points (the transform that
+  // comes with them is not needed; it is cheap).
+  curve_derive(raw, 0, k, r, nullptr, nullptr);
+  std::copy(k.x, k.x + k.count, x);
+  std::copy(k.y, k.y + k.count, y);
+  return k.count;
+}
+
+const char *name_or(const char *name, const char *none) { return name && *name ? name : none; }
+
+} // namespace
+
+int exafs_fit_save(const char *path) {
+  const Spectrum &data = g_exafs.raw[kRawData], &fit = g_exafs.raw[kRawFit];
+  if (data.count == 0 || fit.count == 0) return 1;
+  static float dx[kSpectrumMax], dy[kSpectrumMax], fx[kSpectrumMax], fy[kSpectrumMax];
+  int dn = raw_points(data, dx, dy), fn = raw_points(fit, fx, fy);
+  if (dn == 0 || fn == 0) return 1;
+  std::string text;
+  appendf(text, "# velmora EXAFS and fit\n");
+  appendf(text, "# data: %s\n", name_or(g_exafs.data_name, "(unnamed)"));
+  appendf(text, "# fit: %s\n", name_or(g_plot.fit_name, "chi.dat"));
+  appendf(text, "# k-weight: %d (the columns are chi(k), not weighted)\n", g_exafs.kweight[1]);
+  appendf(text, "# fit interpolated at the data's k, over the fit's k range %.4f-%.4f\n", fx[0],
+          fx[fn - 1]);
+  appendf(text, "#        k        data(k)         fit(k)\n");
+  int rows = 0;
+  for (int i = 0; i < dn; i++) {
+    if (dx[i] < fx[0] || dx[i] > fx[fn - 1]) continue;
+    // k (1/Angstrom), chi data, chi fit
+    appendf(text, "%10.4f %14.7e %14.7e\n", dx[i], dy[i], curve_interp(dx[i], fx, fy, fn));
+    rows++;
+  }
+  if (rows == 0) return 1;
+  return replace_file(path, text);
+}
+
+int exafs_fit_open(const char *path) {
+  static float x[kSpectrumMax], y[kSpectrumMax];
+  ColumnRead fit = exafs_read_columns(path, 1, 3, 0, x, y);
+  if (fit.failed) return 1;
+  if (exafs_open(path, 1, 2, 0, 0) != 0) return 1;
+  Spectrum &raw = g_exafs.raw[kRawFit];
+  std::copy(x, x + fit.count, raw.x);
+  std::copy(y, y + fit.count, raw.y);
+  raw.count = fit.count;
+  curve_process(0);
+  residual_compute();
+  const char *base = std::strrchr(path, '/');
+  plot_run_add(0, base ? base + 1 : path);
+  plot_rescale_after_load(1);
+  return 0;
+}
+
+int plot_curves_export(const char *path) {
+  std::string text;
+  appendf(text, "# velmora curves as plotted\n");
+  appendf(text, "# data: %s\n", name_or(g_exafs.data_name, "(none)"));
+  appendf(text, "# fit: %s\n", name_or(g_plot.fit_name, "(none)"));
+  appendf(text, "# k-weight: %d\n", g_exafs.kweight[1]);
+  char ft[kStatusTextMax];
+  plot_transform_text(ft, sizeof ft);
+  appendf(text, "# transform: %s\n", ft);
+  appendf(text, "# Rmax: %.2f\n", g_exafs.rmax);
+  appendf(text, "# one block per curve: x y (k in 1/Angstrom or R in Angstrom)\n");
+  int blocks = 0;
+  for (int p = 0; p < 2; p++) {
+    double cx0, cx1;
+    if (!panel_span(g_plot.plot_mode, p, &cx0, &cx1)) continue;
+    PlotCurveRef refs[kPlotCurveRefMax];
+    int n = plot_panel_curves(p, refs);
+    for (int c = 0; c < n; c++) {
+      const Spectrum &s = *refs[c].curve;
+      appendf(text, "\n# %s %s", p == 0 ? "k" : "R", refs[c].name);
+      if (p == 0 && s.count && &s == &g_exafs.curves[4])
+        appendf(text, " (shifted by %.6g for display)", g_exafs.residual_offset[0]);
+      appendf(text, "\n");
+      for (int i = 0; i < s.count; i++)
+        // x, y as drawn
+        appendf(text, "%10.5f %14.7e\n", s.x[i], s.y[i]);
+      blocks++;
+    }
+  }
+  if (blocks == 0) return 1;
+  return replace_file(path, text);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing plan
+
+int plot_panel_curves(int panel, PlotCurveRef *out) {
+  assert(panel == 0 || panel == 1);
+  int n = 0;
+  // Earlier fits first, so that the current curves are drawn over them.
+  for (int i = 0; i < g_plot.run_count; i++) {
+    const PlotRun &run = g_plot.runs[i];
+    if (!run.shown || run.id == g_plot.current_run || !g_plot.shown[GROUP_FIT]) continue;
+    const Spectrum &s = panel == 0 ? run.k : run.r;
+    if (s.count == 0) continue;
+    static char names[kPlotRunMax][24];
+    snprintf(names[i], sizeof names[i], "run %d", run.feff_run ? run.feff_run : run.id);
+    out[n] = PlotCurveRef{&s, {0, 0, 0}, names[i], run.id};
+    plot_run_rgb(i, out[n].rgb);
+    n++;
+  }
+  static const char *const names[3] = {"fit", "data", "residual"};
+  for (int g = 0; g < 3; g++) {
+    const Spectrum &s = g_exafs.curves[curve_index(panel, g)];
+    if (!g_plot.shown[g] || s.count == 0) continue;
+    out[n] = PlotCurveRef{&s, {0, 0, 0}, names[g], 0};
+    plot_colour(plot_group_colour(g), out[n].rgb);
+    n++;
+  }
+  if (panel == 1 && g_plot.show_parts && g_transform.kind == TRANSFORM_WINDOWED) {
+    static const char *const parts[2][2] = {{"fit Re", "fit Im"}, {"data Re", "data Im"}};
+    for (int g = 0; g < 2; g++) {
+      if (!g_plot.shown[g]) continue;
+      const Spectrum *curves[2] = {&g_transform.re[g], &g_transform.im[g]};
+      for (int part = 0; part < 2; part++) {
+        if (curves[part]->count == 0) continue;
+        out[n] = PlotCurveRef{curves[part], {0, 0, 0}, parts[g][part], 0};
+        float c[3], bg[3];
+        plot_colour(plot_group_colour(g), c);
+        plot_background_rgb(bg);
+        // Parts are drawn lighter than the magnitude: Re at 60 %, Im at 35 %.
+        float mix = part == 0 ? 0.6f : 0.35f;
+        for (int i = 0; i < 3; i++) out[n].rgb[i] = mix * c[i] + (1 - mix) * bg[i];
+        n++;
+      }
+    }
+  }
+  return n;
+}
+
+const char *plot_axis_title(int panel) { return panel == 0 ? "k (A^-1&)" : "R (A)"; }

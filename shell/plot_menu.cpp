@@ -1,0 +1,318 @@
+#include "shell/plot_menu.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+#include "plot/transform.h"
+#include "process/chooser.h"
+#include "process/feff.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
+
+PlotMenus g_plot_menus;
+
+namespace {
+
+// The chooser kind of the plot window's exports: the action is set with
+// each request (PNG, SVG or curves).
+constexpr int kKindPlotExport = 10;
+
+struct MenuLayout {
+  PlotMenuId id;
+  PlotMarkStyle style;
+  int start_mark;
+  const char *labels[kPlotMenuEntryMax];
+  int submenus[kPlotMenuEntryMax]; // by entry; 0 = a command (PMENU_MAIN is never a submenu)
+};
+
+const MenuLayout kMenus[] = {
+    {PMENU_MAIN, PMARK_CAPITALS, 1,
+     {"Position", "Zoom in", "Zoom out", "Scale", "data mode", "Plot mode", "k weight", "FT Rmax",
+      "Background", "Transform", "Runs", "Export"},
+     {0, 0, 0, PMENU_SCALE, PMENU_DATA, PMENU_PLOT, PMENU_KWEIGHT, PMENU_RMAX, PMENU_BACKGROUND,
+      PMENU_TRANSFORM, PMENU_RUNS, PMENU_EXPORT}},
+    {PMENU_SCALE, PMARK_NONE, 0,
+     {"Scale to Both", "Scale X to Data", "Scale X to Fit", "Scale Y only", "Undo Scale/Zoom"},
+     {}},
+    {PMENU_DATA, PMARK_CAPITALS, 1,
+     {"Data and Fit", "Data, Fit and Residual", "Data only", "Fit only", "Residual only"},
+     {}},
+    {PMENU_PLOT, PMARK_CAPITALS, 1, {"k and FT", "k only", "FT only"}, {}},
+    {PMENU_KWEIGHT, PMARK_STARS, 4, {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "}, {}},
+    {PMENU_RMAX, PMARK_STARS, 3,
+     {"  4  ", "  5  ", "  6  ", "  7  ", "  8  ", "  9  ", "  10  ", "  15  "},
+     {}},
+    {PMENU_BACKGROUND, PMARK_CAPITALS, 1, {"Black", "Dark Gray", "Off White", "White"}, {}},
+    {PMENU_TRANSFORM, PMARK_CAPITALS, 1,
+     {"Plain (no window)", "Hanning Window", "Kaiser-Bessel Window", " ", "Window Range",
+      "Show Re and Im"},
+     {}},
+    {PMENU_RUNS, PMARK_NONE, 0, {"(no fits yet)"}, {}},
+    {PMENU_EXPORT, PMARK_NONE, 0, {"Save Plot as PNG", "Save Plot as SVG", "Export Curves"}, {}},
+    {PMENU_COLUMN, PMARK_NONE, 0,
+     {"Edit FEFF Header", " ", "Save INP File", "Save FEFF Output (Text)",
+      "Save FEFF Output (EXAFS)", " ", "Stop FEFF"},
+     {}},
+};
+static_assert(sizeof kMenus / sizeof kMenus[0] == PMENU_COUNT, "one layout per plot menu");
+
+// Labels move between the fields of one table; memmove copes with any
+// overlap.
+void copy_label(char *dst, const char *src) {
+  size_t n = strnlen(src, kPlotMenuLabelMax - 1);
+  memmove(dst, src, n);
+  dst[n] = 0;
+}
+
+void set_label(PlotMenuEntry &e, const char *label) {
+  copy_label(e.label, label);
+  copy_label(e.shown, label);
+}
+
+void marked_label(const PlotMenu &m, const PlotMenuEntry &e, char *out) {
+  copy_label(out, e.label);
+  int n = (int)strlen(out);
+  if (m.style == PMARK_CAPITALS) {
+    for (int i = 0; i < n; i++) out[i] = (char)toupper((unsigned char)out[i]);
+  } else if (m.style == PMARK_STARS && n >= 2) {
+    out[0] = '*';
+    out[n - 1] = '*';
+  }
+}
+
+// Runs the chooser for a file to write; the answer goes to action.
+void request_save(int kind, int word, ChooserAction action) {
+  if (action) chooser_set_action(kind, action);
+  chooser_set_kind(kind);
+  chooser_request(word, nullptr);
+}
+
+void (*g_redisplay)() = nullptr;
+
+void after_load() {
+  if (g_redisplay) g_redisplay();
+}
+
+} // namespace
+
+void plot_menus_init() {
+  for (const MenuLayout &layout : kMenus) {
+    PlotMenu &m = g_plot_menus.menus[layout.id];
+    int glut_id = m.glut_id;
+    m = PlotMenu{};
+    m.glut_id = glut_id;
+    m.style = layout.style;
+    for (int i = 0; i < kPlotMenuEntryMax && layout.labels[i]; i++) {
+      set_label(m.entries[i], layout.labels[i]);
+      m.entries[i].submenu = layout.submenus[i] ? layout.submenus[i] : -1;
+      m.count = i + 1;
+    }
+    m.relabel = 1;
+    plot_menu_mark(layout.id, layout.start_mark);
+  }
+  plot_menus_sync();
+}
+
+void plot_menu_mark(int menu, int entry) {
+  if (menu < 0 || menu >= PMENU_COUNT) return;
+  PlotMenu &m = g_plot_menus.menus[menu];
+  if (m.style == PMARK_NONE || entry < 0 || entry > m.count) return;
+  if (m.marked == entry) return;
+  if (m.marked > 0) {
+    PlotMenuEntry &old = m.entries[m.marked - 1];
+    copy_label(old.shown, old.label);
+  }
+  m.marked = entry;
+  if (entry > 0) marked_label(m, m.entries[entry - 1], m.entries[entry - 1].shown);
+  m.relabel = 1;
+}
+
+const char *plot_menu_shown(int menu, int entry) {
+  if (menu < 0 || menu >= PMENU_COUNT) return "";
+  const PlotMenu &m = g_plot_menus.menus[menu];
+  if (entry < 1 || entry > m.count) return "";
+  return m.entries[entry - 1].shown;
+}
+
+void plot_menus_sync() {
+  // The mouse mode goes back to Position after a zoom.
+  PlotMenu &main = g_plot_menus.menus[PMENU_MAIN];
+  plot_menu_mark(PMENU_MAIN, g_plot.mouse_mode);
+  (void)main;
+  plot_menu_mark(PMENU_TRANSFORM,
+                 g_transform.kind == TRANSFORM_PLAIN ? 1 : g_transform.window == WINDOW_KAISER ? 3 : 2);
+  PlotMenu &t = g_plot_menus.menus[PMENU_TRANSFORM];
+  const char *parts = g_plot.show_parts ? "Hide Re and Im" : "Show Re and Im";
+  if (strcmp(t.entries[5].label, parts) != 0) {
+    set_label(t.entries[5], parts);
+    t.relabel = 1;
+  }
+  // Runs: one entry per kept fit, newest last.
+  PlotMenu &r = g_plot_menus.menus[PMENU_RUNS];
+  char label[kPlotMenuLabelMax];
+  int count = g_plot.run_count > 0 ? g_plot.run_count : 1;
+  bool changed = count != r.count;
+  for (int i = 0; i < count; i++) {
+    if (g_plot.run_count > 0)
+      plot_run_label(i, label, sizeof label);
+    else
+      snprintf(label, sizeof label, "%s", "(no fits yet)");
+    if (changed || strcmp(r.entries[i].label, label) != 0) {
+      set_label(r.entries[i], label);
+      r.entries[i].submenu = -1;
+      changed = true;
+    }
+  }
+  r.count = count;
+  if (changed) r.relabel = 1;
+}
+
+PlotMenuResult plot_menu_choose(int menu, int entry) {
+  PlotMenuResult res{PACT_REDISPLAY, 0};
+  if (menu < 0 || menu >= PMENU_COUNT) return PlotMenuResult{PACT_NONE, 0};
+  const PlotMenu &m = g_plot_menus.menus[menu];
+  if (entry < 1 || entry > m.count || m.entries[entry - 1].submenu >= 0)
+    return PlotMenuResult{PACT_NONE, 0};
+  switch (menu) {
+  case PMENU_MAIN:
+    if (entry <= 3) {
+      PlotMouseMode before = g_plot.mouse_mode;
+      plot_set_mouse_mode(static_cast<PlotMouseMode>(entry));
+      plot_menu_mark(PMENU_MAIN, entry);
+      res.clear_pick_status = before != g_plot.mouse_mode;
+    }
+    break;
+  case PMENU_SCALE: plot_scale_entry(entry); break;
+  case PMENU_DATA:
+    plot_set_data_mode(static_cast<PlotDataMode>(entry - 1));
+    plot_menu_mark(menu, entry);
+    break;
+  case PMENU_PLOT:
+    plot_set_plot_mode(static_cast<PlotMode>(entry - 1));
+    plot_menu_mark(menu, entry);
+    break;
+  case PMENU_KWEIGHT:
+    plot_set_kweight(entry - 1);
+    plot_menu_mark(menu, entry);
+    break;
+  case PMENU_RMAX: {
+    static const float values[] = {4, 5, 6, 7, 8, 9, 10, 15};
+    plot_set_rmax(values[entry - 1]);
+    plot_menu_mark(menu, entry);
+    break;
+  }
+  case PMENU_BACKGROUND:
+    plot_set_background(static_cast<PlotBackground>(entry));
+    plot_menu_mark(menu, entry);
+    break;
+  case PMENU_TRANSFORM:
+    if (entry <= 3) {
+      int kind = entry == 1 ? TRANSFORM_PLAIN : TRANSFORM_WINDOWED;
+      int window = entry == 3 ? WINDOW_KAISER : entry == 2 ? WINDOW_HANNING : g_transform.window;
+      plot_set_transform(kind, window, g_transform.kmin, g_transform.kmax, g_transform.dk);
+    } else if (entry == 5) {
+      res.action = PACT_WINDOW_DIALOG;
+    } else if (entry == 6) {
+      plot_set_show_parts(!g_plot.show_parts);
+    } else {
+      res.action = PACT_NONE;
+    }
+    break;
+  case PMENU_RUNS: plot_run_toggle(entry - 1); break;
+  case PMENU_EXPORT:
+    res.action = PACT_FILE_REQUEST;
+    if (entry == 1) {
+      if (!g_plot_menus.png_save) return PlotMenuResult{PACT_NONE, 0};
+      request_save(kKindPlotExport, kWordSaveText, [](const char *path) { g_plot_menus.png_save(path); });
+    } else if (entry == 2) {
+      request_save(kKindPlotExport, kWordSaveText, [](const char *path) { plot_svg_save(path); });
+    } else {
+      request_save(kKindPlotExport, kWordSaveText, [](const char *path) { plot_curves_export(path); });
+    }
+    break;
+  case PMENU_COLUMN:
+    // As the structure window's INP and FEFF menus.
+    switch (entry) {
+    case 1: res.action = PACT_HEADER_DIALOG; break;
+    case 3: request_save(kKindSaveInp, kWordSaveInp, nullptr), res.action = PACT_FILE_REQUEST; break;
+    case 4:
+      request_save(kKindSaveFeffOutput, kWordSaveText, nullptr), res.action = PACT_FILE_REQUEST;
+      break;
+    case 7:
+      feff_stop();
+      res.action = PACT_STOP_FEFF;
+      break;
+    default: res.action = PACT_NONE; break;
+    }
+    break;
+  default: break;
+  }
+  plot_menus_sync();
+  return res;
+}
+
+void exafs_install_actions(void (*redisplay)()) {
+  g_redisplay = redisplay;
+  chooser_set_action(kKindOpenData, [](const char *path) {
+    exafs_open(path, 1, 2, 0, 0);
+    after_load();
+  });
+  chooser_set_action(kKindOpenDataFit, [](const char *path) {
+    exafs_fit_open(path);
+    plot_menus_sync();
+    after_load();
+  });
+  chooser_set_action(kKindSaveFit, [](const char *path) { fit_save(path); });
+  chooser_set_action(kKindSaveDataFit, [](const char *path) { exafs_fit_save(path); });
+}
+
+// ---------------------------------------------------------------------------
+// "Window Range" dialog
+
+const char *const kWindowDialogLabels[kWindowDialogFields] = {"k min", "k max (0 = end of data)", "dk"};
+const char *const kWindowDialogDefaults[kWindowDialogFields] = {"2", "0", "1"};
+
+void plot_window_dialog_values(char values[kWindowDialogFields * 80]) {
+  memset(values, 0, kWindowDialogFields * 80);
+  snprintf(values, 80, "%g", g_transform.kmin);
+  snprintf(values + 80, 80, "%g", g_transform.kmax > 0 ? g_transform.kmax : 0.0f);
+  snprintf(values + 160, 80, "%g", g_transform.dk);
+}
+
+namespace {
+
+// A whole field as a number (blanks around it allowed).
+bool field_number(const char *text, float *out) {
+  char *end;
+  double v = strtod(text, &end);
+  if (end == text) return false;
+  while (*end == ' ') end++;
+  if (*end || !(v > -1e6 && v < 1e6)) return false;
+  *out = float(v);
+  return true;
+}
+
+} // namespace
+
+int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors) {
+  if (count < kWindowDialogFields) return 0;
+  float v[kWindowDialogFields] = {};
+  int bad = 0;
+  for (int i = 0; i < kWindowDialogFields; i++) {
+    errors[i] = !field_number(values[i], &v[i]);
+    bad += errors[i];
+  }
+  if (!errors[0] && v[0] < 0) errors[0] = 1, bad++;
+  if (!errors[1] && v[1] != 0 && !errors[0] && v[1] <= v[0]) errors[1] = 1, bad++;
+  if (!errors[1] && v[1] < 0) errors[1] = 1, bad++;
+  if (!errors[2] && !(v[2] > 0)) errors[2] = 1, bad++;
+  if (bad) return 1;
+  plot_set_transform(TRANSFORM_WINDOWED, g_transform.window, v[0], v[1], v[2]);
+  plot_menus_sync();
+  after_load();
+  return 0;
+}

@@ -1,0 +1,98 @@
+// Pop-up menus of the plot window: a table of menus, each with its entry
+// labels as shown now (a radio-style menu shows its choice in capitals, the
+// number menus "k weight" and "FT Rmax" as "* 3 *"), and the commands the
+// entries run on the plot state. The window layer creates the toolkit's
+// menus from this table and copies relabelled menus back to the toolkit
+// when no menu is open.
+#pragma once
+
+#include "plot/plot_window.h"
+#include "shell/dialog.h"
+
+enum PlotMenuId {
+  PMENU_MAIN = 0,
+  PMENU_SCALE,
+  PMENU_DATA,
+  PMENU_PLOT,
+  PMENU_KWEIGHT,
+  PMENU_RMAX,
+  PMENU_BACKGROUND,
+  PMENU_TRANSFORM,
+  PMENU_RUNS,
+  PMENU_EXPORT,
+  PMENU_COLUMN, // right button on the FEFF output column
+  PMENU_COUNT
+};
+
+// How a menu shows its current choice.
+enum PlotMarkStyle { PMARK_NONE = 0, PMARK_CAPITALS = 1, PMARK_STARS = 2 };
+
+constexpr int kPlotMenuEntryMax = 12;
+constexpr int kPlotMenuLabelMax = 64;
+
+struct PlotMenuEntry {
+  char label[kPlotMenuLabelMax]; // plain label
+  char shown[kPlotMenuLabelMax]; // as shown now
+  int submenu;                   // PlotMenuId it opens, -1 for a command
+};
+
+struct PlotMenu {
+  int count;
+  PlotMarkStyle style;
+  int marked; // entry (1-based) marked now, 0 = none
+  int glut_id;
+  int relabel; // shown labels or entries changed since the toolkit saw them
+  PlotMenuEntry entries[kPlotMenuEntryMax];
+};
+
+struct PlotMenus {
+  PlotMenu menus[PMENU_COUNT];
+  // Writes the drawing area as a PNG (set by the window layer, which alone
+  // can read its pixels); returns 1 when failed.
+  int (*png_save)(const char *path) = nullptr;
+};
+
+extern PlotMenus g_plot_menus;
+
+// Fills every menu with its labels and start marks.
+void plot_menus_init();
+// Marks entry (1-based, 0 = none) of a menu in its style; the entry marked
+// before gets its plain label back.
+void plot_menu_mark(int menu, int entry);
+// The marks and the dynamic menus (Runs, the Re/Im entry) from the plot state.
+void plot_menus_sync();
+const char *plot_menu_shown(int menu, int entry);
+
+// What a menu command leaves to the window layer.
+enum PlotMenuAction {
+  PACT_NONE = 0,
+  PACT_REDISPLAY,       // the plot window and its bars
+  PACT_HEADER_DIALOG,   // "Edit FEFF Header"
+  PACT_WINDOW_DIALOG,   // the kmin, kmax, dk dialog of the windowed transform
+  PACT_STOP_FEFF,
+  PACT_FILE_REQUEST,    // a file dialog was asked for
+};
+struct PlotMenuResult {
+  PlotMenuAction action;
+  int clear_pick_status; // the mouse mode changed: redisplay every panel
+};
+// Runs entry (1-based) of a menu.
+PlotMenuResult plot_menu_choose(int menu, int entry);
+
+// The file chooser's answers for the EXAFS kinds: "Open EXAFS" (measured
+// data, columns 1 and 2), "Open EXAFS and Fit", "Save Fit" and "Save EXAFS
+// and Fit"; each redisplays the plot window through redisplay (may be null).
+void exafs_install_actions(void (*redisplay)());
+
+// The "Window Range" dialog of the windowed transform: kmin, kmax (0 = the
+// data's last k) and dk, in 1/Angstrom.
+constexpr int kWindowDialogFields = 3;
+extern const char *const kWindowDialogLabels[kWindowDialogFields];
+extern const char *const kWindowDialogDefaults[kWindowDialogFields];
+// The fields' present values, 80 characters each, as the dialog takes them.
+void plot_window_dialog_values(char values[kWindowDialogFields * 80]);
+// "OK": flags unreadable or impossible values (kmin below 0, kmax not above
+// kmin, dk not above 0) and keeps the dialog open; otherwise switches to the
+// windowed transform with these values (the Hanning window unless
+// Kaiser-Bessel is chosen) and redisplays.
+int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors);

@@ -1,0 +1,107 @@
+// The plot window's menus in GLUT: made from the plot menu table, relabelled
+// from it when no menu is open, their choices run through plot_menu_choose.
+#include <GL/freeglut.h>
+
+#include "plot/plot_gl.h"
+#include "shell/page_view.h"
+#include "text/font_metrics.h"
+#include "text/page.h"
+#include "text/status.h"
+#include "shell/panel.h"
+#include "shell/plot_menu.h"
+#include "shell/plot_menu_gl.h"
+#include "shell/trace.h"
+#include "shell/window_gl.h"
+
+namespace {
+
+// A choice in a sub-menu reaches the callback with the top menu current, so
+// every entry's value carries its menu: menu * 100 + entry.
+constexpr int kMenuFactor = 100;
+bool g_in_use = false;
+
+void on_plot_menu(int value) {
+  int menu = value / kMenuFactor, entry = value % kMenuFactor;
+  trace_write("plotchoose\t%d\t%d\n", menu, entry);
+  trace_flush();
+  PlotMenuResult res = plot_menu_choose(menu, entry);
+  switch (res.action) {
+  case PACT_WINDOW_DIALOG: {
+    static char values[kWindowDialogFields * 80];
+    plot_window_dialog_values(values);
+    dialog_open(1, plot_window_dialog_check, "Transform window (1/A)", 12, kWindowDialogFields, values,
+                kWindowDialogLabels, kWindowDialogDefaults, nullptr, g_plot_window, plot_view_record(),
+                20, 20);
+    break;
+  }
+  default:
+    // "Edit FEFF Header" comes with the header dialog of the structure
+    // window; file requests answer through the chooser.
+    break;
+  }
+  if (res.clear_pick_status) status_redisplay(-1);
+  plot_redisplay();
+}
+
+void on_plot_menu_status(int status, int x, int y) {
+  g_in_use = status == GLUT_MENU_IN_USE;
+  if (!g_in_use) plot_menus_apply_gl();
+}
+
+void add_entries(int menu) {
+  const PlotMenu &m = g_plot_menus.menus[menu];
+  for (int k = 0; k < m.count; k++) {
+    const PlotMenuEntry &e = m.entries[k];
+    if (e.submenu >= 0)
+      glutAddSubMenu(e.shown, g_plot_menus.menus[e.submenu].glut_id);
+    else
+      glutAddMenuEntry(e.shown, menu * kMenuFactor + k + 1);
+    trace_write("plotmenu\t%d\t%d\t%s\n", menu, k + 1, e.shown);
+  }
+}
+
+} // namespace
+
+void plot_menus_build_gl(int plot_window, int column_window) {
+  int current_menu = glutGetMenu(), current_window = glutGetWindow();
+  plot_menus_init();
+  // Sub-menus first, so that an entry can point at its sub-menu's id.
+  for (int menu = PMENU_COUNT - 1; menu >= 0; menu--) {
+    PlotMenu &m = g_plot_menus.menus[menu];
+    if (m.glut_id > 0) continue;
+    m.glut_id = glutCreateMenu(on_plot_menu);
+    add_entries(menu);
+    m.relabel = 0;
+  }
+  trace_flush();
+  glutSetWindow(plot_window);
+  glutSetMenu(g_plot_menus.menus[PMENU_MAIN].glut_id);
+  glutAttachMenu(GLUT_RIGHT_BUTTON);
+  glutMenuStatusFunc(on_plot_menu_status);
+  if (column_window > 0) {
+    glutSetWindow(column_window);
+    glutSetMenu(g_plot_menus.menus[PMENU_COLUMN].glut_id);
+    glutAttachMenu(GLUT_RIGHT_BUTTON);
+  }
+  if (current_menu > 0) glutSetMenu(current_menu);
+  if (current_window > 0) glutSetWindow(current_window);
+}
+
+void plot_menus_apply_gl() {
+  if (g_in_use) return;
+  int current = 0;
+  for (int menu = 0; menu < PMENU_COUNT; menu++) {
+    PlotMenu &m = g_plot_menus.menus[menu];
+    if (!m.relabel || m.glut_id <= 0) continue;
+    if (!current) current = glutGetMenu();
+    glutSetMenu(m.glut_id);
+    // Entries are replaced whole: the Runs menu changes its length.
+    for (int n = glutGet(GLUT_MENU_NUM_ITEMS); n > 0; n--) glutRemoveMenuItem(n);
+    add_entries(menu);
+    m.relabel = 0;
+  }
+  if (current > 0) {
+    glutSetMenu(current);
+    trace_flush();
+  }
+}

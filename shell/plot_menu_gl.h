@@ -1,0 +1,9 @@
+// The plot window's pop-up menus in GLUT, made from the table of
+// shell/plot_menu.h. Only *_gl.cpp files include this.
+#pragma once
+
+// Makes every plot menu (once) and attaches the main menu to the right
+// button of the plot window and the column menu to its FEFF output panel.
+void plot_menus_build_gl(int plot_window, int column_window);
+// Copies relabelled menus to the toolkit while no plot menu is open.
+void plot_menus_apply_gl();
