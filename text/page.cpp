@@ -112,9 +112,42 @@ void maybe_compact(TextPage &pg) {
   if (pg.text_garbage > kTextStep && pg.text_garbage * 2 > pg.text_used) compact_text(pg);
 }
 
+// Lines added to a diverted page go to its file through this buffer and are
+// not kept (page_save_composed).
+constexpr int kDivertBuffer = 1 << 16;
+struct Divert {
+  FILE *file = nullptr;
+  char *buffer = nullptr;
+  int used = 0;
+  bool failed = false;
+};
+Divert g_divert[kPageCount];
+
+bool divert_flush(Divert &d) {
+  if (!d.failed && d.used > 0 && fwrite(d.buffer, 1, (size_t)d.used, d.file) != (size_t)d.used) d.failed = true;
+  d.used = 0;
+  return !d.failed;
+}
+
+void divert_line(Divert &d, const char *s, int len) {
+  if (d.failed) return;
+  if (d.used + len + 1 > kDivertBuffer && !divert_flush(d)) return;
+  if (len + 1 > kDivertBuffer) {
+    if (fwrite(s, 1, (size_t)len, d.file) != (size_t)len || fputc('\n', d.file) == EOF) d.failed = true;
+    return;
+  }
+  memcpy(d.buffer + d.used, s, (size_t)len);
+  d.buffer[d.used + len] = '\n';
+  d.used += len + 1;
+}
+
 // Adds a line with the page's defaults. False (page unchanged) when the
 // storage cannot grow.
 bool add_line_raw(int p, const char *s, int len) {
+  if (g_divert[p].file) {
+    divert_line(g_divert[p], s, len);
+    return true;
+  }
   TextPage &pg = g_pages.pages[p];
   std::string copy;
   if (inside_buffer(pg, s)) {
@@ -359,12 +392,13 @@ int page_find_line(int p, int from, int data1, int data2) {
   return at == rows.end() ? -1 : *at;
 }
 
-int page_save(int p, const char *path) {
-  if (!page_ok(p) || !path || !*path) return 0;
-  const TextPage &pg = g_pages.pages[p];
-  // Written beside the target and renamed over it, so that the file is
-  // either the old one or the complete new one. A symbolic link is written
-  // through: its target gets the new text, the link stays.
+namespace {
+
+// Replaces the file at path with what write puts into the stream: written
+// beside the target and renamed over it, so that the file is either the old
+// one or the complete new one. A symbolic link is written through: its
+// target gets the new text, the link stays. Returns 1, or 0 with errno set.
+int replace_file(const char *path, bool (*write)(FILE *f, void *context), void *context) {
   std::string target = path;
   struct stat link;
   if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -394,12 +428,7 @@ int page_save(int p, const char *path) {
     errno = err;
     return 0;
   }
-  bool ok = true;
-  for (int i = 0; i < pg.count && ok; i++) {
-    const PageLine &l = pg.lines[i];
-    if (fwrite(pg.text + l.offset, 1, (size_t)l.length, f) != (size_t)l.length || fputc('\n', f) == EOF)
-      ok = false;
-  }
+  bool ok = write(f, context);
   if (fflush(f) != 0) ok = false;
   if (fclose(f) != 0) ok = false;
   if (ok && rename(temp.c_str(), path) != 0) ok = false;
@@ -409,6 +438,53 @@ int page_save(int p, const char *path) {
     errno = err;
   }
   return ok ? 1 : 0;
+}
+
+} // namespace
+
+int page_save(int p, const char *path) {
+  if (!page_ok(p) || !path || !*path) return 0;
+  auto write_lines = [](FILE *f, void *context) {
+    const TextPage &pg = *static_cast<const TextPage *>(context);
+    for (int i = 0; i < pg.count; i++) {
+      const PageLine &l = pg.lines[i];
+      if (fwrite(pg.text + l.offset, 1, (size_t)l.length, f) != (size_t)l.length || fputc('\n', f) == EOF)
+        return false;
+    }
+    return true;
+  };
+  return replace_file(path, write_lines, &g_pages.pages[p]);
+}
+
+int page_save_composed(int p, const char *path, void (*compose)()) {
+  if (!page_ok(p) || !path || !*path || !compose) return 0;
+  struct Job {
+    int p;
+    void (*compose)();
+  } job = {p, compose};
+  auto write_composed = [](FILE *f, void *context) {
+    const Job &j = *static_cast<const Job *>(context);
+    Divert &d = g_divert[j.p];
+    d = Divert{};
+    d.buffer = (char *)malloc(kDivertBuffer);
+    if (!d.buffer) return false;
+    d.file = f;
+    // The composer sets the page's line defaults as it goes: the page keeps its own.
+    TextPage &pg = g_pages.pages[j.p];
+    const TextPage defaults = pg;
+    j.compose();
+    pg.colour = defaults.colour, pg.colour2 = defaults.colour2;
+    pg.selectable = defaults.selectable, pg.marked = defaults.marked;
+    pg.data1 = defaults.data1, pg.data2 = defaults.data2;
+    pg.data3 = defaults.data3, pg.data4 = defaults.data4;
+    bool ok = divert_flush(d);
+    int err = errno;
+    free(d.buffer);
+    d = Divert{};
+    errno = err;
+    return ok;
+  };
+  return replace_file(path, write_composed, &job);
 }
 
 void page_redisplay(int p) {

@@ -87,6 +87,11 @@ int page_find_line(int p, int from, int data1, int data2);
 // Writes every line followed by "\n", replacing the file atomically.
 // Returns 1 on success, 0 when the file cannot be written (errno tells why).
 int page_save(int p, const char *path);
+// Writes the lines that compose() adds to page p straight into the file at
+// path, replaced as page_save replaces it, without keeping them: the page
+// stays as it was. For text too large to hold twice (a batch save of a big
+// model). Returns 1, or 0 with errno set.
+int page_save_composed(int p, const char *path, void (*compose)());
 
 // The page is complete after a change: a scroll position beyond the end
 // goes back to the top and the page's view takes a new snapshot.
