@@ -73,7 +73,7 @@ constexpr DigitPairs kDigitPairs;
 
 // The decimal digits of u, written backwards so that they end just before
 // end; returns their start.
-char *put_digits_before(char *end, uint64_t u) {
+char *put_digits_before(char *end, uint32_t u) {
   while (u >= 100) {
     end -= 2;
     memcpy(end, kDigitPairs.text + 2 * (u % 100), 2);
@@ -88,9 +88,29 @@ char *put_digits_before(char *end, uint64_t u) {
   return end;
 }
 
-// Copies the text from start to end right-justified in width.
+char *put_digits_before(char *end, uint64_t u) {
+  while (u > 0xffffffffu) {
+    end -= 2;
+    memcpy(end, kDigitPairs.text + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  return put_digits_before(end, (uint32_t)u);
+}
+
+// The text from start to end (kField bytes before end are readable, blank
+// where nothing was written), right-justified in width.
+constexpr int kField = 16;
 char *put_justified(char *out, const char *start, const char *end, int width) {
   int n = (int)(end - start);
+  // The blanks before start pad it; the widths used take inlined copies.
+  if (n <= width && width == 10) {
+    memcpy(out, end - 10, 10);
+    return out + 10;
+  }
+  if (n <= width && width == 5) {
+    memcpy(out, end - 5, 5);
+    return out + 5;
+  }
   for (int pad = width - n; pad > 0; pad--) *out++ = ' ';
   memcpy(out, start, (size_t)n);
   return out + n;
@@ -98,9 +118,10 @@ char *put_justified(char *out, const char *start, const char *end, int width) {
 
 // "%*lld": v right-justified in width.
 char *put_int(char *out, long long v, int width) {
-  char digits[24];
+  char digits[kField + 8];
+  memset(digits, ' ', sizeof digits);
   char *end = digits + sizeof digits;
-  char *start = put_digits_before(end, v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v);
+  char *start = put_digits_before(end, (uint64_t)(v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v));
   if (v < 0) *--start = '-';
   return put_justified(out, start, end, width);
 }
@@ -112,13 +133,14 @@ char *put_coordinate(char *out, float f) {
   double v = f;
   if (!(std::fabs(v) < 1e9)) return out + snprintf(out, 64, "%10.5f", v);
   uint64_t n = (uint64_t)std::nearbyint(std::fabs(v) * 100000.0);
-  char digits[24];
+  char digits[kField + 8];
+  memset(digits, ' ', sizeof digits);
   char *end = digits + sizeof digits;
   // Five decimals, leading zeros kept: the fraction is written with a
   // leading 1 (100000 + fraction) whose digit the point then covers.
-  char *start = put_digits_before(end, 100000 + n % 100000);
+  char *start = put_digits_before(end, (uint32_t)(100000 + n % 100000));
   *start = '.';
-  start = put_digits_before(start, n / 100000);
+  start = put_digits_before(start, (uint32_t)(n / 100000));
   if (std::signbit(v)) *--start = '-'; // printf keeps the sign of -0.0 and of values rounding to 0
   return put_justified(out, start, end, 10);
 }
@@ -154,6 +176,11 @@ void inp_compose() {
     page_add_line(p, line);
   };
 
+  // Room for the whole text at once: a line per potential, atom, bond and
+  // (mostly) group, at most about this many characters each.
+  page_reserve(p, 64 + g_model.potentials.count + g_model.atoms.count + g_model.bonds.count + g_model.groups.count,
+               4096 + 32L * g_model.potentials.count + 60L * g_model.atoms.count +
+                   (16L + 2 * kDisplayNameMax) * g_model.bonds.count + 40L * g_model.groups.count);
   page_set_defaults(p, 5, 3, 0);
   header_card("TITLE ", h.title);
   header_card("**    ", h.title2);
@@ -261,6 +288,7 @@ void inp_compose() {
   // are then bucketed by group so each group lists its runs in table order.
   const Table<Group> &groups = g_model.groups;
   std::vector<GroupRun> runs;
+  runs.reserve((size_t)groups.count);
   int open_run = -1;
   for (int i = 0; i < atoms.count; i++) {
     const Atom &a = atoms.items[i];

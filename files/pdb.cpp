@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -97,9 +98,9 @@ bool hybrid36_decode(const char *p, int width, int *value) {
     else return false;
     v = v * 36 + d;
   }
-  int64_t power36 = 1, power10 = 1;
-  for (int i = 1; i < width; i++) power36 *= 36;
-  for (int i = 0; i < width; i++) power10 *= 10;
+  static const int64_t kPower36[] = {1, 1, 36, 1296, 46656, 1679616, 60466176};
+  static const int64_t kPower10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  int64_t power36 = kPower36[width], power10 = kPower10[width]; // 36^(width-1), 10^width
   *value = (int)(upper ? v - 10 * power36 + power10 : v + 16 * power36 + power10);
   return true;
 }
@@ -117,6 +118,21 @@ int field_int_hybrid36(const char *p, int width) {
 double field_double(const char *p, int width) {
   static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
   const char *end = p + width;
+  // "%8.3f" itself: blanks, an optional minus, digits, point, three digits.
+  if (width == 8 && end[-4] == '.' && is_digit(end[-3]) && is_digit(end[-2]) && is_digit(end[-1])) {
+    const char *q = p;
+    while (q < end - 4 && *q == ' ') q++;
+    bool negative = q < end - 4 && *q == '-';
+    if (negative) q++;
+    int64_t whole = 0;
+    const char *digits = q;
+    while (q < end - 4 && is_digit(*q)) whole = whole * 10 + (*q++ - '0');
+    if (q == end - 4 && (q > digits || !negative)) {
+      int64_t mantissa = whole * 1000 + (end[-3] - '0') * 100 + (end[-2] - '0') * 10 + (end[-1] - '0');
+      double v = (double)mantissa / 1e3;
+      return negative ? -v : v;
+    }
+  }
   const char *q = p;
   while (q < end && *q == ' ') q++;
   const char *start = q;
@@ -157,10 +173,15 @@ struct LineReader {
   size_t pos = 0, length = 0;
 };
 
+// Blanks after the n characters of a line up to column 100, then the end.
+void blank_fill(char *line, int n) {
+  if (n < kBlankColumns) memset(line + n, ' ', (size_t)(kBlankColumns - n));
+  line[n > kBlankColumns ? n : kBlankColumns] = '\0';
+}
+
 // Fills line (kLineSize bytes) with the next line, blank-filled to column
 // 100 and terminated after that or after the line, whichever is further.
 bool next_line(LineReader &r, char *line) {
-  memset(line, ' ', kBlankColumns);
   int n = 0;
   bool any = false;
   for (;;) {
@@ -168,7 +189,7 @@ bool next_line(LineReader &r, char *line) {
       r.length = fread(r.block, 1, sizeof r.block, r.file);
       r.pos = 0;
       if (r.length == 0) {
-        line[n > kBlankColumns ? n : kBlankColumns] = '\0';
+        blank_fill(line, n);
         return any;
       }
     }
@@ -186,7 +207,7 @@ bool next_line(LineReader &r, char *line) {
     bool ended = i < end; // stopped at a line end
     r.pos = ended ? i + 1 : i;
     if (ended || n == kLineSize - 1) {
-      line[n > kBlankColumns ? n : kBlankColumns] = '\0';
+      blank_fill(line, n);
       return true;
     }
   }
@@ -679,6 +700,12 @@ int pdb_read(const char *path, int drop_water) {
   for (auto &e : r.element_of_name) e.standard = -1;
   for (auto &level : r.side_chain_slots)
     for (int &s : level) s = -1;
+
+  // An atom record takes at least 55 bytes: the serial table is reserved
+  // for as many as the file can hold (address space only, no copies later).
+  struct stat st;
+  if (fstat(fileno(file), &st) == 0 && st.st_size > 0)
+    r.atom_of_serial.reserve((size_t)std::min<long long>(st.st_size / 55 + 1, 1LL << 26));
 
   LineReader *lines = new LineReader;
   lines->file = file;

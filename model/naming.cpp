@@ -10,14 +10,15 @@ namespace {
 // "%i": written by hand, as the FEFF input names one atom per bond end.
 char *put_decimal(char *out, int v) {
   char digits[12];
-  int n = 0;
+  char *end = digits + sizeof digits, *start = end;
   unsigned u = v < 0 ? 0u - (unsigned)v : (unsigned)v;
-  do {
-    digits[n++] = (char)('0' + u % 10);
+  while (u >= 10) {
+    *--start = (char)('0' + u % 10);
     u /= 10;
-  } while (u);
+  }
+  *--start = (char)('0' + u);
   if (v < 0) *out++ = '-';
-  while (n) *out++ = digits[--n];
+  while (start < end) *out++ = *start++;
   return out;
 }
 

@@ -161,14 +161,12 @@ bool add_line_raw(int p, const char *s, int len) {
   memcpy(pg.text + pg.text_used, s, (size_t)len);
   pg.text[pg.text_used + len] = 0;
   pg.text_used += len + 1;
-  l.colour = pg.colour;
-  l.colour2 = pg.colour2;
-  l.selectable = pg.selectable;
-  l.marked = pg.marked;
+  l.colour = (signed char)(pg.colour >= 0 && pg.colour < kTextPaletteCount ? pg.colour : 0);
+  l.colour2 = (signed char)(pg.colour2 < 0 ? -1 : pg.colour2 < kTextPaletteCount ? pg.colour2 : 0);
+  l.selectable = pg.selectable != 0;
+  l.marked = pg.marked != 0;
   l.data1 = pg.data1;
   l.data2 = pg.data2;
-  l.data3 = pg.data3;
-  l.data4 = pg.data4;
   if (g_index[p].valid) g_index[p].by_tags[tag_key(l.data1, l.data2)].push_back(pg.count);
   pg.count++;
   return true;
@@ -236,7 +234,7 @@ void page_empty(int p) {
   pg.colour2 = -1;
   pg.selectable = 1;
   pg.marked = 0;
-  pg.data1 = pg.data2 = pg.data3 = pg.data4 = 0;
+  pg.data1 = pg.data2 = 0;
   index_drop(p);
 }
 
@@ -344,7 +342,7 @@ void page_set_marked(int p, int line, int flag) {
   if (!page_ok(p)) return;
   TextPage &pg = g_pages.pages[p];
   if (line < 0 || line >= pg.count) return;
-  pg.lines[line].marked = flag;
+  pg.lines[line].marked = flag != 0;
 }
 
 void page_clear_marks(int p) {
@@ -357,8 +355,8 @@ int page_line_count(int p) { return page_ok(p) ? g_pages.pages[p].count : 0; }
 
 LineData page_line_data(int p, int line) {
   const PageLine *l = page_line(p, line);
-  if (!l) return LineData{0, 0, 0, 0, 0};
-  return LineData{1, l->data1, l->data2, l->data3, l->data4};
+  if (!l) return LineData{0, 0, 0};
+  return LineData{1, l->data1, l->data2};
 }
 
 const PageLine *page_line(int p, int line) {
@@ -476,7 +474,6 @@ int page_save_composed(int p, const char *path, void (*compose)()) {
     pg.colour = defaults.colour, pg.colour2 = defaults.colour2;
     pg.selectable = defaults.selectable, pg.marked = defaults.marked;
     pg.data1 = defaults.data1, pg.data2 = defaults.data2;
-    pg.data3 = defaults.data3, pg.data4 = defaults.data4;
     bool ok = divert_flush(d);
     int err = errno;
     free(d.buffer);
@@ -493,6 +490,7 @@ void page_redisplay(int p) {
 
 int page_reserve(int p, int lines, long bytes) {
   if (!page_ok(p) || lines < 0 || bytes < 0) return 0;
+  if (g_divert[p].file) return 1; // lines go to the file
   TextPage &pg = g_pages.pages[p];
   if (!reserve_text(pg, bytes)) return 0;
   if (pg.count + lines > pg.line_capacity) {
