@@ -1,46 +1,99 @@
 #!/usr/bin/env bash
-# Times reading a 100,000-atom PDB file and writing its FEFF input text
-# (velmora -save) beside two well-known structure converters reading the same
-# file, in one run. Prints the median of N runs of each.
+# Reading big PDB files, measured in one run:
+#  1. the ribosome fixture (165,175 atoms): `velmora -save` (read, compose and
+#     write the FEFF input) against `gemmi contents` reading the same file, in
+#     pairs run back to back (the order alternates); medians of each and of
+#     the per-pair ratio, for elapsed and for CPU (user + system) time;
+#  2. a generated file of 1,000,000 atoms (copies of the ribosome side by
+#     side, hybrid-36 serials, a CONECT record every 100 atoms):
+#     `velmora -save` elapsed time and peak resident size (/usr/bin/time -v);
+#  3. with OBABEL=1, obabel -ipdb -oxyz on the first 100,000 ribosome atoms
+#     (it perceives bonds and takes minutes).
 #   bench/compare_read.sh [BUILD_DIR] [RUNS]
+# KEEP_MILLION=PATH keeps a copy of the generated file (for profiling).
+# The machine may be shared: compare the ratios, which come from one run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
-runs=${2:-7}
+runs=${2:-9}
+velmora=$build/velmora
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# The first 100,000 atom records of the ribosome fixture.
 src="$top/../shared/fixtures/pdb/DERIVED_6zu5_ribosome_gemmi.pdb"
-awk 'BEGIN{n=0} /^(ATOM  |HETATM)/{ if (n < 100000) { print; n++ } next } /^(TER|END)/{next} {print}' "$src" > "$work/big.pdb"
-echo "END" >> "$work/big.pdb"
-echo "input: $(grep -c -E '^(ATOM  |HETATM)' "$work/big.pdb") atom records"
+[ -x "$velmora" ] || { echo "no $velmora: build first (scripts/build.sh release)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 
-median() { sort -n | awk '{a[NR]=$1} END{ if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2 }'; }
+median() { sort -g | awk '{a[NR]=$1} END{ if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2 }'; }
 
-# time_cmd LABEL RUNS LIMIT_SECONDS COMMAND...: a run past the limit is stopped
-# and reported as slower than the limit.
-time_cmd() {
-  local label=$1 n=$2 limit=$3; shift 3
-  local times=()
-  for _ in $(seq "$n"); do
-    local t0 t1 rc=0
-    t0=$(date +%s%N)
-    timeout "$limit" "$@" >/dev/null 2>&1 || rc=$?
-    if [ "$rc" -eq 124 ]; then printf '%-40s slower than %s s (stopped)\n' "$label" "$limit"; return; fi
-    [ "$rc" -eq 0 ] || { echo "$label: failed (status $rc)"; return; }
-    t1=$(date +%s%N)
-    times+=($(( (t1 - t0) / 1000000 )))
-  done
-  printf '%-40s median %6s ms  (runs: %s)\n' "$label" "$(printf '%s\n' "${times[@]}" | median)" "${times[*]}"
+# measure OUT COMMAND...: one run; appends "elapsed cpu maxrss_kb" to OUT.
+measure() {
+  local out=$1; shift
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" \
+    || { echo "failed: $* ($(cat "$work/stderr"))" >&2; exit 1; }
+  awk '{ printf "%.3f %.3f %d\n", $1, $2 + $3, $4 }' "$work/time" >>"$out"
 }
+column() { awk -v c="$1" '{print $c}' "$2"; }
 
-time_cmd "velmora -save (read PDB, compose FEFF)" "$runs" 600 "$build/velmora" -save="$work/out.inp" "$work/big.pdb"
+echo "== ribosome, $(grep -c -E '^(ATOM  |HETATM)' "$src") atom records, $runs pairs"
 if command -v gemmi >/dev/null; then
-  # This gemmi writes no xyz; PDB -> PDB is its nearest conversion.
-  time_cmd "gemmi convert (PDB -> PDB)" "$runs" 600 gemmi convert --to=pdb "$work/big.pdb" "$work/out.pdb"
+  : >"$work/v" ; : >"$work/g"
+  for i in $(seq "$runs"); do
+    if [ $((i % 2)) -eq 1 ]; then
+      measure "$work/v" "$velmora" -save="$work/out.inp" "$src"
+      measure "$work/g" gemmi contents "$src"
+    else
+      measure "$work/g" gemmi contents "$src"
+      measure "$work/v" "$velmora" -save="$work/out.inp" "$src"
+    fi
+  done
+  paste "$work/v" "$work/g" | awk '{ print $1 / $4, $2 / $5 }' >"$work/ratio"
+  printf '%-34s elapsed %6.3f s  cpu %6.3f s\n' "velmora -save (read, compose, write)" \
+    "$(column 1 "$work/v" | median)" "$(column 2 "$work/v" | median)"
+  printf '%-34s elapsed %6.3f s  cpu %6.3f s\n' "gemmi contents (read, summarise)" \
+    "$(column 1 "$work/g" | median)" "$(column 2 "$work/g" | median)"
+  printf '%-34s elapsed %6.2f    cpu %6.2f    (target <= 0.70)\n' "ratio velmora/gemmi, median of pairs" \
+    "$(column 1 "$work/ratio" | median)" "$(column 2 "$work/ratio" | median)"
+  echo "elapsed pairs (velmora gemmi): $(paste -d/ <(column 1 "$work/v") <(column 1 "$work/g") | tr '\n' ' ')"
+else
+  echo "gemmi is not installed (apt-get install gemmi): no comparison"
 fi
-if command -v obabel >/dev/null; then
-  # obabel perceives bonds on reading and takes minutes here: fewer runs, bounded.
-  time_cmd "obabel -ipdb -oxyz" 3 "${OBABEL_LIMIT:-300}" obabel -ipdb "$work/big.pdb" -oxyz -O "$work/out2.xyz"
+
+echo "== 1,000,000 atoms"
+awk '
+  function h36(n,   v, s, d, i) {  # hybrid-36 serial, width 5
+    if (n < 100000) return sprintf("%5d", n)
+    v = n - 100000 + 10 * 36 ^ 4; s = ""
+    for (i = 0; i < 5; i++) { d = v % 36; s = substr("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", d + 1, 1) s; v = int(v / 36) }
+    return s
+  }
+  /^(ATOM  |HETATM)/ { line[n++] = $0 }
+  END {
+    total = 0
+    for (copy = 0; total < 1000000; copy++)
+      for (i = 0; i < n && total < 1000000; i++) {
+        l = line[i]; total++
+        x = substr(l, 31, 8) + 400 * copy
+        print substr(l, 1, 6) h36(total) substr(l, 12, 19) sprintf("%8.3f", x) substr(l, 39)
+      }
+    for (s = 1; s + 1 <= total; s += 100) print "CONECT" h36(s) h36(s + 1)
+    print "END"
+  }' "$src" >"$work/million.pdb"
+[ -z "${KEEP_MILLION:-}" ] || cp "$work/million.pdb" "$KEEP_MILLION"
+echo "input: $(grep -c -E '^(ATOM  |HETATM)' "$work/million.pdb") atom records, $(grep -c ^CONECT "$work/million.pdb") CONECT records"
+: >"$work/m"
+for _ in $(seq 3); do measure "$work/m" "$velmora" -save="$work/million.inp" "$work/million.pdb"; done
+printf '%-34s elapsed %6.3f s  cpu %6.3f s  peak %5.0f MB  (targets < 1 s, < 150 MB)\n' "velmora -save, median of 3" \
+  "$(column 1 "$work/m" | median)" "$(column 2 "$work/m" | median)" "$(column 3 "$work/m" | median | awk '{print $1 / 1024}')"
+echo "written: $(awk '/^ATOMS$/{a=1;next} /^ $/{a=0} a{n++} END{print n}' "$work/million.inp") atom lines, $(wc -c <"$work/million.inp") bytes"
+
+if [ "${OBABEL:-0}" = 1 ] && command -v obabel >/dev/null; then
+  echo "== obabel, first 100,000 ribosome atoms (bounded at ${OBABEL_LIMIT:-300} s)"
+  awk 'BEGIN{n=0} /^(ATOM  |HETATM)/{ if (n < 100000) { print; n++ } next } /^(TER|END)/{next} {print}' "$src" >"$work/big.pdb"
+  echo "END" >>"$work/big.pdb"
+  t0=$(date +%s%N)
+  if timeout "${OBABEL_LIMIT:-300}" obabel -ipdb "$work/big.pdb" -oxyz -O "$work/out2.xyz" >/dev/null 2>&1; then
+    echo "obabel -ipdb -oxyz: $(( ($(date +%s%N) - t0) / 1000000 )) ms"
+  else
+    echo "obabel -ipdb -oxyz: slower than ${OBABEL_LIMIT:-300} s (stopped)"
+  fi
 fi

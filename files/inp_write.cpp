@@ -22,6 +22,7 @@
 #include <cassert>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -47,24 +48,82 @@ int central_potential() {
   return 0;
 }
 
-// The atom lines of a large model are most of the composed text, and
-// printf's float conversion most of their cost; these writers give the same
-// characters as the printf conversions named with them. Each returns the end
-// of what it wrote (no NUL).
+// The atom and bond lines of a large model are most of the composed text,
+// and printf most of their cost; these writers give the same characters as
+// the printf conversions named with them. Each returns the end of what it
+// wrote (no NUL).
+
+// "%s".
+char *put_text(char *out, const char *text) {
+  while (*text) *out++ = *text++;
+  return out;
+}
+
+// Two decimal digits per step: "00".."99".
+struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; i++) {
+      text[2 * i] = (char)('0' + i / 10);
+      text[2 * i + 1] = (char)('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kDigitPairs;
+
+// The decimal digits of u, written backwards so that they end just before
+// end; returns their start.
+char *put_digits_before(char *end, uint32_t u) {
+  while (u >= 100) {
+    end -= 2;
+    memcpy(end, kDigitPairs.text + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    end -= 2;
+    memcpy(end, kDigitPairs.text + 2 * u, 2);
+  } else {
+    *--end = (char)('0' + u);
+  }
+  return end;
+}
+
+char *put_digits_before(char *end, uint64_t u) {
+  while (u > 0xffffffffu) {
+    end -= 2;
+    memcpy(end, kDigitPairs.text + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  return put_digits_before(end, (uint32_t)u);
+}
+
+// The text from start to end (kField bytes before end are readable, blank
+// where nothing was written), right-justified in width.
+constexpr int kField = 16;
+char *put_justified(char *out, const char *start, const char *end, int width) {
+  int n = (int)(end - start);
+  // The blanks before start pad it; the widths used take inlined copies.
+  if (n <= width && width == 10) {
+    memcpy(out, end - 10, 10);
+    return out + 10;
+  }
+  if (n <= width && width == 5) {
+    memcpy(out, end - 5, 5);
+    return out + 5;
+  }
+  for (int pad = width - n; pad > 0; pad--) *out++ = ' ';
+  memcpy(out, start, (size_t)n);
+  return out + n;
+}
 
 // "%*lld": v right-justified in width.
 char *put_int(char *out, long long v, int width) {
-  char digits[24];
-  int n = 0;
-  unsigned long long u = v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v;
-  do {
-    digits[n++] = (char)('0' + u % 10);
-    u /= 10;
-  } while (u);
-  if (v < 0) digits[n++] = '-';
-  for (int pad = width - n; pad > 0; pad--) *out++ = ' ';
-  while (n) *out++ = digits[--n];
-  return out;
+  char digits[kField + 8];
+  memset(digits, ' ', sizeof digits);
+  char *end = digits + sizeof digits;
+  char *start = put_digits_before(end, (uint64_t)(v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v));
+  if (v < 0) *--start = '-';
+  return put_justified(out, start, end, width);
 }
 
 // "%10.5f" of a float. A float times 10^5 is exact in a double (24-bit
@@ -73,19 +132,17 @@ char *put_int(char *out, long long v, int width) {
 char *put_coordinate(char *out, float f) {
   double v = f;
   if (!(std::fabs(v) < 1e9)) return out + snprintf(out, 64, "%10.5f", v);
-  long long n = (long long)std::nearbyint(std::fabs(v) * 100000.0);
-  char digits[24];
-  int k = 0;
-  for (int i = 0; i < 5; i++, n /= 10) digits[k++] = (char)('0' + n % 10);
-  digits[k++] = '.';
-  do {
-    digits[k++] = (char)('0' + n % 10);
-    n /= 10;
-  } while (n);
-  if (std::signbit(v)) digits[k++] = '-'; // printf keeps the sign of -0.0 and of values rounding to 0
-  for (int pad = 10 - k; pad > 0; pad--) *out++ = ' ';
-  while (k) *out++ = digits[--k];
-  return out;
+  uint64_t n = (uint64_t)std::nearbyint(std::fabs(v) * 100000.0);
+  char digits[kField + 8];
+  memset(digits, ' ', sizeof digits);
+  char *end = digits + sizeof digits;
+  // Five decimals, leading zeros kept: the fraction is written with a
+  // leading 1 (100000 + fraction) whose digit the point then covers.
+  char *start = put_digits_before(end, (uint32_t)(100000 + n % 100000));
+  *start = '.';
+  start = put_digits_before(start, (uint32_t)(n / 100000));
+  if (std::signbit(v)) *--start = '-'; // printf keeps the sign of -0.0 and of values rounding to 0
+  return put_justified(out, start, end, 10);
 }
 
 // "%-*.*s": at most max characters of text, padded with blanks to width.
@@ -148,6 +205,11 @@ void inp_compose() {
     page_add_line(p, line);
   };
 
+  // Room for the whole text at once: a line per potential, atom, bond and
+  // (mostly) group, at most about this many characters each.
+  page_reserve(p, 64 + g_model.potentials.count + g_model.atoms.count + g_model.bonds.count + g_model.groups.count,
+               4096 + 32L * g_model.potentials.count + 60L * g_model.atoms.count +
+                   (16L + 2 * kDisplayNameMax) * g_model.bonds.count + 40L * g_model.groups.count);
   page_set_defaults(p, 5, 3, 0);
   header_card("TITLE ", h.title);
   header_card("**    ", h.title2);
@@ -197,8 +259,13 @@ void inp_compose() {
     const Potential &pot = pots.items[i];
     if (pot.ipot == -1) return;
     if (pot.element <= 0 && (i == 0 || !used[i])) return;
-    //              ipot  Z    label
-    snprintf(text, sizeof text, "%5d %5d %.19s", pot.ipot, pot.element, pot.label);
+    // "%5d %5d %.19s": ipot, Z, label
+    char *q = put_int(text, pot.ipot, 5);
+    *q++ = ' ';
+    q = put_int(q, pot.element, 5);
+    *q++ = ' ';
+    q = put_padded(q, pot.label, 19, 0);
+    *q = '\0';
     page_set_data_defaults(p, 5, i);
     page_add_line(p, text);
   };
@@ -231,6 +298,7 @@ void inp_compose() {
   // are then bucketed by group so each group lists its runs in table order.
   const Table<Group> &groups = g_model.groups;
   std::vector<GroupRun> runs;
+  runs.reserve((size_t)groups.count);
   int open_run = -1;
   for (int i = 0; i < atoms.count; i++) {
     const Atom &a = atoms.items[i];
@@ -259,8 +327,14 @@ void inp_compose() {
   page_set_defaults(p, 5, 3, 1);
   for (int k : order) {
     const GroupRun &run = runs[k];
-    //             first last   name
-    snprintf(text, sizeof text, "** %5d %5d  %.19s", run.first_seq, run.last_seq, groups.items[run.group].name);
+    // "** %5d %5d  %.19s": first, last, name
+    char *q = put_text(text, "** ");
+    q = put_int(q, run.first_seq, 5);
+    *q++ = ' ';
+    q = put_int(q, run.last_seq, 5);
+    q = put_text(q, "  ");
+    q = put_padded(q, groups.items[run.group].name, 19, 0);
+    *q = '\0';
     page_set_data_defaults(p, 4, run.group);
     page_add_line(p, text);
   }
@@ -275,11 +349,16 @@ void inp_compose() {
   for (int i = 0; i < bonds.count; i++) {
     const Bond &b = bonds.items[i];
     if (b.seq < 0) continue;
-    char name_a[64], name_b[64];
-    atom_display_name(b.atom_a, name_a, sizeof name_a);
-    atom_display_name(b.atom_b, name_b, sizeof name_b);
-    //              seq_a   seq_b   names
-    snprintf(text, sizeof text, "** %5d  %5d  %s-%s", b.seq_a, b.seq_b, name_a, name_b);
+    // "** %5d  %5d  %s-%s": seq_a, seq_b, display names
+    char *q = put_text(text, "** ");
+    q = put_int(q, b.seq_a, 5);
+    q = put_text(q, "  ");
+    q = put_int(q, b.seq_b, 5);
+    q = put_text(q, "  ");
+    q = put_atom_display_name(q, b.atom_a);
+    *q++ = '-';
+    q = put_atom_display_name(q, b.atom_b);
+    *q = '\0';
     page_set_data_defaults(p, 2, i);
     page_add_line(p, text);
   }

@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "files/inp.h"
@@ -98,9 +98,9 @@ bool hybrid36_decode(const char *p, int width, int *value) {
     else return false;
     v = v * 36 + d;
   }
-  int64_t power36 = 1, power10 = 1;
-  for (int i = 1; i < width; i++) power36 *= 36;
-  for (int i = 0; i < width; i++) power10 *= 10;
+  static const int64_t kPower36[] = {1, 1, 36, 1296, 46656, 1679616, 60466176};
+  static const int64_t kPower10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  int64_t power36 = kPower36[width], power10 = kPower10[width]; // 36^(width-1), 10^width
   *value = (int)(upper ? v - 10 * power36 + power10 : v + 16 * power36 + power10);
   return true;
 }
@@ -118,6 +118,21 @@ int field_int_hybrid36(const char *p, int width) {
 double field_double(const char *p, int width) {
   static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
   const char *end = p + width;
+  // "%8.3f" itself: blanks, an optional minus, digits, point, three digits.
+  if (width == 8 && end[-4] == '.' && is_digit(end[-3]) && is_digit(end[-2]) && is_digit(end[-1])) {
+    const char *q = p;
+    while (q < end - 4 && *q == ' ') q++;
+    bool negative = q < end - 4 && *q == '-';
+    if (negative) q++;
+    int64_t whole = 0;
+    const char *digits = q;
+    while (q < end - 4 && is_digit(*q)) whole = whole * 10 + (*q++ - '0');
+    if (q == end - 4 && (q > digits || !negative)) {
+      int64_t mantissa = whole * 1000 + (end[-3] - '0') * 100 + (end[-2] - '0') * 10 + (end[-1] - '0');
+      double v = (double)mantissa / 1e3;
+      return negative ? -v : v;
+    }
+  }
   const char *q = p;
   while (q < end && *q == ' ') q++;
   const char *start = q;
@@ -158,10 +173,15 @@ struct LineReader {
   size_t pos = 0, length = 0;
 };
 
+// Blanks after the n characters of a line up to column 100, then the end.
+void blank_fill(char *line, int n) {
+  if (n < kBlankColumns) memset(line + n, ' ', (size_t)(kBlankColumns - n));
+  line[n > kBlankColumns ? n : kBlankColumns] = '\0';
+}
+
 // Fills line (kLineSize bytes) with the next line, blank-filled to column
 // 100 and terminated after that or after the line, whichever is further.
 bool next_line(LineReader &r, char *line) {
-  memset(line, ' ', kBlankColumns);
   int n = 0;
   bool any = false;
   for (;;) {
@@ -169,7 +189,7 @@ bool next_line(LineReader &r, char *line) {
       r.length = fread(r.block, 1, sizeof r.block, r.file);
       r.pos = 0;
       if (r.length == 0) {
-        line[n > kBlankColumns ? n : kBlankColumns] = '\0';
+        blank_fill(line, n);
         return any;
       }
     }
@@ -187,11 +207,59 @@ bool next_line(LineReader &r, char *line) {
     bool ended = i < end; // stopped at a line end
     r.pos = ended ? i + 1 : i;
     if (ended || n == kLineSize - 1) {
-      line[n > kBlankColumns ? n : kBlankColumns] = '\0';
+      blank_fill(line, n);
       return true;
     }
   }
 }
+
+// ---------------------------------------------------------------------------
+// A set of atom pairs in one flat table (open addressing, linear probing),
+// sized for what it will hold: a node per pair would cost an allocation
+// and a cache miss each, on every bond of a million-atom file.
+struct PairSet {
+  static constexpr uint64_t kEmpty = ~0ull; // no pair of atom indices
+  std::vector<uint64_t> slots;
+  size_t used = 0;
+  int shift = 64;
+
+  size_t slot_of(uint64_t key) const { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> shift); }
+
+  // Room for n pairs at most half full.
+  void reserve(size_t n) {
+    size_t size = 16;
+    int bits = 4;
+    while (size < 2 * n) size *= 2, bits++;
+    if (size <= slots.size()) return;
+    std::vector<uint64_t> old;
+    old.swap(slots);
+    slots.assign(size, kEmpty);
+    shift = 64 - bits;
+    used = 0;
+    for (uint64_t key : old)
+      if (key != kEmpty) insert(key);
+  }
+  bool contains(uint64_t key) const {
+    if (slots.empty()) return false;
+    size_t mask = slots.size() - 1;
+    for (size_t i = slot_of(key);; i = (i + 1) & mask) {
+      if (slots[i] == key) return true;
+      if (slots[i] == kEmpty) return false;
+    }
+  }
+  void insert(uint64_t key) {
+    if (2 * (used + 1) > slots.size()) reserve(2 * (used + 1));
+    size_t mask = slots.size() - 1;
+    for (size_t i = slot_of(key);; i = (i + 1) & mask) {
+      if (slots[i] == key) return;
+      if (slots[i] == kEmpty) {
+        slots[i] = key;
+        used++;
+        return;
+      }
+    }
+  }
+};
 
 // ---------------------------------------------------------------------------
 // The state of one read.
@@ -237,10 +305,20 @@ struct PdbReader {
   std::vector<int> atom_of_serial;
   std::unordered_map<int, int> atom_of_other_serial;
 
+  // Atom name (and whether the residue is standard) -> element, for atoms
+  // whose element columns tell nothing: the name rules scan the element
+  // table, and a file names few distinct atoms.
+  struct NameElement {
+    uint32_t name;
+    int standard; // -1 = empty slot
+    int element;
+  };
+  NameElement element_of_name[1024];
+
   // Bonds made, as (low, high) atom pairs; kept from the first CONECT
   // record on, so that CONECT never repeats a bond.
   bool bond_pairs_kept = false;
-  std::unordered_set<uint64_t> bond_pairs;
+  PairSet bond_pairs;
 };
 
 uint64_t pair_key(int a, int b) {
@@ -293,7 +371,19 @@ int atom_element(PdbReader &r, const char *line, const char *atom_name, bool sta
     }
     if (r.element_of_column[key] > 0) return r.element_of_column[key];
   }
-  return element_from_text(atom_name, standard ? 2 : 3);
+  uint32_t name;
+  memcpy(&name, atom_name, 4);
+  constexpr int kSlots = (int)(sizeof r.element_of_name / sizeof r.element_of_name[0]);
+  int slot = (int)(((name * 2654435761u) >> 22) ^ (standard ? 1u : 0u)) & (kSlots - 1);
+  for (int probe = 0; probe < 8; probe++, slot = (slot + 1) & (kSlots - 1)) {
+    PdbReader::NameElement &e = r.element_of_name[slot];
+    if (e.standard < 0) {
+      e = {name, standard ? 1 : 0, element_from_text(atom_name, standard ? 2 : 3)};
+      return e.element;
+    }
+    if (e.name == name && e.standard == (standard ? 1 : 0)) return e.element;
+  }
+  return element_from_text(atom_name, standard ? 2 : 3); // a crowded stretch: not kept
 }
 
 // Alternate locations: one conformer is kept, the one whose letter comes
@@ -580,7 +670,7 @@ void read_conect(PdbReader &r, const char *line) {
   if (!r.bond_pairs_kept) {
     // The bonds so far, once; from here on add_bond keeps the set up to date.
     r.bond_pairs_kept = true;
-    r.bond_pairs.reserve(2 * g_model.bonds.count + 64);
+    r.bond_pairs.reserve((size_t)g_model.bonds.count + 1024);
     for (int i = 0; i < g_model.bonds.count; i++)
       if (bond_state_test(i, 0))
         r.bond_pairs.insert(pair_key(g_model.bonds.items[i].atom_a, g_model.bonds.items[i].atom_b));
@@ -588,7 +678,7 @@ void read_conect(PdbReader &r, const char *line) {
   for (int i = 1; i < count; i++) {
     int other = atom_of_serial(r, serials[i]);
     if (other < 0 || other == first) continue;
-    if (r.bond_pairs.count(pair_key(first, other))) continue;
+    if (r.bond_pairs.contains(pair_key(first, other))) continue;
     add_bond(r, first, other);
     g_pdb_report.conect_bonds++;
   }
@@ -607,8 +697,15 @@ int pdb_read(const char *path, int drop_water) {
   PdbReader &r = *reader;
   r.drop_water = drop_water;
   std::fill(std::begin(r.element_of_column), std::end(r.element_of_column), (short)-1);
+  for (auto &e : r.element_of_name) e.standard = -1;
   for (auto &level : r.side_chain_slots)
     for (int &s : level) s = -1;
+
+  // An atom record takes at least 55 bytes: the serial table is reserved
+  // for as many as the file can hold (address space only, no copies later).
+  struct stat st;
+  if (fstat(fileno(file), &st) == 0 && st.st_size > 0)
+    r.atom_of_serial.reserve((size_t)std::min<long long>(st.st_size / 55 + 1, 1LL << 26));
 
   LineReader *lines = new LineReader;
   lines->file = file;

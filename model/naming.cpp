@@ -1,17 +1,53 @@
 // Record names shared by the reports and the FEFF input text.
 #include "model/naming.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "model/model.h"
+
+namespace {
+
+// "%i": written by hand, as the FEFF input names one atom per bond end.
+char *put_decimal(char *out, int v) {
+  char digits[12];
+  char *end = digits + sizeof digits, *start = end;
+  unsigned u = v < 0 ? 0u - (unsigned)v : (unsigned)v;
+  while (u >= 10) {
+    *--start = (char)('0' + u % 10);
+    u /= 10;
+  }
+  *--start = (char)('0' + u);
+  if (v < 0) *out++ = '-';
+  while (start < end) *out++ = *start++;
+  return out;
+}
+
+} // namespace
+
+char *put_atom_display_name(char *out, int atom) {
+  if (atom < 0 || atom >= g_model.atoms.count) return out;
+  const Atom &a = g_model.atoms.items[atom];
+  if (a.potential >= 0 && a.potential < g_model.potentials.count) {
+    // A label fills at most its record (19 characters and a NUL).
+    const char *label = g_model.potentials.items[a.potential].label;
+    for (int i = 0; i < (int)sizeof g_model.potentials.items[0].label - 1 && label[i]; i++) *out++ = label[i];
+  }
+  *out++ = '(';
+  out = put_decimal(out, a.potential);
+  *out++ = ':';
+  out = put_decimal(out, a.seq);
+  *out++ = ')';
+  return out;
+}
 
 int atom_display_name(int atom, char *out, int size) {
   if (size <= 0) return 0;
   out[0] = 0;
   if (atom < 0 || atom >= g_model.atoms.count) return 0;
-  const Atom &a = g_model.atoms.items[atom];
-  const char *label =
-      a.potential >= 0 && a.potential < g_model.potentials.count ? g_model.potentials.items[a.potential].label : "";
-  int n = snprintf(out, size, "%s(%i:%i)", label, a.potential, a.seq);
-  return n < size ? n : size - 1;
+  char text[kDisplayNameMax];
+  int n = (int)(put_atom_display_name(text, atom) - text);
+  if (n > size - 1) n = size - 1;
+  memcpy(out, text, (size_t)n);
+  out[n] = 0;
+  return n;
 }

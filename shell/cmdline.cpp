@@ -116,7 +116,7 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
   return cl;
 }
 
-int open_structure_file(const char *path, int type, int drop_water) {
+int read_structure_file(const char *path, int type, int drop_water) {
   g_startup.structure_read = 0;
   if (type == kStructurePdb) {
     if (pdb_read(path, drop_water) != 0) return 0;
@@ -124,12 +124,17 @@ int open_structure_file(const char *path, int type, int drop_water) {
   } else if (type == kStructureInp) {
     g_startup.structure_read = inp_read(path);
   }
-  page_free(kInpPage);
-  inp_compose();
   // Base name after the last "/" or "\", at most 200 characters.
   const char *base = path_base_name(path);
   strncpy(g_startup.file_name, base, kFileNameMax);
   g_startup.file_name[kFileNameMax] = 0;
   model_center(-1);
+  return 1;
+}
+
+int open_structure_file(const char *path, int type, int drop_water) {
+  if (!read_structure_file(path, type, drop_water)) return 0;
+  page_free(kInpPage);
+  inp_compose();
   return 1;
 }

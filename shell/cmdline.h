@@ -56,7 +56,9 @@ extern Startup g_startup;
 CommandLine parse_command_line(int argc, const char *const *argv);
 
 // Reads the structure file into the empty model (type 1 PDB, 2 FEFF input,
-// 0 nothing), composes the FEFF input text into page 1, remembers the base
-// name and centres the model. Returns 0 only when the PDB reader fails
-// (nothing else is done then), else 1.
+// 0 nothing), remembers the base name and centres the model. Returns 0 only
+// when the PDB reader fails (nothing else is done then), else 1.
+int read_structure_file(const char *path, int type, int drop_water);
+// read_structure_file, then the FEFF input text of the centred model
+// composed into page 1.
 int open_structure_file(const char *path, int type, int drop_water);

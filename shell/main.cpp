@@ -95,16 +95,14 @@ int run_save(const CommandLine &cl, const std::string &out) {
     fprintf(stderr, "velmora: cannot read %s: %s\n", in, reason.c_str());
     return 1;
   }
-  if (!open_structure_file(in, cl.structure_type, cl.drop_water) || !g_startup.structure_read) {
+  if (!read_structure_file(in, cl.structure_type, cl.drop_water) || !g_startup.structure_read) {
     fprintf(stderr, "velmora: cannot read %s\n", in);
     return 1;
   }
-  // The window composes page 1 afresh once the model is centred, and that
-  // text is what "Save INP" writes right after start-up. (Emptying the page
-  // keeps its storage for the second composition.)
-  page_empty(kInpPage);
-  inp_compose();
-  if (!page_save(kInpPage, out.c_str())) {
+  // The text "Save INP" writes right after start-up (page 1 of the centred
+  // model), composed once, straight into the file: a big model's text is
+  // never held in memory.
+  if (!page_save_composed(kInpPage, out.c_str(), inp_compose)) {
     fprintf(stderr, "velmora: cannot write %s: %s\n", out.c_str(), strerror(errno));
     return 1;
   }

@@ -119,6 +119,35 @@ TEST_F(OpenStructure, BaseNameAfterEitherSeparatorAndUnknownType) {
   EXPECT_EQ(std::string(g_startup.file_name), long_name.substr(0, 200));
 }
 
+// The batch save reads the file and composes its text once, straight into
+// the output: the same bytes as the window's page 1 of the centred model
+// saved with "Save INP", and no page is filled.
+TEST_F(OpenStructure, BatchSaveWritesTheWindowsTextComposedOnce) {
+  std::string dir = scratch_dir();
+  for (const char *name : {"pdb/1blu_ferredoxin_2xSF4.pdb", "feffinp/larch_feff6l_FeO.inp"}) {
+    SCOPED_TRACE(name);
+    std::string path = fixture_path(name);
+    int type = path.size() > 4 && path.compare(path.size() - 4, 4, ".pdb") == 0 ? kStructurePdb : kStructureInp;
+    model_reset();
+    page_init(kInpPage);
+    ASSERT_EQ(open_structure_file(path.c_str(), type, 1), 1);
+    ASSERT_EQ(page_save(kInpPage, (dir + "/window.inp").c_str()), 1);
+
+    model_reset();
+    page_init(kInpPage);
+    ASSERT_EQ(read_structure_file(path.c_str(), type, 1), 1);
+    EXPECT_EQ(g_startup.structure_read, 1);
+    EXPECT_EQ(page_line_count(kInpPage), 0);
+    ASSERT_EQ(page_save_composed(kInpPage, (dir + "/batch.inp").c_str(), inp_compose), 1);
+    EXPECT_EQ(page_line_count(kInpPage), 0);
+    std::string window = read_file_text(dir + "/window.inp"), batch = read_file_text(dir + "/batch.inp");
+    ASSERT_GT(batch.size(), 1000u);
+    // the second title carries the time of day
+    auto without_date = [](const std::string &text) { return text.substr(text.find('\n', text.find('\n') + 1)); };
+    EXPECT_EQ(without_date(batch), without_date(window));
+  }
+}
+
 TEST_F(OpenStructure, UnreadablePdbChangesNothing) {
   page_add_line(kInpPage, "kept");
   std::string missing = scratch_dir() + "/missing.pdb";

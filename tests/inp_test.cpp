@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "files/pdb.h"
 #include "model/elements.h"
 #include "model/model.h"
+#include "model/naming.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
@@ -396,6 +398,83 @@ TEST_F(Inp, AtomLinesMatchThePrintfLayout) {
   }
   model_renumber_all();
   EXPECT_THAT(lines_of_kind(1), ElementsAreArray(expected));
+}
+
+// Potential, group and bond lines and the atom display names in them are
+// written without printf too: they must be exactly the printf lines, for
+// numbers of every width and sign and labels up to their full length.
+TEST_F(Inp, PotentialGroupAndBondLinesMatchThePrintfLayout) {
+  const int wide[] = {0, 7, -1, 99999, 100000, -99999, 123456789, INT_MAX, INT_MIN};
+  const int n = (int)std::size(wide);
+  const char *labels[] = {"", "O", "Fe_1", "ABCDEFGHIJKLMNOPQRS"};  // up to 19 characters
+  for (const char *label : labels) potential_add(26, label, 0);
+  for (const char *label : labels) group_add(label);
+  // Atoms 0-1 in group 1, 2-3 in group 2, 4-5 in group 3, 6-8 in group 4:
+  // one run per group.
+  const int group_of[9] = {1, 1, 2, 2, 3, 3, 4, 4, 4};
+  for (int i = 0; i < 9; i++) atom_add(1 + i % 4, 0.1 * i, 0, 0, 0, "X", group_of[i]);
+  for (int i = 0; i < 9; i++) bond_add(i, (i + 1) % 9);
+  model_renumber_all();
+  // The numbers written, set after renumbering.
+  const int ipots[] = {0, 7, 99, 12};
+  for (int i = 1; i < g_model.potentials.count; i++) {
+    g_model.potentials.items[i].ipot = ipots[i - 1];
+    g_model.potentials.items[i].element = wide[(i + 5) % n];
+  }
+  const int seqs[9] = {0, 7, 99999, 100000, 123456789, INT_MAX, 5, 6, 8};
+  for (int i = 0; i < 9; i++) g_model.atoms.items[i].seq = seqs[i];
+  for (int i = 0; i < 9; i++) {
+    g_model.bonds.items[i].seq_a = wide[i];
+    g_model.bonds.items[i].seq_b = wide[(i + 2) % n];
+  }
+
+  auto name = [](int atom) {
+    const Atom &a = g_model.atoms.items[atom];
+    const char *label =
+        a.potential >= 0 && a.potential < g_model.potentials.count ? g_model.potentials.items[a.potential].label : "";
+    char text[64];
+    snprintf(text, sizeof text, "%s(%i:%i)", label, a.potential, a.seq);
+    return std::string(text);
+  };
+  std::vector<std::string> pots, runs, bonds;
+  char line[256];
+  for (int i = 1; i < g_model.potentials.count; i++) {
+    const Potential &p = g_model.potentials.items[i];
+    snprintf(line, sizeof line, "%5d %5d %.19s", p.ipot, p.element, p.label);
+    pots.push_back(line);
+  }
+  const int run_first[5] = {0, 0, 2, 4, 6}, run_last[5] = {0, 1, 3, 5, 8};
+  for (int g = 1; g <= 4; g++) {
+    snprintf(line, sizeof line, "** %5d %5d  %.19s", seqs[run_first[g]], seqs[run_last[g]],
+             g_model.groups.items[g].name);
+    runs.push_back(line);
+  }
+  for (int i = 0; i < 9; i++) {
+    const Bond &b = g_model.bonds.items[i];
+    snprintf(line, sizeof line, "** %5d  %5d  %s-%s", b.seq_a, b.seq_b, name(b.atom_a).c_str(), name(b.atom_b).c_str());
+    bonds.push_back(line);
+  }
+  EXPECT_THAT(lines_of_kind(5), ElementsAreArray(pots));
+  EXPECT_THAT(lines_of_kind(4), ElementsAreArray(runs));
+  EXPECT_THAT(lines_of_kind(2), ElementsAreArray(bonds));
+
+  // atom_display_name cut to every buffer size, also for a potential index
+  // outside the table (no label) and negative numbers
+  g_model.atoms.items[3].potential = INT_MIN;
+  g_model.atoms.items[4].seq = -1;
+  for (int atom = 0; atom < 9; atom++) {
+    std::string full = name(atom);
+    for (int size = 1; size <= (int)full.size() + 2; size++) {
+      char out[64];
+      memset(out, '#', sizeof out);
+      int written = atom_display_name(atom, out, size);
+      EXPECT_EQ(std::string(out), full.substr(0, size - 1)) << atom << " size " << size;
+      EXPECT_EQ(written, std::min((int)full.size(), size - 1));
+    }
+  }
+  char out[8] = "keep";
+  EXPECT_EQ(atom_display_name(99, out, sizeof out), 0);
+  EXPECT_STREQ(out, "");
 }
 
 TEST_F(Inp, NoCentralPotentialWritesNoIpotZero) {

@@ -88,6 +88,66 @@ TEST(Page, AppendTextSplitsLongRunsWithoutLosingText) {
   EXPECT_EQ(lines_of(3), std::vector<std::string>{std::string(kAppendLineMax, 'x')});
 }
 
+// Line records are kept small: colours outside the palette are stored as
+// the colour they draw as, flags as 0 or 1.
+TEST(Page, LineRecordsStoreColoursAndFlagsAsTheyDraw) {
+  page_init(4);
+  struct Case {
+    int colour, colour2, selectable;
+    int stored_colour, stored_colour2, stored_selectable;
+  } cases[] = {{12, 0, 1, 12, 0, 1}, {13, 13, 7, 0, 0, 1}, {-5, -7, 0, 0, -1, 0}, {300, 1000, -1, 0, 0, 1}};
+  for (const Case &c : cases) {
+    page_set_defaults(4, c.colour, c.colour2, c.selectable);
+    page_add_line(4, "x");
+    const PageLine *l = page_line(4, page_line_count(4) - 1);
+    EXPECT_EQ(l->colour, c.stored_colour) << c.colour;
+    EXPECT_EQ(l->colour2, c.stored_colour2) << c.colour2;
+    EXPECT_EQ(l->selectable, c.stored_selectable) << c.selectable;
+  }
+  page_set_marked(4, 0, 256);
+  EXPECT_EQ(page_line(4, 0)->marked, 1);
+}
+
+// page_save_composed writes what a composer adds to the page, as page_save
+// writes the page, and keeps none of it: the page and its line defaults stay.
+TEST(Page, SaveComposedWritesTheLinesWithoutKeepingThem) {
+  static const std::string long_line(70000, 'w'); // longer than the write buffer
+  auto compose = [] {
+    page_set_defaults(3, 5, 3, 1);
+    page_set_data_defaults(3, 1, 9);
+    page_add_line(3, "TITLE composed");
+    for (int i = 0; i < 20000; i++) page_add_line(3, (std::to_string(i) + " atom").c_str());
+    page_add_line(3, "");
+    page_add_line(3, long_line.c_str());
+    page_add_line(3, "END");
+  };
+  std::string dir = scratch_dir();
+  page_init(3);
+  compose();
+  ASSERT_EQ(page_save(3, (dir + "/kept.inp").c_str()), 1);
+
+  page_init(3);
+  page_set_defaults(3, 2, -1, 0);
+  page_add_line(3, "already here");
+  write_file_text(dir + "/out.inp", "old\n");
+  ASSERT_EQ(page_save_composed(3, (dir + "/out.inp").c_str(), +compose), 1);
+  EXPECT_EQ(read_file_text(dir + "/out.inp"), read_file_text(dir + "/kept.inp"));
+  ASSERT_EQ(page_line_count(3), 1);
+  EXPECT_STREQ(page_line_text(3, 0), "already here");
+  page_add_line(3, "next");
+  EXPECT_EQ(page_line(3, 1)->colour, 2);
+  EXPECT_EQ(page_line_data(3, 1).data1, 0);
+
+  // a file that cannot be written: nothing is left, the page is as it was
+  errno = 0;
+  EXPECT_EQ(page_save_composed(3, (dir + "/missing/out.inp").c_str(), +compose), 0);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(page_line_count(3), 2);
+  // a composer that adds nothing gives an empty file
+  ASSERT_EQ(page_save_composed(3, (dir + "/out.inp").c_str(), +[] {}), 1);
+  EXPECT_EQ(read_file_text(dir + "/out.inp"), "");
+}
+
 TEST(Page, AddLineTakesDefaultsAndEmptyResetsThem) {
   page_init(4);
   page_set_defaults(4, 5, 3, 0);

@@ -695,4 +695,57 @@ TEST_F(PdbTest, RibosomeChainsAndSerialsBeyondDecimalColumns) {
   EXPECT_EQ(0, g_pdb_report.bad_coordinate_skipped);
 }
 
+// Elements from atom names (blank element columns) are remembered per name
+// during a read; what is remembered must be what the name rules give, for
+// the same name in standard and other residues and for more distinct names
+// than the reader keeps.
+TEST_F(PdbTest, ElementsFromAtomNamesAsTheNameRulesGiveThem) {
+  std::vector<std::pair<std::string, bool>> expected; // name, standard residue
+  std::string text;
+  int serial = 1;
+  const char *names[] = {" CA ", "CA  ", " N  ", "ZN  ", " ZN ", "FE1 ", " HG1", "HG  ", "1HB ", "SE  "};
+  for (int round = 0; round < 3; round++)
+    for (const char *name : names) {
+      text += atom_line("ATOM", serial++, name, "ALA", 'A', 1 + round);
+      expected.push_back({name, true});
+      text += atom_line("HETATM", serial++, name, "LIG", 'B', 1 + round);
+      expected.push_back({name, false});
+    }
+  // 2,000 distinct names: more than the reader remembers.
+  for (int i = 0; i < 2000; i++) {
+    char name[5];
+    snprintf(name, sizeof name, "%c%03d", "CNOSHPKF"[i % 8], i);
+    text += atom_line("HETATM", serial++, name, "BIG", 'C', 1);
+    expected.push_back({name, false});
+  }
+  ASSERT_EQ(0, read_text(text));
+  ASSERT_EQ(g_model.atoms.count, (int)expected.size());
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    int element = g_model.potentials.items[a.potential].element;
+    EXPECT_EQ(element, element_from_text(expected[i].first.c_str(), expected[i].second ? 2 : 3))
+        << "atom " << i << " '" << expected[i].first << "'";
+  }
+}
+
+// CONECT records of a long ligand chain, each bond given from both ends and
+// again: the pairs kept against repeats outgrow their first size.
+TEST_F(PdbTest, ConectOfAThousandsOfAtomsChainGivesEachBondOnce) {
+  const int n = 3000;
+  std::string text;
+  for (int i = 1; i <= n; i++) text += atom_line("HETATM", i, " C  ", "LIG", 'A', 1, 0.5 * i);
+  char line[64];
+  for (int i = 1; i < n; i++) {
+    snprintf(line, sizeof line, "CONECT%5d%5d\n", i, i + 1);
+    text += line;
+    snprintf(line, sizeof line, "CONECT%5d%5d%5d\n", i + 1, i, i);
+    text += line;
+  }
+  ASSERT_EQ(0, read_text(text));
+  EXPECT_EQ(n - 1, g_model.bonds.count);
+  EXPECT_EQ(n - 1, g_pdb_report.conect_bonds);
+  EXPECT_EQ(0, duplicate_bonds());
+  for (int i = 0; i + 1 < n; i += 499) EXPECT_TRUE(bonded(i, i + 1)) << i;
+}
+
 } // namespace

@@ -113,9 +113,42 @@ void maybe_compact(TextPage &pg) {
   if (pg.text_garbage > kTextStep && pg.text_garbage * 2 > pg.text_used) compact_text(pg);
 }
 
+// Lines added to a diverted page go to its file through this buffer and are
+// not kept (page_save_composed).
+constexpr int kDivertBuffer = 1 << 16;
+struct Divert {
+  FILE *file = nullptr;
+  char *buffer = nullptr;
+  int used = 0;
+  bool failed = false;
+};
+Divert g_divert[kPageCount];
+
+bool divert_flush(Divert &d) {
+  if (!d.failed && d.used > 0 && fwrite(d.buffer, 1, (size_t)d.used, d.file) != (size_t)d.used) d.failed = true;
+  d.used = 0;
+  return !d.failed;
+}
+
+void divert_line(Divert &d, const char *s, int len) {
+  if (d.failed) return;
+  if (d.used + len + 1 > kDivertBuffer && !divert_flush(d)) return;
+  if (len + 1 > kDivertBuffer) {
+    if (fwrite(s, 1, (size_t)len, d.file) != (size_t)len || fputc('\n', d.file) == EOF) d.failed = true;
+    return;
+  }
+  memcpy(d.buffer + d.used, s, (size_t)len);
+  d.buffer[d.used + len] = '\n';
+  d.used += len + 1;
+}
+
 // Adds a line with the page's defaults. False (page unchanged) when the
 // storage cannot grow.
 bool add_line_raw(int p, const char *s, int len) {
+  if (g_divert[p].file) {
+    divert_line(g_divert[p], s, len);
+    return true;
+  }
   TextPage &pg = g_pages.pages[p];
   std::string copy;
   if (inside_buffer(pg, s)) {
@@ -129,14 +162,12 @@ bool add_line_raw(int p, const char *s, int len) {
   memcpy(pg.text + pg.text_used, s, (size_t)len);
   pg.text[pg.text_used + len] = 0;
   pg.text_used += len + 1;
-  l.colour = pg.colour;
-  l.colour2 = pg.colour2;
-  l.selectable = pg.selectable;
-  l.marked = pg.marked;
+  l.colour = (signed char)(pg.colour >= 0 && pg.colour < kTextPaletteCount ? pg.colour : 0);
+  l.colour2 = (signed char)(pg.colour2 < 0 ? -1 : pg.colour2 < kTextPaletteCount ? pg.colour2 : 0);
+  l.selectable = pg.selectable != 0;
+  l.marked = pg.marked != 0;
   l.data1 = pg.data1;
   l.data2 = pg.data2;
-  l.data3 = pg.data3;
-  l.data4 = pg.data4;
   if (g_index[p].valid) g_index[p].by_tags[tag_key(l.data1, l.data2)].push_back(pg.count);
   pg.count++;
   return true;
@@ -204,7 +235,7 @@ void page_empty(int p) {
   pg.colour2 = -1;
   pg.selectable = 1;
   pg.marked = 0;
-  pg.data1 = pg.data2 = pg.data3 = pg.data4 = 0;
+  pg.data1 = pg.data2 = 0;
   index_drop(p);
 }
 
@@ -312,7 +343,7 @@ void page_set_marked(int p, int line, int flag) {
   if (!page_ok(p)) return;
   TextPage &pg = g_pages.pages[p];
   if (line < 0 || line >= pg.count) return;
-  pg.lines[line].marked = flag;
+  pg.lines[line].marked = flag != 0;
 }
 
 void page_clear_marks(int p) {
@@ -325,8 +356,8 @@ int page_line_count(int p) { return page_ok(p) ? g_pages.pages[p].count : 0; }
 
 LineData page_line_data(int p, int line) {
   const PageLine *l = page_line(p, line);
-  if (!l) return LineData{0, 0, 0, 0, 0};
-  return LineData{1, l->data1, l->data2, l->data3, l->data4};
+  if (!l) return LineData{0, 0, 0};
+  return LineData{1, l->data1, l->data2};
 }
 
 const PageLine *page_line(int p, int line) {
@@ -360,24 +391,11 @@ int page_find_line(int p, int from, int data1, int data2) {
   return at == rows.end() ? -1 : *at;
 }
 
-int page_save(int p, const char *path) {
-  if (!page_ok(p) || !path || !*path) {
-    errno = EINVAL;
-    return 0;
-  }
-  // The file is replaced whole or not at all, links written through
-  // (base/file_replace.h). A failure shows on the mode line; errno keeps
-  // the reason for callers that report it themselves.
-  FileWriter write_lines = [](FILE *f, void *context) {
-    const TextPage &pg = *static_cast<const TextPage *>(context);
-    for (int i = 0; i < pg.count; i++) {
-      const PageLine &l = pg.lines[i];
-      if (fwrite(pg.text + l.offset, 1, (size_t)l.length, f) != (size_t)l.length || fputc('\n', f) == EOF)
-        return -1;
-    }
-    return 0;
-  };
-  if (file_replace(path, write_lines, &g_pages.pages[p], kReplaceDefault) == 0) return 1;
+namespace {
+
+// A failed save shows on the mode line; errno keeps the reason for callers
+// that report it themselves. Returns 0.
+int save_failed(const char *path) {
   int err = errno;
   const char *name = strrchr(path, '/');
   name = name && name[1] ? name + 1 : path;
@@ -389,12 +407,69 @@ int page_save(int p, const char *path) {
   return 0;
 }
 
+} // namespace
+
+int page_save(int p, const char *path) {
+  if (!page_ok(p) || !path || !*path) {
+    errno = EINVAL;
+    return 0;
+  }
+  // The file is replaced whole or not at all, links written through
+  // (base/file_replace.h).
+  FileWriter write_lines = [](FILE *f, void *context) {
+    const TextPage &pg = *static_cast<const TextPage *>(context);
+    for (int i = 0; i < pg.count; i++) {
+      const PageLine &l = pg.lines[i];
+      if (fwrite(pg.text + l.offset, 1, (size_t)l.length, f) != (size_t)l.length || fputc('\n', f) == EOF)
+        return -1;
+    }
+    return 0;
+  };
+  if (file_replace(path, write_lines, &g_pages.pages[p], kReplaceDefault) == 0) return 1;
+  return save_failed(path);
+}
+
+int page_save_composed(int p, const char *path, void (*compose)()) {
+  if (!page_ok(p) || !path || !*path || !compose) {
+    errno = EINVAL;
+    return 0;
+  }
+  struct Job {
+    int p;
+    void (*compose)();
+  } job = {p, compose};
+  FileWriter write_composed = [](FILE *f, void *context) {
+    const Job &j = *static_cast<const Job *>(context);
+    Divert &d = g_divert[j.p];
+    d = Divert{};
+    d.buffer = (char *)malloc(kDivertBuffer);
+    if (!d.buffer) return -1;
+    d.file = f;
+    // The composer sets the page's line defaults as it goes: the page keeps its own.
+    TextPage &pg = g_pages.pages[j.p];
+    const TextPage defaults = pg;
+    j.compose();
+    pg.colour = defaults.colour, pg.colour2 = defaults.colour2;
+    pg.selectable = defaults.selectable, pg.marked = defaults.marked;
+    pg.data1 = defaults.data1, pg.data2 = defaults.data2;
+    bool ok = divert_flush(d);
+    int err = errno;
+    free(d.buffer);
+    d = Divert{};
+    errno = err;
+    return ok ? 0 : -1;
+  };
+  if (file_replace(path, write_composed, &job, kReplaceDefault) == 0) return 1;
+  return save_failed(path);
+}
+
 void page_redisplay(int p) {
   if (g_status.post_panel && page_panel(p) >= 0) g_status.post_panel(page_panel(p));
 }
 
 int page_reserve(int p, int lines, long bytes) {
   if (!page_ok(p) || lines < 0 || bytes < 0) return 0;
+  if (g_divert[p].file) return 1; // lines go to the file
   TextPage &pg = g_pages.pages[p];
   if (!reserve_text(pg, bytes)) return 0;
   if (pg.count + lines > pg.line_capacity) {
@@ -452,8 +527,6 @@ int page_drop_first_lines(int p, int n, const char *marker) {
     l.selectable = pg.selectable;
     l.data1 = pg.data1;
     l.data2 = pg.data2;
-    l.data3 = pg.data3;
-    l.data4 = pg.data4;
     pg.count++;
     shift = n - 1;
   }

@@ -16,14 +16,17 @@ constexpr int kPageCount = 11;
 // run continues on the next line.
 constexpr int kAppendLineMax = 503;
 
+// One line's record, kept small: a page of a large model holds one per atom
+// and one per bond. Colours outside the palette are stored as 0 (they draw
+// as 0), a negative colour2 as -1; selectable and marked as 0 or 1.
 struct PageLine {
   int offset;    // start of the NUL-terminated text in the page's buffer
   int length;
-  int colour;    // palette index of the first word
-  int colour2;   // palette index from the first blank on; -1 = keep colour
-  int selectable;
-  int marked;
-  int data1, data2, data3, data4;
+  int data1, data2;
+  signed char colour;  // palette index of the first word
+  signed char colour2; // palette index from the first blank on; -1 = keep colour
+  unsigned char selectable;
+  unsigned char marked;
 };
 
 struct TextPage {
@@ -39,7 +42,7 @@ struct TextPage {
   int after_cr = 0;        // the last raw byte was a carriage return
   // defaults for new lines
   int colour = 0, colour2 = -1, selectable = 1, marked = 0;
-  int data1 = 0, data2 = 0, data3 = 0, data4 = 0;
+  int data1 = 0, data2 = 0;
 };
 
 struct PageStore {
@@ -76,7 +79,7 @@ int page_replace_line(int p, int line, const char *text);
 void page_set_marked(int p, int line, int flag);
 void page_clear_marks(int p);
 int page_line_count(int p);
-struct LineData { int ok, data1, data2, data3, data4; };
+struct LineData { int ok, data1, data2; };
 LineData page_line_data(int p, int line);
 // The line's text, valid until the page changes; "" for a line outside the page.
 const char *page_line_text(int p, int line);
@@ -87,6 +90,11 @@ int page_find_line(int p, int from, int data1, int data2);
 // Writes every line followed by "\n", replacing the file atomically.
 // Returns 1 on success, 0 when the file cannot be written (errno tells why).
 int page_save(int p, const char *path);
+// Writes the lines that compose() adds to page p straight into the file at
+// path, replaced as page_save replaces it, without keeping them: the page
+// stays as it was. For text too large to hold twice (a batch save of a big
+// model). Returns 1, or 0 with errno set.
+int page_save_composed(int p, const char *path, void (*compose)());
 
 // The page is complete after a change: a scroll position beyond the end
 // goes back to the top and the page's view takes a new snapshot.
