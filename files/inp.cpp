@@ -18,6 +18,7 @@
 // atoms in the ATOMS list.
 
 #include "files/inp.h"
+#include "files/structure_file.h"
 
 #include <cassert>
 #include <climits>
@@ -446,7 +447,7 @@ void inp_header_add_comment(const char *text) {
 }
 
 int inp_read(const char *path) {
-  FILE *file = fopen(path, "r");
+  FILE *file = structure_file_open(path); // gzip read transparently
   if (!file) return 0;
   // A folder opens on Linux but reads as nothing; it is no input file.
   struct stat info;

@@ -1,6 +1,7 @@
 // Command line parsing and opening the structure file at start-up.
 #include "shell/cmdline.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -46,20 +47,20 @@ void split_option(CommandArg &arg, const char *rest) {
 // Whether the option text (after "-" or "/") names one of the options.
 // xcol, ycol and head count only with a value, as they do nothing without.
 bool names_option(const CommandArg &arg) {
-  for (const char *plain : {"pdb", "inp", "noh2o", "nohoh", "h2o", "hoh"})
+  for (const char *plain : {"pdb", "inp", "cif", "noh2o", "nohoh", "h2o", "hoh"})
     if (same_name(arg.name, plain)) return true;
   if (!arg.has_value) return false;
+  for (const char *valued : {"central", "radius", "potentials", "cut"})
+    if (same_name(arg.name, valued)) return true;
   return name_begins(arg.name, "xcol") || name_begins(arg.name, "ycol") || name_begins(arg.name, "head");
 }
 
 int structure_type_of_extension(const std::string &path) {
+  // The whole name decides: "a.pdb.gz" is a PDB file; ".cif" may be either
+  // kind of CIF, which check_structure_file tells from the content.
   size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return kStructureUnknown;
-  std::string ext = path.substr(dot + 1);
-  if (ext.size() >= (size_t)kExtensionMax) return kStructureUnknown;
-  if (same_name(ext, "pdb")) return kStructurePdb;
-  if (same_name(ext, "inp")) return kStructureInp;
-  return kStructureUnknown;
+  if (dot == std::string::npos || path.size() - dot - 1 >= (size_t)kExtensionMax) return kStructureUnknown;
+  return structure_type_of_name(path.c_str());
 }
 
 void apply_option(CommandLine &cl, const CommandArg &arg) {
@@ -68,12 +69,23 @@ void apply_option(CommandLine &cl, const CommandArg &arg) {
   if (text_length >= (size_t)kOptionTextMax) return;
   if (same_name(arg.name, "pdb")) cl.structure_type = kStructurePdb;
   else if (same_name(arg.name, "inp")) cl.structure_type = kStructureInp;
+  else if (same_name(arg.name, "cif")) cl.structure_type = kStructureCif;
   else if (same_name(arg.name, "noh2o") || same_name(arg.name, "nohoh")) cl.drop_water = 1;
   else if (same_name(arg.name, "h2o") || same_name(arg.name, "hoh")) cl.drop_water = 0;
   else if (!arg.has_value) return;
   else if (name_begins(arg.name, "xcol")) cl.x_column = value_int(arg.value);
   else if (name_begins(arg.name, "ycol")) cl.y_column = value_int(arg.value);
   else if (name_begins(arg.name, "head")) cl.header_lines = value_int(arg.value);
+  else if (same_name(arg.name, "central")) {
+    cl.have_central = !arg.value.empty();
+    cl.central = arg.value;
+  } else if (same_name(arg.name, "radius")) {
+    cl.radius = strtod(arg.value.c_str(), nullptr);
+  } else if (same_name(arg.name, "potentials")) {
+    cl.potentials_per_site = same_name(arg.value, "site") ? 1 : 0;
+  } else if (same_name(arg.name, "cut")) {
+    cl.cut_single_atoms = same_name(arg.value, "atoms") ? 1 : 0;
+  }
 }
 
 } // namespace
@@ -126,5 +138,17 @@ int open_structure_file(const char *path, int type, int drop_water) {
   strncpy(g_startup.file_name, base, kFileNameMax);
   g_startup.file_name[kFileNameMax] = 0;
   model_center(-1);
+  return 1;
+}
+
+int check_structure_file(CommandLine &cl) {
+  if (!cl.have_structure) return 1;
+  std::string why;
+  StructureType type = structure_file_probe(cl.structure_file.c_str(), (StructureType)cl.structure_type, &why);
+  if (type == kStructureUnknown) {
+    fprintf(stderr, "velmora: %s\n", why.c_str());
+    return 0;
+  }
+  cl.structure_type = type;
   return 1;
 }

@@ -2,8 +2,9 @@
 //
 // velmora [options] [structure file] [EXAFS data file]
 // Options begin with "-" (or "/" when the rest names an option, so that an
-// absolute path stays a path): pdb, inp, noh2o/nohoh, h2o/hoh, xcol=N,
-// ycol=N, head=N; names compare without regard to case. Only the first
+// absolute path stays a path): pdb, inp, cif, noh2o/nohoh, h2o/hoh, xcol=N,
+// ycol=N, head=N, central=SELECTOR, radius=R, potentials=site|element,
+// cut=residues|atoms; names compare without regard to case. Only the first
 // nine arguments are looked at.
 #pragma once
 
@@ -14,10 +15,8 @@ constexpr int kOptionTextMax = 40;   // option texts this long or longer are ign
 constexpr int kExtensionMax = 39;    // extensions this long or longer are ignored
 constexpr int kFileNameMax = 200;    // remembered base name, characters
 
-// Structure types
-constexpr int kStructureUnknown = 0;
-constexpr int kStructurePdb = 1;
-constexpr int kStructureInp = 2;
+// Structure types (kStructurePdb, kStructureInp, kStructureMmcif, ...).
+#include "files/structure_file.h"
 
 struct CommandArg {
   std::string text;
@@ -39,6 +38,13 @@ struct CommandLine {
   int x_column = 1;
   int y_column = 2;
   int header_lines = 0;
+  // Cluster around one atom: a crystal site label (LABEL or LABEL#N) or a
+  // protein atom (CHAIN/RESNUM/NAME or a unique atom name).
+  int have_central = 0;
+  std::string central;
+  double radius = 6.0;          // Angstrom
+  int potentials_per_site = 0;  // crystal: one potential per site, not per element
+  int cut_single_atoms = 0;     // protein cut: single atoms, not whole residues
 };
 
 // What start-up parsed and opened; lives for the whole run.
@@ -60,3 +66,9 @@ CommandLine parse_command_line(int argc, const char *const *argv);
 // name and centres the model. Returns 0 only when the PDB reader fails
 // (nothing else is done then), else 1.
 int open_structure_file(const char *path, int type, int drop_water);
+
+// Before anything else at start-up, window or not: settles the structure
+// type (name, content, or the forcing option) into cl. A structure file
+// that does not exist, cannot be read or whose type cannot be told gives
+// one line on stderr and 0 (the program then exits with status 1); else 1.
+int check_structure_file(CommandLine &cl);

@@ -124,6 +124,7 @@ int main(int argc, char **argv) {
   g_startup.cmd = parse_command_line(argc, argv);
   feff_options(argc, argv);
   elements_load();
+  if (!check_structure_file(g_startup.cmd)) return 1;
   if (options.save) return run_save(g_startup.cmd, options.save_path);
   return run_window(argc, argv);
 }
