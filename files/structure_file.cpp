@@ -35,12 +35,16 @@ int read_prefix(const char *path, size_t max, std::string *bytes, std::string *w
     *why = strerror(errno ? errno : ENOENT);
     return -1;
   }
-  gzbuffer(gz, 1 << 17);
+  gzbuffer(gz, 1 << 18);
   bytes->clear();
-  char block[1 << 16];
+  // Read straight into the string, a megabyte at a time.
+  constexpr size_t kBlock = 1 << 20;
   while (bytes->size() < max) {
-    size_t want = std::min(sizeof block, max - bytes->size());
-    int n = gzread(gz, block, (unsigned)want);
+    size_t have = bytes->size();
+    size_t want = std::min(kBlock, max - have);
+    bytes->resize(have + want);
+    int n = gzread(gz, &(*bytes)[have], (unsigned)want);
+    bytes->resize(have + (n > 0 ? (size_t)n : 0));
     int status = Z_OK;
     if (n <= 0) gzerror(gz, &status); // a cut-off stream ends with Z_BUF_ERROR
     if (n < 0 || status != Z_OK) {
@@ -51,7 +55,6 @@ int read_prefix(const char *path, size_t max, std::string *bytes, std::string *w
       return -1;
     }
     if (n == 0) break;
-    bytes->append(block, (size_t)n);
   }
   gzclose(gz);
   return 0;

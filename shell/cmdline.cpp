@@ -1,13 +1,19 @@
 // Command line parsing and opening the structure file at start-up.
 #include "shell/cmdline.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "files/cluster_cut.h"
+#include "files/crystal.h"
 #include "files/inp.h"
+#include "files/mmcif.h"
 #include "files/pdb.h"
+#include "files/pdb_write.h"
+#include "files/xyz_write.h"
 #include "model/model.h"
 #include "shell/page.h"
 
@@ -125,11 +131,31 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
 
 int open_structure_file(const char *path, int type, int drop_water) {
   g_startup.structure_read = 0;
+  g_startup.open_error.clear();
+  const CommandLine &cl = g_startup.cmd;
+  std::string why;
   if (type == kStructurePdb) {
-    if (pdb_read(path, drop_water) != 0) return 0;
+    if (pdb_read(path, drop_water) != 0) {
+      g_startup.open_error = std::string("cannot read ") + path + ": " + strerror(errno);
+      return 0;
+    }
     g_startup.structure_read = 1;
   } else if (type == kStructureInp) {
     g_startup.structure_read = inp_read(path);
+  } else if (type == kStructureMmcif) {
+    if (mmcif_read(path, drop_water, &why) != 0) {
+      g_startup.open_error = std::string("cannot read ") + path + ": " + why;
+      return 0;
+    }
+    g_startup.structure_read = 1;
+  } else if (type == kStructureCrystal) {
+    // The absorbing site from -central (the first site without it), the
+    // cluster radius from -radius.
+    if (crystal_read(path, cl.central, cl.radius, cl.potentials_per_site, &why) != 0) {
+      g_startup.open_error = std::string(path) + ": " + why;
+      return 0;
+    }
+    g_startup.structure_read = 1;
   }
   page_free(kInpPage);
   inp_compose();
@@ -137,8 +163,32 @@ int open_structure_file(const char *path, int type, int drop_water) {
   const char *base = path_base_name(path);
   strncpy(g_startup.file_name, base, kFileNameMax);
   g_startup.file_name[kFileNameMax] = 0;
-  model_center(-1);
+  // A crystal cluster already has its absorber at the origin.
+  if (type != kStructureCrystal) model_center(-1);
+  // -central on a protein (or any model read from a file): the cluster cut.
+  if (cl.have_central && type != kStructureCrystal && g_startup.structure_read) {
+    int atom = atom_find_by_selector(cl.central.c_str(), &why);
+    if (atom < 0) {
+      g_startup.open_error = std::string(path) + ": " + why;
+      return 0;
+    }
+    if (cluster_cut(atom, cl.radius, cl.cut_single_atoms) < 0) {
+      g_startup.open_error = std::string(path) + ": cannot cut a cluster of radius " + std::to_string(cl.radius) +
+                             " around " + cl.central + " (no element, or no usable radius)";
+      return 0;
+    }
+    page_free(kInpPage);
+    inp_compose();
+  }
   return 1;
+}
+
+int open_structure_from_command_line() {
+  const CommandLine &cl = g_startup.cmd;
+  if (!cl.have_structure) return 1;
+  if (open_structure_file(cl.structure_file.c_str(), cl.structure_type, cl.drop_water)) return 1;
+  fprintf(stderr, "velmora: %s\n", g_startup.open_error.empty() ? "cannot read the structure file" : g_startup.open_error.c_str());
+  return 0;
 }
 
 int check_structure_file(CommandLine &cl) {
@@ -151,4 +201,24 @@ int check_structure_file(CommandLine &cl) {
   }
   cl.structure_type = type;
   return 1;
+}
+
+int save_structure(const char *path) {
+  switch (structure_save_format(path)) {
+  case kSavePdb:
+    return pdb_write(path);
+  case kSaveXyz:
+    return xyz_write(path, g_inp_header.title);
+  default:
+    return page_save(kInpPage, path);
+  }
+}
+
+SaveFormat structure_save_format(const char *path) {
+  const char *dot = strrchr(path, '.');
+  const char *slash = strrchr(path, '/');
+  if (!dot || (slash && dot < slash)) return kSaveFeff;
+  if (!strcasecmp(dot, ".pdb")) return kSavePdb;
+  if (!strcasecmp(dot, ".xyz")) return kSaveXyz;
+  return kSaveFeff;
 }

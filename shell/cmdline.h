@@ -55,20 +55,37 @@ struct Startup {
   // The structure file was actually read (the FEFF input reader reports no
   // failure to the window, but a batch run must know).
   int structure_read;
+  // Why open_structure_file failed (one line, no program name).
+  std::string open_error;
 };
 
 extern Startup g_startup;
 
 CommandLine parse_command_line(int argc, const char *const *argv);
 
-// Reads the structure file into the empty model (type 1 PDB, 2 FEFF input,
-// 0 nothing), composes the FEFF input text into page 1, remembers the base
-// name and centres the model. Returns 0 only when the PDB reader fails
-// (nothing else is done then), else 1.
+// Reads the structure file into the empty model (PDB, FEFF input, mmCIF,
+// crystal CIF; nothing for an unknown type), composes the FEFF input text
+// into page 1, remembers the base name and centres the model. A crystal
+// becomes the cluster around the -central site (the first without one) of
+// -radius; any other model is cut around the -central atom when one is
+// given. Returns 0 with g_startup.open_error set when a reader fails or the
+// cut cannot be made, else 1.
 int open_structure_file(const char *path, int type, int drop_water);
+
+// open_structure_file for the command line's structure file (1 when there
+// is none); a failure is one line on stderr and 0, and the program then
+// exits with status 1 whether or not it was to open a window.
+int open_structure_from_command_line();
 
 // Before anything else at start-up, window or not: settles the structure
 // type (name, content, or the forcing option) into cl. A structure file
 // that does not exist, cannot be read or whose type cannot be told gives
 // one line on stderr and 0 (the program then exits with status 1); else 1.
 int check_structure_file(CommandLine &cl);
+
+// What -save=PATH writes, by the name's extension (any case): the model as
+// PDB (.pdb) or XYZ (.xyz), else the FEFF input text of page 1.
+enum SaveFormat { kSaveFeff, kSavePdb, kSaveXyz };
+SaveFormat structure_save_format(const char *path);
+// Writes the model in that format; 1 on success, 0 with errno set.
+int save_structure(const char *path);

@@ -41,16 +41,24 @@ ProgramOptions scan_program_options(int argc, char **argv) {
 
 void print_usage() {
   fputs("usage: velmora [options] [structure file] [EXAFS data file]\n"
-        "  structure file   FEFF input (.inp) or PDB (.pdb) cluster to edit\n"
+        "  structure file   FEFF input (.inp), PDB (.pdb, .ent), mmCIF or crystal CIF (.cif),\n"
+        "                   each also compressed (.gz)\n"
         "  EXAFS data file  measured chi(k) to plot against FEFF's result\n"
         "  -pdb             read the structure file as PDB\n"
         "  -inp             read the structure file as FEFF input\n"
+        "  -cif             read the structure file as CIF (mmCIF or crystal, by its content)\n"
         "  -noh2o, -nohoh   leave out water molecules of a PDB file (default)\n"
         "  -h2o, -hoh       keep water molecules of a PDB file\n"
         "  -xcol=N          data file column of k (default 1)\n"
         "  -ycol=N          data file column of chi (default 2)\n"
         "  -head=N          header lines to skip in the data file (default 0)\n"
-        "  -save=PATH       write the FEFF input of the structure file to PATH and exit\n",
+        "  -central=SITE    absorbing atom: a crystal site LABEL or LABEL#N, or a protein atom\n"
+        "                   CHAIN/RESNUM/NAME (A/301/ZN) or a unique atom name\n"
+        "  -radius=R        cluster radius in Angstrom around the absorbing atom (default 6)\n"
+        "  -potentials=site one potential per crystal site instead of per element\n"
+        "  -cut=atoms       keep single atoms within the radius, not whole residues\n"
+        "  -save=PATH       write the structure to PATH and exit: PDB for .pdb, XYZ for .xyz,\n"
+        "                   the FEFF input for any other name\n",
         stdout);
   fputs(kFeffUsage, stdout);
   fputs("  -help, --help    show this text and exit\n"
@@ -92,7 +100,8 @@ int run_save(const CommandLine &cl, const std::string &out) {
     return 1;
   }
   if (!open_structure_file(in, cl.structure_type, cl.drop_water) || !g_startup.structure_read) {
-    fprintf(stderr, "velmora: cannot read %s\n", in);
+    if (!g_startup.open_error.empty()) fprintf(stderr, "velmora: %s\n", g_startup.open_error.c_str());
+    else fprintf(stderr, "velmora: cannot read %s\n", in);
     return 1;
   }
   // The window composes page 1 afresh once the model is centred, and that
@@ -100,7 +109,7 @@ int run_save(const CommandLine &cl, const std::string &out) {
   // keeps its storage for the second composition.)
   page_empty(kInpPage);
   inp_compose();
-  if (!page_save(kInpPage, out.c_str())) {
+  if (!save_structure(out.c_str())) {
     fprintf(stderr, "velmora: cannot write %s: %s\n", out.c_str(), strerror(errno));
     return 1;
   }

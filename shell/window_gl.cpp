@@ -207,9 +207,7 @@ int window_main(int argc, char **argv) {
   glutInit(&argc, argv);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
   trace_open_from_environment();
-  const CommandLine &cl = g_startup.cmd;
-  if (cl.have_structure)
-    open_structure_file(cl.structure_file.c_str(), cl.structure_type, cl.drop_water);
+  if (!open_structure_from_command_line()) return 1;
   create_structure_window();
   glutMainLoop();
   return 0;
