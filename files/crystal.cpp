@@ -355,6 +355,12 @@ int crystal_read(const char *path, const std::string &central, double radius, in
   }
   CrystalCluster cluster;
   crystal_cluster(data, absorber, radius, &cluster);
+  // FEFF needs an element for every atom it is given.
+  for (const ClusterAtom &a : cluster.atoms)
+    if (data.sites[a.site].element == 0) {
+      *why = "site " + crystal_site_name(data, a.site) + " names no element (no _atom_site_type_symbol, label not an element)";
+      return -1;
+    }
   for (const std::string &note : cluster.notes) g_crystal_notes.push_back(note);
   crystal_fill_model(data, cluster, absorber, radius, per_site, path);
   return 0;

@@ -193,6 +193,13 @@ TEST_F(CrystalTest, ModelHasTheAbsorberAloneInPotentialZero) {
       at_zero += g_model.potentials.items[g_model.atoms.items[i].potential].ipot == 0;
     EXPECT_EQ(1, at_zero);
   }
+  // A site without an element cannot go to FEFF.
+  write_file_text(dir + "/noelement.cif",
+                  "data_x\n_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n_cell_angle_alpha 90\n"
+                  "_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nloop_\n"
+                  "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nCu1 0 0 0\nQq1 0.5 0 0\n");
+  EXPECT_EQ(-1, crystal_read((dir + "/noelement.cif").c_str(), "Cu1", 3.0, 0, &why));
+  EXPECT_NE(std::string::npos, why.find("Qq1")) << why;
   // A radius that is no length, or one that would make millions of atoms.
   EXPECT_EQ(-1, crystal_read(path.c_str(), "Zn1", 0.0, 0, &why));
   EXPECT_EQ(-1, crystal_read(path.c_str(), "Zn1", 1e5, 0, &why));
