@@ -2,6 +2,7 @@
 // one inp_write.cpp composes).
 
 #include "files/inp.h"
+#include "files/structure_file.h"
 
 #include <cassert>
 #include <climits>
@@ -320,7 +321,7 @@ void inp_header_add_comment(const char *text) {
 }
 
 int inp_read(const char *path) {
-  FILE *file = fopen(path, "r");
+  FILE *file = structure_file_open(path); // gzip read transparently
   if (!file) return 0;
   // A folder opens on Linux but reads as nothing; it is no input file.
   struct stat info;

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "files/inp.h"
+#include "files/residue_names.h"
+#include "files/structure_file.h"
 #include "model/elements.h"
 #include "model/model.h"
 
@@ -527,7 +529,9 @@ void bond_other_residue(PdbReader &r, int atom, const char *name, int number) {
 void start_residue(PdbReader &r, const char *line, const char *label, char insertion_code) {
   strcpy(r.residue_label, label);
   r.residue_col21 = line[20];
-  r.dropping = r.drop_water && memcmp(line + 17, "HOH", 3) == 0;
+  char name[5];
+  pdb_residue_name(line, name);
+  r.dropping = r.drop_water && residue_is_water(name);
   if (r.dropping) return;
   r.group = group_add(label);
   if (r.group < 0) {
@@ -535,7 +539,7 @@ void start_residue(PdbReader &r, const char *line, const char *label, char inser
     r.out_of_memory = true;
   }
   r.kind = residue_index(line + 17);
-  r.standard = r.kind > 0;
+  r.standard = r.kind > 0 || residue_names_by_first_letter(name);
   r.ring = ring_residue(r.kind);
   for (auto &level : r.side_chain_slots)
     for (int &s : level) s = -1;
@@ -688,8 +692,14 @@ void read_conect(PdbReader &r, const char *line) {
 
 int pdb_read(const char *path, int drop_water) {
   assert(path);
-  FILE *file = fopen(path, "r");
+  FILE *file = structure_file_open(path); // gzip read transparently
   if (!file) return -1;
+  pdb_read_stream(file, path, drop_water);
+  fclose(file);
+  return 0;
+}
+
+int pdb_read_stream(FILE *file, const char *path, int drop_water) {
   inp_header_default(path);
   g_pdb_report = PdbReadReport{};
 
@@ -721,7 +731,6 @@ int pdb_read(const char *path, int drop_water) {
       r.first_model_done = true;
     }
   }
-  fclose(file);
   g_pdb_report.out_of_memory = r.out_of_memory;
   delete lines;
   delete reader;

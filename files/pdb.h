@@ -7,10 +7,15 @@
 // multi-model file is read, and of alternate locations only one conformer.
 #pragma once
 
+#include <cstdio>
+
 // Returns 0 when the file was read (the model is then renumbered and the
 // FEFF header set to its defaults), -1 when it cannot be opened (model and
 // header untouched).
 int pdb_read(const char *path, int drop_water);
+// The same from an open stream (left open); path names the file in the
+// FEFF header. Always 0.
+int pdb_read_stream(FILE *file, const char *path, int drop_water);
 
 // What the last pdb_read left out, for the start-up status line.
 struct PdbReadReport {

@@ -1,13 +1,20 @@
 // Command line parsing and opening the structure file at start-up.
 #include "shell/cmdline.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "files/cluster_cut.h"
+#include "files/crystal.h"
 #include "files/inp.h"
 #include "files/text_line.h"
+#include "files/mmcif.h"
 #include "files/pdb.h"
+#include "files/pdb_write.h"
+#include "files/xyz_write.h"
 #include "model/model.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
@@ -51,20 +58,20 @@ void split_option(CommandArg &arg, const char *rest) {
 // Whether the option text (after "-" or "/") names one of the options.
 // xcol, ycol and head count only with a value, as they do nothing without.
 bool names_option(const CommandArg &arg) {
-  for (const char *plain : {"pdb", "inp", "noh2o", "nohoh", "h2o", "hoh"})
+  for (const char *plain : {"pdb", "inp", "cif", "noh2o", "nohoh", "h2o", "hoh"})
     if (same_name(arg.name, plain)) return true;
   if (!arg.has_value) return false;
+  for (const char *valued : {"central", "radius", "potentials", "cut"})
+    if (same_name(arg.name, valued)) return true;
   return name_begins(arg.name, "xcol") || name_begins(arg.name, "ycol") || name_begins(arg.name, "head");
 }
 
 int structure_type_of_extension(const std::string &path) {
+  // The whole name decides: "a.pdb.gz" is a PDB file; ".cif" may be either
+  // kind of CIF, which check_structure_file tells from the content.
   size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return kStructureUnknown;
-  std::string ext = path.substr(dot + 1);
-  if (ext.size() >= (size_t)kExtensionMax) return kStructureUnknown;
-  if (same_name(ext, "pdb")) return kStructurePdb;
-  if (same_name(ext, "inp")) return kStructureInp;
-  return kStructureUnknown;
+  if (dot == std::string::npos || path.size() - dot - 1 >= (size_t)kExtensionMax) return kStructureUnknown;
+  return structure_type_of_name(path.c_str());
 }
 
 void apply_option(CommandLine &cl, const CommandArg &arg) {
@@ -73,12 +80,23 @@ void apply_option(CommandLine &cl, const CommandArg &arg) {
   if (text_length >= (size_t)kOptionTextMax) return;
   if (same_name(arg.name, "pdb")) cl.structure_type = kStructurePdb;
   else if (same_name(arg.name, "inp")) cl.structure_type = kStructureInp;
+  else if (same_name(arg.name, "cif")) cl.structure_type = kStructureCif;
   else if (same_name(arg.name, "noh2o") || same_name(arg.name, "nohoh")) cl.drop_water = 1;
   else if (same_name(arg.name, "h2o") || same_name(arg.name, "hoh")) cl.drop_water = 0;
   else if (!arg.has_value) return;
   else if (name_begins(arg.name, "xcol")) cl.x_column = value_int(arg.value);
   else if (name_begins(arg.name, "ycol")) cl.y_column = value_int(arg.value);
   else if (name_begins(arg.name, "head")) cl.header_lines = value_int(arg.value);
+  else if (same_name(arg.name, "central")) {
+    cl.have_central = !arg.value.empty();
+    cl.central = arg.value;
+  } else if (same_name(arg.name, "radius")) {
+    cl.radius = strtod(arg.value.c_str(), nullptr);
+  } else if (same_name(arg.name, "potentials")) {
+    cl.potentials_per_site = same_name(arg.value, "site") ? 1 : 0;
+  } else if (same_name(arg.name, "cut")) {
+    cl.cut_single_atoms = same_name(arg.value, "atoms") ? 1 : 0;
+  }
 }
 
 } // namespace
@@ -118,17 +136,51 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
 
 int read_structure_file(const char *path, int type, int drop_water) {
   g_startup.structure_read = 0;
+  g_startup.open_error.clear();
+  const CommandLine &cl = g_startup.cmd;
+  std::string why;
   if (type == kStructurePdb) {
-    if (pdb_read(path, drop_water) != 0) return 0;
+    if (pdb_read(path, drop_water) != 0) {
+      g_startup.open_error = std::string("cannot read ") + path + ": " + strerror(errno);
+      return 0;
+    }
     g_startup.structure_read = 1;
   } else if (type == kStructureInp) {
     g_startup.structure_read = inp_read(path);
+  } else if (type == kStructureMmcif) {
+    if (mmcif_read(path, drop_water, &why) != 0) {
+      g_startup.open_error = std::string("cannot read ") + path + ": " + why;
+      return 0;
+    }
+    g_startup.structure_read = 1;
+  } else if (type == kStructureCrystal) {
+    // The absorbing site from -central (the first site without it), the
+    // cluster radius from -radius.
+    if (crystal_read(path, cl.central, cl.radius, cl.potentials_per_site, &why) != 0) {
+      g_startup.open_error = std::string(path) + ": " + why;
+      return 0;
+    }
+    g_startup.structure_read = 1;
   }
   // Base name after the last "/" or "\", at most 200 characters.
   const char *base = path_base_name(path);
   strncpy(g_startup.file_name, base, kFileNameMax);
   g_startup.file_name[kFileNameMax] = 0;
-  model_center(-1);
+  // A crystal cluster already has its absorber at the origin.
+  if (type != kStructureCrystal) model_center(-1);
+  // -central on a protein (or any model read from a file): the cluster cut.
+  if (cl.have_central && type != kStructureCrystal && g_startup.structure_read) {
+    int atom = atom_find_by_selector(cl.central.c_str(), &why);
+    if (atom < 0) {
+      g_startup.open_error = std::string(path) + ": " + why;
+      return 0;
+    }
+    if (cluster_cut(atom, cl.radius, cl.cut_single_atoms) < 0) {
+      g_startup.open_error = std::string(path) + ": cannot cut a cluster of radius " + std::to_string(cl.radius) +
+                             " around " + cl.central + " (no element, or no usable radius)";
+      return 0;
+    }
+  }
   return 1;
 }
 
@@ -137,4 +189,45 @@ int open_structure_file(const char *path, int type, int drop_water) {
   page_free(kInpPage);
   inp_compose();
   return 1;
+}
+
+int open_structure_from_command_line() {
+  const CommandLine &cl = g_startup.cmd;
+  if (!cl.have_structure) return 1;
+  if (open_structure_file(cl.structure_file.c_str(), cl.structure_type, cl.drop_water)) return 1;
+  fprintf(stderr, "velmora: %s\n", g_startup.open_error.empty() ? "cannot read the structure file" : g_startup.open_error.c_str());
+  return 0;
+}
+
+int check_structure_file(CommandLine &cl) {
+  if (!cl.have_structure) return 1;
+  std::string why;
+  StructureType type = structure_file_probe(cl.structure_file.c_str(), (StructureType)cl.structure_type, &why);
+  if (type == kStructureUnknown) {
+    fprintf(stderr, "velmora: %s\n", why.c_str());
+    return 0;
+  }
+  cl.structure_type = type;
+  return 1;
+}
+
+int save_structure(const char *path) {
+  switch (structure_save_format(path)) {
+  case kSavePdb:
+    return pdb_write(path);
+  case kSaveXyz:
+    return xyz_write(path, g_inp_header.title);
+  default:
+    // Composed once, straight into the file.
+    return page_save_composed(kInpPage, path, inp_compose);
+  }
+}
+
+SaveFormat structure_save_format(const char *path) {
+  const char *dot = strrchr(path, '.');
+  const char *slash = strrchr(path, '/');
+  if (!dot || (slash && dot < slash)) return kSaveFeff;
+  if (!strcasecmp(dot, ".pdb")) return kSavePdb;
+  if (!strcasecmp(dot, ".xyz")) return kSaveXyz;
+  return kSaveFeff;
 }

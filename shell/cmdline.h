@@ -2,8 +2,9 @@
 //
 // velmora [options] [structure file] [EXAFS data file]
 // Options begin with "-" (or "/" when the rest names an option, so that an
-// absolute path stays a path): pdb, inp, noh2o/nohoh, h2o/hoh, xcol=N,
-// ycol=N, head=N; names compare without regard to case. Only the first
+// absolute path stays a path): pdb, inp, cif, noh2o/nohoh, h2o/hoh, xcol=N,
+// ycol=N, head=N, central=SELECTOR, radius=R, potentials=site|element,
+// cut=residues|atoms; names compare without regard to case. Only the first
 // nine arguments are looked at.
 #pragma once
 
@@ -14,10 +15,8 @@ constexpr int kOptionTextMax = 40;   // option texts this long or longer are ign
 constexpr int kExtensionMax = 39;    // extensions this long or longer are ignored
 constexpr int kFileNameMax = 200;    // remembered base name, characters
 
-// Structure types
-constexpr int kStructureUnknown = 0;
-constexpr int kStructurePdb = 1;
-constexpr int kStructureInp = 2;
+// Structure types (kStructurePdb, kStructureInp, kStructureMmcif, ...).
+#include "files/structure_file.h"
 
 struct CommandArg {
   std::string text;
@@ -39,6 +38,13 @@ struct CommandLine {
   int x_column = 1;
   int y_column = 2;
   int header_lines = 0;
+  // Cluster around one atom: a crystal site label (LABEL or LABEL#N) or a
+  // protein atom (CHAIN/RESNUM/NAME or a unique atom name).
+  int have_central = 0;
+  std::string central;
+  double radius = 6.0;          // Angstrom
+  int potentials_per_site = 0;  // crystal: one potential per site, not per element
+  int cut_single_atoms = 0;     // protein cut: single atoms, not whole residues
 };
 
 // What start-up parsed and opened; lives for the whole run.
@@ -49,16 +55,39 @@ struct Startup {
   // The structure file was actually read (the FEFF input reader reports no
   // failure to the window, but a batch run must know).
   int structure_read;
+  // Why open_structure_file failed (one line, no program name).
+  std::string open_error;
 };
 
 extern Startup g_startup;
 
 CommandLine parse_command_line(int argc, const char *const *argv);
 
-// Reads the structure file into the empty model (type 1 PDB, 2 FEFF input,
-// 0 nothing), remembers the base name and centres the model. Returns 0 only
-// when the PDB reader fails (nothing else is done then), else 1.
+// Reads the structure file into the empty model (PDB, FEFF input, mmCIF,
+// crystal CIF; nothing for an unknown type), remembers the base name and
+// centres the model. A crystal becomes the cluster around the -central site
+// (the first without one) of -radius; any other model is cut around the
+// -central atom when one is given. Returns 0 with g_startup.open_error set
+// when a reader fails or the cut cannot be made, else 1.
 int read_structure_file(const char *path, int type, int drop_water);
 // read_structure_file, then the FEFF input text of the centred model
 // composed into page 1.
 int open_structure_file(const char *path, int type, int drop_water);
+
+// open_structure_file for the command line's structure file (1 when there
+// is none); a failure is one line on stderr and 0, and the program then
+// exits with status 1 whether or not it was to open a window.
+int open_structure_from_command_line();
+
+// Before anything else at start-up, window or not: settles the structure
+// type (name, content, or the forcing option) into cl. A structure file
+// that does not exist, cannot be read or whose type cannot be told gives
+// one line on stderr and 0 (the program then exits with status 1); else 1.
+int check_structure_file(CommandLine &cl);
+
+// What -save=PATH writes, by the name's extension (any case): the model as
+// PDB (.pdb) or XYZ (.xyz), else the FEFF input text of page 1.
+enum SaveFormat { kSaveFeff, kSavePdb, kSaveXyz };
+SaveFormat structure_save_format(const char *path);
+// Writes the model in that format; 1 on success, 0 with errno set.
+int save_structure(const char *path);

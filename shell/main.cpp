@@ -45,16 +45,24 @@ ProgramOptions scan_program_options(int argc, char **argv) {
 
 void print_usage() {
   fputs("usage: velmora [options] [structure file] [EXAFS data file]\n"
-        "  structure file   FEFF input (.inp) or PDB (.pdb) cluster to edit\n"
+        "  structure file   FEFF input (.inp), PDB (.pdb, .ent), mmCIF or crystal CIF (.cif),\n"
+        "                   each also compressed (.gz)\n"
         "  EXAFS data file  measured chi(k) to plot against FEFF's result\n"
         "  -pdb             read the structure file as PDB\n"
         "  -inp             read the structure file as FEFF input\n"
+        "  -cif             read the structure file as CIF (mmCIF or crystal, by its content)\n"
         "  -noh2o, -nohoh   leave out water molecules of a PDB file (default)\n"
         "  -h2o, -hoh       keep water molecules of a PDB file\n"
         "  -xcol=N          data file column of k (default 1)\n"
         "  -ycol=N          data file column of chi (default 2)\n"
         "  -head=N          header lines to skip in the data file (default 0)\n"
-        "  -save=PATH       write the FEFF input of the structure file to PATH and exit\n",
+        "  -central=SITE    absorbing atom: a crystal site LABEL or LABEL#N, or a protein atom\n"
+        "                   CHAIN/RESNUM/NAME (A/301/ZN) or a unique atom name\n"
+        "  -radius=R        cluster radius in Angstrom around the absorbing atom (default 6)\n"
+        "  -potentials=site one potential per crystal site instead of per element\n"
+        "  -cut=atoms       keep single atoms within the radius, not whole residues\n"
+        "  -save=PATH       write the structure to PATH and exit: PDB for .pdb, XYZ for .xyz,\n"
+        "                   the FEFF input for any other name\n",
         stdout);
   fputs(kFeffUsage, stdout);
   fputs("  -help, --help    show this text and exit\n"
@@ -96,13 +104,15 @@ int run_save(const CommandLine &cl, const std::string &out) {
     return 1;
   }
   if (!read_structure_file(in, cl.structure_type, cl.drop_water) || !g_startup.structure_read) {
-    fprintf(stderr, "velmora: cannot read %s\n", in);
+    if (!g_startup.open_error.empty()) fprintf(stderr, "velmora: %s\n", g_startup.open_error.c_str());
+    else fprintf(stderr, "velmora: cannot read %s\n", in);
     return 1;
   }
   // The text "Save INP" writes right after start-up (page 1 of the centred
-  // model), composed once, straight into the file: a big model's text is
-  // never held in memory.
-  if (!page_save_composed(kInpPage, out.c_str(), inp_compose)) {
+  // model): the FEFF input is composed once, straight into the file, so a
+  // big model's text is never held in memory; PDB and XYZ come from the
+  // model itself.
+  if (!save_structure(out.c_str())) {
     fprintf(stderr, "velmora: cannot write %s: %s\n", out.c_str(), strerror(errno));
     return 1;
   }
@@ -126,6 +136,7 @@ int main(int argc, char **argv) {
   g_startup.cmd = parse_command_line(argc, argv);
   feff_options(argc, argv);
   elements_load();
+  if (!check_structure_file(g_startup.cmd)) return 1;
   if (options.save) return run_save(g_startup.cmd, options.save_path);
   return run_window(argc, argv);
 }

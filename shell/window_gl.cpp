@@ -216,9 +216,8 @@ int window_main(int argc, char **argv) {
   glutInit(&argc, argv);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
   trace_open_from_environment();
+  if (!open_structure_from_command_line()) return 1;
   const CommandLine &cl = g_startup.cmd;
-  if (cl.have_structure)
-    open_structure_file(cl.structure_file.c_str(), cl.structure_type, cl.drop_water);
   if (cl.have_data)
     exafs_open(cl.data_file.c_str(), cl.x_column, cl.y_column, cl.header_lines, 0);
   create_structure_window();

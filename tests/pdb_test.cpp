@@ -542,7 +542,7 @@ TEST_F(PdbTest, FiveDigitResidueNumbersRunningIntoTheInsertionColumn) {
       "ATOM  35004  OH2 TIP3 10001     27.702  39.324  13.731  1.00  0.00      SOLV\n"
       "ATOM  35005  OH2 TIP3 10631     27.702  39.324  13.731  1.00  0.00      SOLV\n"
       "ATOM  35006  OH2 TIP3 1063      27.702  39.324  13.731  1.00  0.00      SOLV\n";
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_EQ(0, read_text(text, 0)); // waters kept
   EXPECT_EQ(6, g_model.atoms.count);
   EXPECT_EQ((std::vector<std::string>{"TIP_9999", "TIP_10000", "TIP_10001", "TIP_10631", "TIP_1063"}),
             group_names());
@@ -628,13 +628,13 @@ TEST_F(PdbTest, EveryFixtureLoads) {
     int dry, wet;
   } cases[] = {
       {"1A1F_zincfinger_DNA.pdb", 1143, 1231},         {"1blu_ferredoxin_2xSF4.pdb", 627, 712},
-      {"1o1z_negative_resnum.pdb", 1832, 2254},        {"1tw7_charmmgui_namd_50k.pdb", 50293, 50293},
+      {"1o1z_negative_resnum.pdb", 1832, 2254},        {"1tw7_charmmgui_namd_50k.pdb", 3118, 50293},
       {"2dsx_rubredoxin_FeCys4.pdb", 397, 498},        {"3o5r_altlocs.pdb", 1039, 1326},
       {"4JSV_large_xray.pdb", 22194, 22194},           {"4OYN_ferritin_Fe.pdb", 1455, 1775},
       {"4at1_ATCase_ZnCys4.ent", 7170, 7170},          {"4oz7_CU1.pdb", 156, 181},
       {"6lk1_ferredoxin_Fe2S2.pdb", 1483, 1640},       {"7DDO_ZN.pdb", 6461, 6461},
       {"DERIVED_6zu5_ribosome_gemmi.pdb", 165175, 165175}, {"JMJD2DA_NiZn_pandda.pdb", 2747, 3184},
-      {"LT_noelement.pdb", 6053, 6053},                {"ash_rubredoxin_solvated_openmm.pdb", 784, 16135},
+      {"LT_noelement.pdb", 6047, 6053},                {"ash_rubredoxin_solvated_openmm.pdb", 784, 16135},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
@@ -674,7 +674,7 @@ TEST_F(PdbTest, RubredoxinIronIsBondedToFourCysteineSulfursByConect) {
 TEST_F(PdbTest, CharmmFileKeepsItsFiveDigitResidues) {
   // 1tw7: residue numbers 10000-15725 of TIP3 water run into column 27;
   // every water molecule (OH2, H1, H2) must stay one residue.
-  ASSERT_EQ(0, read_fixture("1tw7_charmmgui_namd_50k.pdb"));
+  ASSERT_EQ(0, read_fixture("1tw7_charmmgui_namd_50k.pdb", 0));
   EXPECT_GE(group_find("TIP_10000"), 1);
   EXPECT_GE(group_find("TIP_15725"), 1);
   std::vector<int> members(g_model.groups.count, 0);
@@ -683,6 +683,59 @@ TEST_F(PdbTest, CharmmFileKeepsItsFiveDigitResidues) {
   for (int g = 1; g < g_model.groups.count; g++)
     if (strncmp(g_model.groups.items[g].name, "TIP_", 4) == 0 && members[g] != 3) odd++;
   EXPECT_EQ(0, odd);
+}
+
+TEST_F(PdbTest, WaterUnderEveryNameIsDropped) {
+  const char *names[] = {"HOH", "WAT", "H2O", "DOD", "TIP", "TIP3", "TIP4", "T3P", "T4P", "SPC", "SOL"};
+  for (const char *name : names) {
+    SCOPED_TRACE(name);
+    // Four-letter names run into column 21 with the chain column blank, as
+    // CHARMM writes them.
+    char line[100];
+    snprintf(line, sizeof line, "ATOM      2  OH2 %-4s %4d      %8.3f%8.3f%8.3f  1.00  0.00      SOLV\n", name, 7, 1.0, 2.0, 3.0);
+    std::string text = atom_line("ATOM", 1, " CA ", "ALA", 'A', 5, 0, 0, 0, " C") + line;
+    write_file_text(dir + "/w.pdb", text);
+    model_reset();
+    ASSERT_EQ(0, pdb_read((dir + "/w.pdb").c_str(), 1));
+    EXPECT_EQ(1, g_model.atoms.count);
+    model_reset();
+    ASSERT_EQ(0, pdb_read((dir + "/w.pdb").c_str(), 0));
+    ASSERT_EQ(2, g_model.atoms.count);
+    EXPECT_EQ(8, element_of(1)); // OH2 of water is oxygen, not osmium
+  }
+}
+
+TEST_F(PdbTest, ElementsWithoutElementColumnsFollowTheFirstLetterInStandardResidues) {
+  // CHARMM writes atom names from column 13 and no element column: ND1,
+  // CE1, HE2, NE2 and CD1 of histidine (HSD) and the other residues must not
+  // become neodymium, cerium, helium, neon or cadmium.
+  ASSERT_EQ(0, read_fixture("1tw7_charmmgui_namd_50k.pdb", 0));
+  std::set<int> elements;
+  for (int i = 0; i < g_model.atoms.count; i++) elements.insert(element_of(i));
+  EXPECT_EQ((std::set<int>{1, 6, 7, 8, 16, 17}), elements); // H C N O S Cl (CLA ions)
+  // The raster3d example has names from column 14 and waters named H2O.
+  ASSERT_EQ(0, read_fixture("LT_noelement.pdb", 0));
+  elements.clear();
+  for (int i = 0; i < g_model.atoms.count; i++) elements.insert(element_of(i));
+  EXPECT_EQ((std::set<int>{6, 7, 8, 16}), elements);
+  // Other residues keep the atom-name rules: ZN of a zinc ion is zinc.
+  ASSERT_EQ(0, read_text(atom_line("HETATM", 1, "ZN  ", " ZN", 'A', 1)));
+  EXPECT_EQ(30, element_of(0));
+}
+
+TEST_F(PdbTest, CompressedFileReadsAsThePlainOne) {
+  std::string plain = fixture_path("pdb/2dsx_rubredoxin_FeCys4.pdb");
+  std::string packed = dir + "/2dsx.pdb.gz";
+  ASSERT_EQ(0, system(("gzip -c '" + plain + "' > '" + packed + "'").c_str()));
+  model_reset();
+  ASSERT_EQ(0, pdb_read(plain.c_str(), 1));
+  int atoms = g_model.atoms.count, bonds = g_model.bonds.count;
+  Vec3f last = g_model.atoms.items[atoms - 1].pos;
+  model_reset();
+  ASSERT_EQ(0, pdb_read(packed.c_str(), 1));
+  EXPECT_EQ(atoms, g_model.atoms.count);
+  EXPECT_EQ(bonds, g_model.bonds.count);
+  EXPECT_EQ(last.x, g_model.atoms.items[atoms - 1].pos.x);
 }
 
 TEST_F(PdbTest, RibosomeChainsAndSerialsBeyondDecimalColumns) {

@@ -75,7 +75,10 @@ expect_ok typed "$work/cluster.txt" -inp
 expect_fail missing "$work/missing_out.inp" "$work/no_such.inp"
 expect_fail missing_pdb "$work/missing_pdb_out.inp" "$work/no_such.pdb"
 expect_fail nodir "$work/no/such/dir/out.inp" "$inp"
-expect_fail unknown "$work/unknown_out.inp" "$work/cluster.txt"
+printf 'shopping list\neggs\n' >"$work/notes.txt"
+expect_fail unknown "$work/unknown_out.inp" "$work/notes.txt"
+# The content tells the type when the name does not.
+expect_ok by_content "$work/cluster.txt"
 mkdir "$work/folder.inp"
 expect_fail folder "$work/folder_out.inp" "$work/folder.inp"
 grep -q "folder.inp" "$work/folder.stderr" || fail "folder: stderr does not name the file"
@@ -117,6 +120,21 @@ if [ "$(id -u)" -eq 0 ] && mknod "$work/null" c 1 3 2>/dev/null; then null=$work
 "$velmora" "-save=$null" "$inp" || fail "devnull: exit $?"
 [ -c "$null" ] || fail "devnull: $null is no longer a device"
 "$velmora" -save=/dev/stdout "$inp" | grep -qx "POTENTIALS" || fail "stdout: no FEFF input on the pipe"
+
+# Without -save too: a missing or unknown structure file is one line on
+# stderr and status 1 before any window opens (no display is needed).
+DISPLAY= "$velmora" "$work/no_such.pdb" >/dev/null 2>"$work/window_missing.stderr"
+[ $? -eq 1 ] || fail "window_missing: exit status is not 1"
+[ "$(wc -l <"$work/window_missing.stderr")" -eq 1 ] || fail "window_missing: stderr is not one line"
+grep -q "no_such.pdb" "$work/window_missing.stderr" || fail "window_missing: stderr does not name the file"
+DISPLAY= "$velmora" "$work/notes.txt" >/dev/null 2>"$work/window_unknown.stderr"
+[ $? -eq 1 ] || fail "window_unknown: exit status is not 1"
+
+# Compressed files, named by their archive extensions.
+gzip -c "$pdb" >"$work/2dsx.ent.gz"
+expect_ok gz_ent "$work/2dsx.ent.gz"
+[ "$(grep -c '^ *[-0-9.]* *[-0-9.]* *[-0-9.]* *[0-9]* ' "$work/gz_ent.inp")" -eq "$(grep -c '^ *[-0-9.]* *[-0-9.]* *[-0-9.]* *[0-9]* ' "$work/pdb.inp")" ] \
+  || fail "gz_ent: not the atoms of the plain file"
 
 # An existing output is left whole when the write fails.
 echo "previous" >"$work/kept.inp"

@@ -44,11 +44,11 @@ zn=$(gui_pixel "$SCRATCH/start.png" "$ax" "$ay")
 gui_colour_near "$zn" "0,0,0" 30 && gui_fail "no atom drawn at $ax,$ay ($zn)"
 gui_stop
 
-# An unknown extension opens nothing but names the file.
+# A file whose type cannot be told opens no window: one line on stderr and
+# status 1, as without a display.
 echo "not a structure" >notes.txt
-gui_start notes.txt
-[ "$(gui_status 0)" = "File = notes.txt   " ] || gui_fail "file line: '$(gui_status 0)'"
-grep -qP '^atom\t' "$TRACE" && gui_fail "atoms drawn for an unknown file type"
-gui_alive || gui_fail "velmora ended"
-gui_stop
+"$VELMORA" notes.txt >/dev/null 2>notes.stderr
+[ $? -eq 1 ] || gui_fail "unknown type: exit status is not 1"
+[ "$(wc -l <notes.stderr)" -eq 1 ] || gui_fail "unknown type: stderr is not one line: $(cat notes.stderr)"
+grep -q "notes.txt" notes.stderr || gui_fail "unknown type: stderr does not name the file"
 echo "startup: ok"

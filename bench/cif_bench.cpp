@@ -1,0 +1,76 @@
+// Structure files beyond PDB: the 165k-atom ribosome read as gzipped mmCIF
+// (beside the same entry read as PDB, plain and gzipped), and crystal
+// clusters of 10 Angstrom cut around a site of a large cell.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "files/crystal.h"
+#include "files/mmcif.h"
+#include "files/pdb.h"
+#include "model/elements.h"
+#include "model/model.h"
+
+namespace {
+
+std::string fixture(const char *name) { return std::string(VELMORA_FIXTURES) + "/" + name; }
+
+void BM_MmcifRead_Ribosome165k_gz(benchmark::State &state) {
+  elements_load();
+  std::string path = fixture("gz/6zu5.cif.gz");
+  for (auto _ : state) {
+    model_reset();
+    std::string why;
+    if (mmcif_read(path.c_str(), 1, &why) != 0) state.SkipWithError(why.c_str());
+    benchmark::DoNotOptimize(g_model.atoms.count);
+  }
+  state.counters["atoms"] = g_model.atoms.count;
+}
+
+void BM_PdbRead_Ribosome165k_gz(benchmark::State &state) {
+  elements_load();
+  // The PDB fixture compressed once, as the archives serve it.
+  std::string path = "/tmp/velmora_bench_6zu5.pdb.gz";
+  std::string command = "gzip -c '" + fixture("pdb/DERIVED_6zu5_ribosome_gemmi.pdb") + "' > " + path;
+  if (access(path.c_str(), R_OK) != 0 && system(command.c_str()) != 0) state.SkipWithError("cannot compress");
+  for (auto _ : state) {
+    model_reset();
+    pdb_read(path.c_str(), 1);
+    benchmark::DoNotOptimize(g_model.atoms.count);
+  }
+  state.counters["atoms"] = g_model.atoms.count;
+}
+
+// The molecular crystal with the largest cell of the fixtures (98 sites).
+void BM_CrystalCluster10A(benchmark::State &state) {
+  elements_load();
+  CrystalData data;
+  std::string why;
+  if (crystal_parse(fixture("cif/tBu3CpRu2H4.cif").c_str(), &data, &why) != 0) state.SkipWithError(why.c_str());
+  CrystalCluster cluster;
+  for (auto _ : state) {
+    crystal_cluster(data, 0, 10.0, &cluster);
+    benchmark::DoNotOptimize(cluster.atoms.size());
+  }
+  state.counters["atoms"] = (double)cluster.atoms.size();
+}
+
+void BM_CrystalRead10A_Magnetite(benchmark::State &state) {
+  elements_load();
+  std::string path = fixture("cif/Ti-magnetite_AMCSD-4820.cif");
+  for (auto _ : state) {
+    model_reset();
+    std::string why;
+    if (crystal_read(path.c_str(), "FeM", 10.0, 0, &why) != 0) state.SkipWithError(why.c_str());
+  }
+  state.counters["atoms"] = g_model.atoms.count;
+}
+
+} // namespace
+
+BENCHMARK(BM_MmcifRead_Ribosome165k_gz)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PdbRead_Ribosome165k_gz)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CrystalCluster10A)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrystalRead10A_Magnetite)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,15 @@
+// Reading a CIF file (plain or gzip-compressed) into a gemmi document, the
+// one place where the CIF grammar is instantiated. gemmi reports trouble by
+// throwing; this boundary catches everything and returns 0 / -1 instead.
+//
+// Real files are taken as they come: a data name that repeats keeps its
+// first value (gemmi's lookups find the first item), and a data name
+// without a value is read as empty rather than refused.
+#pragma once
+
+#include <string>
+
+#include <gemmi/cifdoc.hpp>
+
+// 0 when the file was read into *doc; -1 with *why (one line) otherwise.
+int cif_document_read(const char *path, gemmi::cif::Document *doc, std::string *why);

@@ -1,0 +1,110 @@
+// Protein cluster cut around one atom.
+#include "files/cluster_cut.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "files/pdb_write.h"
+#include "model/elements.h"
+#include "model/model.h"
+
+namespace {
+
+// Text without its blanks ("ZN  " -> "ZN").
+std::string squeezed(const char *text) {
+  std::string out;
+  for (const char *p = text; *p; p++)
+    if (*p != ' ') out += *p;
+  return out;
+}
+
+std::vector<std::string> split(const std::string &text, char at) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find(at, start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// "301" or "52A" against a residue group's number and insertion code.
+bool same_residue_number(const std::string &text, const ResidueGroupName &r) {
+  char *end;
+  long n = strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || n != r.number) return false;
+  char code = *end ? *end : ' ';
+  return (*end == '\0' || end[1] == '\0') && code == r.insertion;
+}
+
+} // namespace
+
+int atom_find_by_selector(const char *selector, std::string *why) {
+  std::string text = selector ? selector : "";
+  std::vector<std::string> parts = split(text, '/');
+  if (text.empty() || parts.size() > 3 || parts.back().empty()) {
+    *why = "atom selector '" + text + "' is not CHAIN/RESNUM/NAME or an atom name";
+    return -1;
+  }
+  const std::string &name = parts.back();
+  int found = -1, matches = 0;
+  std::string example;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.hidden || squeezed(a.label) != name) continue;
+    ResidueGroupName r{};
+    bool residue = a.group > 0 && residue_group_parse(g_model.groups.items[a.group].name, &r);
+    if (parts.size() >= 2) {
+      if (!residue || !same_residue_number(parts[parts.size() - 2], r)) continue;
+      if (parts.size() == 3 && parts[0] != r.chain) continue;
+    }
+    if (matches == 0) {
+      found = i;
+      if (residue) example = std::string(r.chain) + (r.chain[0] ? "/" : "") + std::to_string(r.number) +
+                             (r.insertion != ' ' ? std::string(1, r.insertion) : "") + "/" + name;
+    }
+    matches++;
+  }
+  if (matches == 1) return found;
+  if (matches == 0) *why = "no atom " + text;
+  else *why = text + " names " + std::to_string(matches) + " atoms: give CHAIN/RESNUM/NAME" +
+              (example.empty() ? "" : ", such as " + example);
+  return -1;
+}
+
+int cluster_cut(int atom, double radius, int single_atoms) {
+  if (atom < 0 || atom >= g_model.atoms.count || g_model.atoms.items[atom].hidden) return -1;
+  if (!(radius > 0) || !std::isfinite(radius)) return -1;
+  int element = g_model.potentials.items[g_model.atoms.items[atom].potential].element;
+  if (element <= 0) return -1;
+  int central = potential_add(element, g_elements.entries[element].symbol, 1);
+  if (central < 0 || !atom_set_potential(atom, central)) return -1;
+
+  const Vec3f centre = g_model.atoms.items[atom].pos;
+  std::vector<char> keep(g_model.atoms.count, 0);
+  std::vector<char> group_kept(g_model.groups.count, 0);
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.hidden) continue;
+    double dx = a.pos.x - centre.x, dy = a.pos.y - centre.y, dz = a.pos.z - centre.z;
+    if (dx * dx + dy * dy + dz * dz > radius * radius) continue;
+    keep[i] = 1;
+    if (!single_atoms && a.group > 0 && a.group < g_model.groups.count) group_kept[a.group] = 1;
+  }
+  int kept = 0;
+  std::vector<int> outside;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.hidden) continue;
+    if (!keep[i] && a.group > 0 && a.group < g_model.groups.count && group_kept[a.group]) keep[i] = 1;
+    if (keep[i]) kept++;
+    else outside.push_back(i);
+  }
+  atoms_delete(outside.data(), (int)outside.size()); // one pass over the bonds
+  model_center(atom);
+  model_renumber_visible();
+  return kept;
+}

@@ -1,0 +1,22 @@
+// Cutting a FEFF cluster out of a protein around one atom: the chosen atom
+// becomes the only atom of the central potential (ipot 0) and the origin,
+// and only the atoms near it stay. Used by the batch command line
+// (-central=SELECTOR -radius=R) and by the window's "Cluster Around Atom…".
+#pragma once
+
+#include <string>
+
+// The atom a selector names: "CHAIN/RESNUM/NAME" (A/301/ZN, LGG/500/ZN,
+// A/52A/CA with an insertion code), "RESNUM/NAME" for residues without a
+// chain, or an atom name alone when exactly one visible atom carries it.
+// Names compare without their blanks. -1 with *why (one line) when no atom
+// or more than one fits.
+int atom_find_by_selector(const char *selector, std::string *why);
+
+// Keeps the atoms within radius (Angstrom) of atom: whole residue groups
+// that have any atom within it, or with single_atoms the atoms alone; the
+// others are deleted. The atom gets a new central potential of its element
+// and is moved to the origin with the rest; the model is renumbered.
+// Returns the number of atoms kept, or -1 (nothing changed) for an atom or
+// radius that cannot be used.
+int cluster_cut(int atom, double radius, int single_atoms);

@@ -1,0 +1,367 @@
+// Crystal CIF to FEFF cluster.
+#include "files/crystal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <set>
+
+// gemmi formats numbers with stb_sprintf, which Debian leaves to another
+// package; the standard snprintf serves as well here.
+#define USE_STD_SNPRINTF 1
+#include <gemmi/smcif.hpp>
+#include <gemmi/symmetry.hpp>
+
+#include "files/cif_document.h"
+#include "files/inp.h"
+#include "model/elements.h"
+#include "model/model.h"
+
+std::vector<std::string> g_crystal_notes;
+
+namespace {
+
+constexpr double kSameAtom = 0.02;      // Angstrom: closer images are one atom
+constexpr double kRadiusSlack = 1e-4;   // Angstrom: an atom at exactly R belongs
+constexpr double kMaxClusterAtoms = 2e5; // a larger cut is refused before it is made
+
+// Operator loops, new and old names, in the order they are looked for.
+const char *const kOperatorTags[] = {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz",
+                                     "_space_group_symop.operation_xyz", "_symmetry_equiv.pos_as_xyz"};
+const char *const kGroupNumberTags[] = {"_space_group_IT_number", "_symmetry_Int_Tables_number"};
+
+void to_cartesian(const CrystalData &d, const double f[3], double out[3]) {
+  for (int i = 0; i < 3; i++) out[i] = d.orth[i][0] * f[0] + d.orth[i][1] * f[1] + d.orth[i][2] * f[2];
+}
+
+// Cartesian length of the shortest lattice image of a fractional difference
+// (exact for the small differences this is used on).
+double image_distance(const CrystalData &d, const double fa[3], const double fb[3]) {
+  double df[3], r[3];
+  for (int i = 0; i < 3; i++) {
+    df[i] = fa[i] - fb[i];
+    df[i] -= std::round(df[i]);
+  }
+  to_cartesian(d, df, r);
+  return std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+}
+
+void wrap(double f[3]) {
+  for (int i = 0; i < 3; i++) {
+    f[i] -= std::floor(f[i]);
+    if (f[i] >= 1.0) f[i] = 0.0; // -1e-17 wraps to 1.0 in floating point
+  }
+}
+
+void add_operator(CrystalData *data, const gemmi::Op &op) {
+  CrystalData::Operator o;
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++) o.rot[i][j] = (double)op.rot[i][j] / gemmi::Op::DEN;
+    o.tran[i] = (double)op.tran[i] / gemmi::Op::DEN;
+  }
+  data->operators.push_back(o);
+}
+
+// The file's own operators; gemmi's name tables are the fallback only, as
+// they do not know old names such as 'F m 3 m' and some settings.
+int read_operators(gemmi::cif::Block &block, const gemmi::SmallStructure &st, CrystalData *data, std::string *why) {
+  for (const char *tag : kOperatorTags) {
+    gemmi::cif::Column column = block.find_values(tag);
+    if (!column.item() || column.length() == 0) continue;
+    for (size_t i = 0; i < column.length(); i++) {
+      std::string text = gemmi::cif::as_string(column[i]);
+      try {
+        add_operator(data, gemmi::parse_triplet(text));
+      } catch (const std::exception &) {
+        *why = "symmetry operator '" + text + "' cannot be read";
+        return -1;
+      }
+    }
+    data->operators_from_loop = 1;
+    return 0;
+  }
+  const gemmi::SpaceGroup *sg = nullptr;
+  if (!st.spacegroup_hm.empty()) sg = gemmi::find_spacegroup_by_name(st.spacegroup_hm, data->cell[3], data->cell[5]);
+  for (const char *tag : kGroupNumberTags) {
+    if (sg) break;
+    if (const std::string *value = block.find_value(tag)) {
+      int number = atoi(gemmi::cif::as_string(*value).c_str());
+      if (number > 0) sg = gemmi::find_spacegroup_by_number(number);
+    }
+  }
+  if (!sg) {
+    *why = "no symmetry operators: neither an operator loop nor a space group that is known ('" + st.spacegroup_hm + "')";
+    return -1;
+  }
+  for (gemmi::Op op : sg->operations()) add_operator(data, op);
+  data->operators_from_loop = 0;
+  return 0;
+}
+
+} // namespace
+
+int crystal_parse(const char *path, CrystalData *data, std::string *why) {
+  gemmi::cif::Document doc;
+  if (cif_document_read(path, &doc, why) != 0) return -1;
+  *data = CrystalData{};
+  try {
+    gemmi::cif::Block *block = nullptr;
+    for (gemmi::cif::Block &b : doc.blocks)
+      if (b.find_values("_atom_site_fract_x").item()) {
+        block = &b;
+        break;
+      }
+    if (!block) {
+      *why = "no atom sites with fractional coordinates (_atom_site_fract_x)";
+      return -1;
+    }
+    gemmi::SmallStructure st = gemmi::make_small_structure_from_block(*block);
+    const gemmi::UnitCell &cell = st.cell;
+    double params[6] = {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
+    for (int i = 0; i < 6; i++) {
+      if (!std::isfinite(params[i]) || params[i] <= 0 || (i >= 3 && params[i] >= 180)) {
+        *why = "no usable cell (_cell_length_a/b/c, _cell_angle_alpha/beta/gamma)";
+        return -1;
+      }
+      data->cell[i] = params[i];
+    }
+    if (!std::isfinite(cell.volume) || cell.volume <= 0) {
+      *why = "cell angles give no volume";
+      return -1;
+    }
+    for (int i = 0; i < 3; i++)
+      for (int j = 0; j < 3; j++) {
+        data->orth[i][j] = cell.orth.mat.a[i][j];
+        data->frac[i][j] = cell.frac.mat.a[i][j];
+      }
+    data->space_group = st.spacegroup_hm;
+    std::map<std::string, int> seen;
+    for (const gemmi::SmallStructure::Site &s : st.sites) {
+      if (!std::isfinite(s.fract.x) || !std::isfinite(s.fract.y) || !std::isfinite(s.fract.z)) {
+        g_crystal_notes.push_back("site " + s.label + " has no coordinates: left out");
+        continue;
+      }
+      CrystalSite site;
+      site.label = s.label;
+      site.occurrence = ++seen[s.label];
+      int z = s.element.atomic_number();
+      site.element = z > 0 && z < kElementCount ? z : 0;
+      site.occupancy = std::isfinite(s.occ) ? s.occ : 1.0;
+      site.fract[0] = s.fract.x;
+      site.fract[1] = s.fract.y;
+      site.fract[2] = s.fract.z;
+      data->sites.push_back(site);
+    }
+    if (data->sites.empty()) {
+      *why = "no atom sites";
+      return -1;
+    }
+    if (read_operators(*block, st, data, why) != 0) return -1;
+  } catch (const std::exception &e) {
+    *why = e.what();
+    return -1;
+  } catch (...) {
+    *why = "unreadable crystal CIF";
+    return -1;
+  }
+  return 0;
+}
+
+std::string crystal_site_name(const CrystalData &data, int site) {
+  const CrystalSite &s = data.sites[site];
+  bool repeated = false;
+  for (const CrystalSite &other : data.sites)
+    if (other.label == s.label && other.occurrence > 1) repeated = true;
+  return repeated ? s.label + "#" + std::to_string(s.occurrence) : s.label;
+}
+
+int crystal_find_site(const CrystalData &data, const std::string &selector, std::string *why) {
+  if (selector.empty()) return data.sites.empty() ? -1 : 0;
+  std::string label = selector;
+  int occurrence = 1;
+  size_t hash = selector.rfind('#');
+  if (hash != std::string::npos && hash + 1 < selector.size()) {
+    char *end;
+    long n = strtol(selector.c_str() + hash + 1, &end, 10);
+    if (*end == '\0' && n >= 1) {
+      label = selector.substr(0, hash);
+      occurrence = (int)n;
+    }
+  }
+  for (size_t i = 0; i < data.sites.size(); i++)
+    if (data.sites[i].label == label && data.sites[i].occurrence == occurrence) return (int)i;
+  std::string names;
+  for (size_t i = 0; i < data.sites.size(); i++) {
+    if (names.size() > 200) {
+      names += ", ...";
+      break;
+    }
+    names += (i ? ", " : "") + crystal_site_name(data, (int)i);
+  }
+  *why = "no site " + selector + " (sites: " + names + ")";
+  return -1;
+}
+
+void crystal_cluster(const CrystalData &data, int absorber, double radius, CrystalCluster *cluster) {
+  cluster->atoms.clear();
+  cluster->notes.clear();
+  // Unit cell: every symmetry image of every site, images of one site that
+  // fall together merged.
+  struct CellAtom {
+    int site;
+    double f[3];
+    bool kept;
+  };
+  std::vector<CellAtom> cell;
+  for (size_t s = 0; s < data.sites.size(); s++) {
+    size_t first = cell.size();
+    for (const CrystalData::Operator &op : data.operators) {
+      CellAtom a{(int)s, {}, true};
+      for (int i = 0; i < 3; i++)
+        a.f[i] = op.rot[i][0] * data.sites[s].fract[0] + op.rot[i][1] * data.sites[s].fract[1] +
+                 op.rot[i][2] * data.sites[s].fract[2] + op.tran[i];
+      wrap(a.f);
+      bool known = false;
+      for (size_t k = first; k < cell.size() && !known; k++) known = image_distance(data, a.f, cell[k].f) < kSameAtom;
+      if (!known) cell.push_back(a);
+    }
+  }
+  // Sites sharing a position (partial occupancy): the majority occupant
+  // stays, the first site in the file on a tie.
+  std::set<std::string> said;
+  for (size_t i = 0; i < cell.size(); i++) {
+    if (!cell[i].kept) continue;
+    std::vector<size_t> together = {i};
+    for (size_t k = i + 1; k < cell.size(); k++)
+      if (cell[k].kept && cell[k].site != cell[i].site && image_distance(data, cell[i].f, cell[k].f) < kSameAtom)
+        together.push_back(k);
+    if (together.size() == 1) continue;
+    size_t best = i;
+    for (size_t k : together)
+      if (data.sites[cell[k].site].occupancy > data.sites[cell[best].site].occupancy) best = k;
+    std::string note;
+    for (size_t k : together) {
+      if (k != best) cell[k].kept = false;
+      const CrystalSite &s = data.sites[cell[k].site];
+      char text[96];
+      snprintf(text, sizeof text, "%s%s (%s %.3g)", note.empty() ? "" : ", ", crystal_site_name(data, cell[k].site).c_str(),
+               g_elements.entries[s.element].symbol, s.occupancy);
+      note += text;
+    }
+    note = note + " share a position: " + crystal_site_name(data, cell[best].site) + " kept (majority)";
+    if (said.insert(note).second) cluster->notes.push_back(note);
+  }
+  int kept = 0;
+  for (const CellAtom &a : cell) kept += a.kept;
+  cluster->cell_atoms = kept;
+
+  // The absorber at the origin, then every kept atom of the lattice within
+  // the radius; whatever shares the absorber's own position gives way to it.
+  double f0[3] = {data.sites[absorber].fract[0], data.sites[absorber].fract[1], data.sites[absorber].fract[2]};
+  wrap(f0);
+  cluster->atoms.push_back(ClusterAtom{absorber, {0, 0, 0}, 0.0});
+  double reach[3];
+  for (int i = 0; i < 3; i++)
+    reach[i] = (radius + kRadiusSlack) *
+               std::sqrt(data.frac[i][0] * data.frac[i][0] + data.frac[i][1] * data.frac[i][1] + data.frac[i][2] * data.frac[i][2]);
+  for (const CellAtom &a : cell) {
+    if (!a.kept) continue;
+    int lo[3], hi[3];
+    for (int i = 0; i < 3; i++) {
+      lo[i] = (int)std::ceil(f0[i] - reach[i] - a.f[i]);
+      hi[i] = (int)std::floor(f0[i] + reach[i] - a.f[i]);
+    }
+    for (int n0 = lo[0]; n0 <= hi[0]; n0++)
+      for (int n1 = lo[1]; n1 <= hi[1]; n1++)
+        for (int n2 = lo[2]; n2 <= hi[2]; n2++) {
+          double df[3] = {a.f[0] + n0 - f0[0], a.f[1] + n1 - f0[1], a.f[2] + n2 - f0[2]};
+          ClusterAtom c{a.site, {}, 0};
+          to_cartesian(data, df, c.pos);
+          c.distance = std::sqrt(c.pos[0] * c.pos[0] + c.pos[1] * c.pos[1] + c.pos[2] * c.pos[2]);
+          if (c.distance < kSameAtom || c.distance > radius + kRadiusSlack) continue;
+          cluster->atoms.push_back(c);
+        }
+  }
+  std::stable_sort(cluster->atoms.begin() + 1, cluster->atoms.end(),
+                   [](const ClusterAtom &x, const ClusterAtom &y) { return x.distance < y.distance; });
+}
+
+void crystal_fill_model(const CrystalData &data, const CrystalCluster &cluster, int absorber, double radius,
+                        int per_site, const char *path) {
+  inp_header_default(path);
+  char line[96];
+  snprintf(line, sizeof line, " cell %.5g %.5g %.5g %.5g %.5g %.5g, %zu operators (%s)", data.cell[0], data.cell[1],
+           data.cell[2], data.cell[3], data.cell[4], data.cell[5], data.operators.size(),
+           data.operators_from_loop ? "the file's list" : "space group name");
+  inp_header_add_comment(line);
+  const CrystalSite &centre = data.sites[absorber];
+  snprintf(line, sizeof line, " absorber %s (%s), %zu atoms within %.3g Angstrom", crystal_site_name(data, absorber).c_str(),
+           g_elements.entries[centre.element].symbol, cluster.atoms.size(), radius);
+  inp_header_add_comment(line);
+  for (const std::string &note : cluster.notes) inp_header_add_comment((" " + note).c_str());
+
+  // Potential 0 for the absorber alone; its element's other atoms get their
+  // own potential like every other element (or site).
+  int central = potential_add(centre.element, g_elements.entries[centre.element].symbol, 1);
+  std::map<std::string, int> potential_of_key, group_of_label;
+  for (size_t i = 0; i < cluster.atoms.size(); i++) {
+    const ClusterAtom &a = cluster.atoms[i];
+    const CrystalSite &s = data.sites[a.site];
+    int potential = central;
+    if (i > 0) {
+      std::string key = per_site ? s.label : std::to_string(s.element);
+      auto found = potential_of_key.find(key);
+      if (found == potential_of_key.end()) {
+        const char *label = per_site ? s.label.c_str() : g_elements.entries[s.element].symbol;
+        potential = potential_add(s.element, label, 0);
+        potential_of_key.emplace(key, potential);
+      } else {
+        potential = found->second;
+      }
+    }
+    auto group = group_of_label.find(s.label);
+    if (group == group_of_label.end()) group = group_of_label.emplace(s.label, group_add(s.label.c_str())).first;
+    atom_add(potential, a.pos[0], a.pos[1], a.pos[2], 0, s.label.c_str(), group->second);
+  }
+  model_renumber_all();
+}
+
+int crystal_read(const char *path, const std::string &central, double radius, int per_site, std::string *why) {
+  g_crystal_notes.clear();
+  if (!(radius > 0) || !std::isfinite(radius)) {
+    *why = "the cluster radius must be a number above 0";
+    return -1;
+  }
+  CrystalData data;
+  if (crystal_parse(path, &data, why) != 0) return -1;
+  int absorber = crystal_find_site(data, central, why);
+  if (absorber < 0) return -1;
+  // Atoms to expect: those of one cell times the sphere's share of a cell.
+  double volume = data.cell[0] * data.cell[1] * data.cell[2]; // an upper bound of the cell volume
+  double det = 0;
+  for (int i = 0; i < 3; i++)
+    det += data.orth[0][i] * (data.orth[1][(i + 1) % 3] * data.orth[2][(i + 2) % 3] -
+                              data.orth[1][(i + 2) % 3] * data.orth[2][(i + 1) % 3]);
+  if (fabs(det) > 0) volume = fabs(det);
+  double expected = (double)data.sites.size() * data.operators.size() * 4.19 * radius * radius * radius / volume;
+  if (expected > kMaxClusterAtoms) {
+    char text[128];
+    snprintf(text, sizeof text, "a radius of %g Angstrom gives about %.0f atoms, more than a FEFF cluster can hold", radius, expected);
+    *why = text;
+    return -1;
+  }
+  CrystalCluster cluster;
+  crystal_cluster(data, absorber, radius, &cluster);
+  // FEFF needs an element for every atom it is given.
+  for (const ClusterAtom &a : cluster.atoms)
+    if (data.sites[a.site].element == 0) {
+      *why = "site " + crystal_site_name(data, a.site) + " names no element (no _atom_site_type_symbol, label not an element)";
+      return -1;
+    }
+  for (const std::string &note : cluster.notes) g_crystal_notes.push_back(note);
+  crystal_fill_model(data, cluster, absorber, radius, per_site, path);
+  return 0;
+}

@@ -1,0 +1,81 @@
+// Crystal structures (small-molecule and inorganic CIF files, plain or
+// gzip-compressed) turned into a FEFF cluster around one absorbing site.
+//
+// Reading takes the cell, the symmetry operators and the asymmetric unit
+// (through gemmi). The operators come from the file's own operator loop
+// (_symmetry_equiv_pos_as_xyz or _space_group_symop_operation_xyz), and
+// from the space-group name or number only when the file has no loop; a
+// file with neither is refused. Building expands the asymmetric unit to the
+// unit cell (images of one site closer than 0.02 Angstrom are one atom),
+// keeps the majority occupant where sites share a position, and cuts the
+// atoms within a radius of the absorber, which sits at the origin and alone
+// uses the central potential (ipot 0).
+//
+// Functions return 0 on success, -1 with one line in *why on failure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CrystalSite {
+  std::string label;
+  int occurrence;    // 1 for the first site of its label, 2 for the second, ...
+  int element;       // atomic number, 0 when unknown
+  double occupancy;
+  double fract[3];
+};
+
+struct CrystalData {
+  double cell[6];          // a, b, c (Angstrom), alpha, beta, gamma (degrees)
+  double orth[3][3];       // fractional -> Cartesian
+  double frac[3][3];       // Cartesian -> fractional
+  std::vector<CrystalSite> sites;
+  // Symmetry operators x' = R x + t, in fractional coordinates.
+  struct Operator {
+    double rot[3][3];
+    double tran[3];
+  };
+  std::vector<Operator> operators;
+  int operators_from_loop; // 1: the file's loop; 0: the space-group name/number
+  std::string space_group; // as the file names it
+};
+
+// One atom of a cluster: position relative to the absorber (Angstrom).
+struct ClusterAtom {
+  int site;         // index into CrystalData::sites
+  double pos[3];
+  double distance;
+};
+
+struct CrystalCluster {
+  std::vector<ClusterAtom> atoms; // the absorber first, then by distance
+  int cell_atoms;                 // atoms of one unit cell after merging
+  std::vector<std::string> notes; // what was decided (shared positions, ...)
+};
+
+// Reads the first data block with atom sites.
+int crystal_parse(const char *path, CrystalData *data, std::string *why);
+
+// The site for a selector "LABEL" or "LABEL#N" (N-th site of a label that
+// repeats); an empty selector picks the first site. -1 with *why when none.
+int crystal_find_site(const CrystalData &data, const std::string &selector, std::string *why);
+
+// "LABEL" for a unique label, "LABEL#N" for a repeated one: the text the
+// site dialog lists and crystal_find_site takes.
+std::string crystal_site_name(const CrystalData &data, int site);
+
+// The atoms within radius (Angstrom) of the absorbing site.
+void crystal_cluster(const CrystalData &data, int absorber, double radius, CrystalCluster *cluster);
+
+// Fills the (empty) model with the cluster: potential 0 (central) for the
+// absorber alone, then one potential per element or, with per_site, per
+// site label; one group per site label; a FEFF header naming the file, the
+// cell, the absorber and the notes.
+void crystal_fill_model(const CrystalData &data, const CrystalCluster &cluster, int absorber, double radius,
+                        int per_site, const char *path);
+
+// All of the above for one file: 0, or -1 with *why.
+int crystal_read(const char *path, const std::string &central, double radius, int per_site, std::string *why);
+
+// The notes of the last crystal_read (also written as FEFF comment lines).
+extern std::vector<std::string> g_crystal_notes;

@@ -1,0 +1,24 @@
+// mmCIF reader (macromolecular CIF, plain or gzip-compressed), through the
+// gemmi library. Fills the (empty) model exactly as the PDB reader would
+// fill it from the same entry: the first model, one conformer of alternate
+// locations, one potential per element (from the type symbol), one group
+// per residue named "RES_NUM[ICODE]:CHAIN" (a chain name longer than PDB's
+// columns is kept whole, cut to the group-name length), water dropped on
+// request, residue bonds by the PDB reader's rules, and the metal links of
+// _struct_conn as bonds. Coordinates are taken as they are: a cryo-EM
+// entry's placeholder cell never wraps them.
+#pragma once
+
+#include <string>
+
+// 0 when the file was read (model renumbered, FEFF header set to its
+// defaults); -1 with *why (one line) when it cannot be read, model and
+// header untouched.
+int mmcif_read(const char *path, int drop_water, std::string *why);
+
+// What the last mmcif_read did beyond the PDB reader's report.
+struct MmcifReadReport {
+  int metal_links;        // struct_conn metal links made bonds
+  int long_chain_names;   // chains whose name does not fit PDB's columns
+};
+extern MmcifReadReport g_mmcif_report;

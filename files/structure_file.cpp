@@ -1,0 +1,204 @@
+// Structure file types and transparent gzip reading (zlib).
+#include "files/structure_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+namespace {
+
+constexpr size_t kProbeBytes = 256 * 1024; // text looked at to tell a type
+
+bool ends_with_nocase(const std::string &text, const char *suffix) {
+  size_t n = strlen(suffix);
+  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+// A FILE over a gzFile: the readers keep their stdio line loops and read
+// compressed files without knowing it.
+ssize_t gz_cookie_read(void *cookie, char *buffer, size_t size) {
+  int n = gzread((gzFile)cookie, buffer, (unsigned)(size > INT_MAX ? INT_MAX : size));
+  return n < 0 ? -1 : n;
+}
+
+int gz_cookie_close(void *cookie) { return gzclose((gzFile)cookie) == Z_OK ? 0 : EOF; }
+
+// Up to max bytes of the decompressed content. -1 when the file cannot be
+// opened or its compressed data are broken.
+int read_prefix(const char *path, size_t max, std::string *bytes, std::string *why) {
+  gzFile gz = gzopen(path, "rb");
+  if (!gz) {
+    *why = strerror(errno ? errno : ENOENT);
+    return -1;
+  }
+  gzbuffer(gz, 1 << 18);
+  bytes->clear();
+  // Read straight into the string, a megabyte at a time.
+  constexpr size_t kBlock = 1 << 20;
+  while (bytes->size() < max) {
+    size_t have = bytes->size();
+    size_t want = std::min(kBlock, max - have);
+    bytes->resize(have + want);
+    int n = gzread(gz, &(*bytes)[have], (unsigned)want);
+    bytes->resize(have + (n > 0 ? (size_t)n : 0));
+    int status = Z_OK;
+    if (n <= 0) gzerror(gz, &status); // a cut-off stream ends with Z_BUF_ERROR
+    if (n < 0 || status != Z_OK) {
+      int code;
+      const char *message = gzerror(gz, &code);
+      *why = code == Z_ERRNO ? strerror(errno) : std::string("broken compressed data (") + message + ")";
+      gzclose(gz);
+      return -1;
+    }
+    if (n == 0) break;
+  }
+  gzclose(gz);
+  return 0;
+}
+
+// The next line of text from *pos: start and length, without the line end.
+bool next_text_line(const char *text, size_t size, size_t *pos, const char **line, size_t *length) {
+  if (*pos >= size) return false;
+  const char *start = text + *pos;
+  const char *end = (const char *)memchr(start, '\n', size - *pos);
+  size_t n = end ? (size_t)(end - start) : size - *pos;
+  *pos += n + 1;
+  if (n > 0 && start[n - 1] == '\r') n--;
+  *line = start;
+  *length = n;
+  return true;
+}
+
+bool begins(const char *line, size_t length, const char *prefix) {
+  size_t n = strlen(prefix);
+  return length >= n && memcmp(line, prefix, n) == 0;
+}
+
+bool begins_nocase(const char *line, size_t length, const char *prefix) {
+  size_t n = strlen(prefix);
+  return length >= n && strncasecmp(line, prefix, n) == 0;
+}
+
+bool contains(const char *text, size_t size, const char *needle) {
+  return memmem(text, size, needle, strlen(needle)) != nullptr;
+}
+
+} // namespace
+
+StructureType structure_type_of_name(const char *path) {
+  std::string name = path ? path : "";
+  if (ends_with_nocase(name, ".gz")) name.resize(name.size() - 3);
+  size_t slash = name.find_last_of('/');
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return kStructureUnknown;
+  const char *ext = name.c_str() + dot + 1;
+  if (!strcasecmp(ext, "pdb") || !strcasecmp(ext, "ent")) return kStructurePdb;
+  if (!strcasecmp(ext, "inp")) return kStructureInp;
+  if (!strcasecmp(ext, "cif") || !strcasecmp(ext, "mmcif")) return kStructureCif;
+  return kStructureUnknown;
+}
+
+StructureType cif_kind_of_text(const char *text, size_t size) {
+  // Tags are case-insensitive in CIF; the archives write them as below.
+  if (contains(text, size, "_atom_site.Cartn_x") || contains(text, size, "_atom_site.cartn_x"))
+    return kStructureMmcif;
+  bool cell = contains(text, size, "_cell_length_a") || contains(text, size, "_cell.length_a");
+  bool fract = contains(text, size, "_atom_site_fract_x") || contains(text, size, "_atom_site.fract_x");
+  if (cell && fract) return kStructureCrystal;
+  return kStructureCif;
+}
+
+StructureType structure_type_of_text(const char *text, size_t size) {
+  size_t pos = 0;
+  const char *line;
+  size_t length;
+  bool pdb = false, feff = false;
+  while (next_text_line(text, size, &pos, &line, &length)) {
+    size_t i = 0;
+    while (i < length && (line[i] == ' ' || line[i] == '\t')) i++;
+    const char *word = line + i;
+    size_t rest = length - i;
+    if (rest == 0 || word[0] == '#') continue;
+    // A CIF begins with its data block (comments and blank lines aside).
+    if (!pdb && !feff && begins_nocase(word, rest, "data_")) return cif_kind_of_text(text, size);
+    // PDB records are fixed columns from column 1.
+    if (begins(line, length, "ATOM  ") || begins(line, length, "HETATM")) {
+      if (length >= 54) pdb = true;
+    } else if (begins(line, length, "HEADER") || begins(line, length, "CRYST1") ||
+               begins(line, length, "COMPND")) {
+      pdb = true;
+    }
+    // FEFF cards may be indented and of any case.
+    size_t token = 0;
+    while (token < rest && word[token] != ' ' && word[token] != '\t') token++;
+    if ((token == 10 && begins_nocase(word, rest, "POTENTIALS")) || (token == 5 && begins_nocase(word, rest, "ATOMS")))
+      feff = true;
+  }
+  if (pdb) return kStructurePdb;
+  if (feff) return kStructureInp;
+  return kStructureUnknown;
+}
+
+FILE *structure_file_open(const char *path) {
+  if (!structure_file_is_gzip(path)) return fopen(path, "r");
+  gzFile gz = gzopen(path, "rb");
+  if (!gz) return nullptr;
+  gzbuffer(gz, 1 << 17);
+  cookie_io_functions_t io = {gz_cookie_read, nullptr, nullptr, gz_cookie_close};
+  FILE *file = fopencookie(gz, "r", io);
+  if (!file) gzclose(gz);
+  return file;
+}
+
+bool structure_file_is_gzip(const char *path) {
+  FILE *file = fopen(path, "rb");
+  if (!file) return false;
+  unsigned char magic[2] = {0, 0};
+  size_t n = fread(magic, 1, 2, file);
+  fclose(file);
+  return n == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+}
+
+int structure_file_load(const char *path, std::string *bytes, std::string *why) {
+  return read_prefix(path, (size_t)-1, bytes, why);
+}
+
+StructureType structure_file_probe(const char *path, StructureType forced, std::string *why) {
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    *why = std::string("cannot read ") + path + ": " + strerror(errno);
+    return kStructureUnknown;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *why = std::string("cannot read ") + path + ": " + strerror(EISDIR);
+    return kStructureUnknown;
+  }
+  StructureType type = forced != kStructureUnknown ? forced : structure_type_of_name(path);
+  bool whole = type == kStructureCif; // a CIF's kind may show only deep in the file
+  std::string bytes, reason;
+  if (read_prefix(path, whole ? (size_t)-1 : kProbeBytes, &bytes, &reason) != 0) {
+    *why = std::string("cannot read ") + path + ": " + reason;
+    return kStructureUnknown;
+  }
+  if (type == kStructureUnknown) {
+    type = structure_type_of_text(bytes.data(), bytes.size());
+    if (type == kStructureCif && bytes.size() == kProbeBytes) {
+      if (read_prefix(path, (size_t)-1, &bytes, &reason) != 0) {
+        *why = std::string("cannot read ") + path + ": " + reason;
+        return kStructureUnknown;
+      }
+    }
+  }
+  if (type == kStructureCif) type = cif_kind_of_text(bytes.data(), bytes.size());
+  if (type == kStructureUnknown) {
+    *why = std::string(path) + ": unknown structure file type (name it .pdb, .ent, .inp or .cif, or give -pdb, -inp or -cif)";
+  } else if (type == kStructureCif) {
+    *why = std::string(path) + ": CIF file with neither Cartesian atom sites (_atom_site.Cartn_x) nor a cell with fractional ones (_atom_site_fract_x)";
+    return kStructureUnknown;
+  }
+  return type;
+}

@@ -1,0 +1,53 @@
+// Structure files as users bring them: the type of a file told from its name
+// or, when the name says nothing, from its content, and transparent reading
+// of gzip-compressed files for every reader.
+//
+// Types: PDB (.pdb, .ent), FEFF input (.inp), CIF (.cif, .mmcif), each also
+// with .gz after it. A CIF is macromolecular (mmCIF) when its atom sites
+// carry Cartesian coordinates (_atom_site.Cartn_x) and a crystal when it has
+// a cell and fractional coordinates (_atom_site_fract_x).
+//
+// Functions return 0 (or a type) on success and -1 (or kStructureUnknown)
+// on failure; a failure comes with one line of text saying why.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+enum StructureType {
+  kStructureUnknown = 0,
+  kStructurePdb = 1,
+  kStructureInp = 2,
+  kStructureMmcif = 3,   // macromolecular CIF
+  kStructureCrystal = 4, // small-molecule / inorganic crystal CIF
+  kStructureCif = 5,     // a CIF whose kind is still to be told from its content
+};
+
+// Type from the name alone: .pdb/.ent, .inp, .cif/.mmcif (kStructureCif),
+// with or without a trailing .gz; compared without regard to case.
+StructureType structure_type_of_name(const char *path);
+
+// Type from the text of a file: a CIF "data_" block (mmCIF or crystal by its
+// tags, kStructureCif when neither kind is seen), PDB records, FEFF cards.
+StructureType structure_type_of_text(const char *text, size_t size);
+
+// Kind of a CIF from its text: kStructureMmcif, kStructureCrystal or
+// kStructureCif when the tags say neither.
+StructureType cif_kind_of_text(const char *text, size_t size);
+
+// Opens a file for reading; a gzip-compressed one is decompressed as it is
+// read. nullptr when it cannot be opened (errno says why).
+FILE *structure_file_open(const char *path);
+
+// The whole content of a file, decompressed. 0, or -1 with *why set.
+int structure_file_load(const char *path, std::string *bytes, std::string *why);
+
+// Whether the first bytes of a file are the gzip magic number.
+bool structure_file_is_gzip(const char *path);
+
+// The type to read a structure file as: forced (when not unknown) wins, then
+// the name, then the content; a CIF's kind always comes from its content.
+// Returns kStructureUnknown with *why set (one line, no program name) when
+// the file does not exist, cannot be read, or its type cannot be told.
+StructureType structure_file_probe(const char *path, StructureType forced, std::string *why);

@@ -1,0 +1,74 @@
+// Protein cluster cut: atom selectors and what the cut keeps.
+#include "files/cluster_cut.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/elements.h"
+#include "model/model.h"
+
+namespace {
+
+// Zn 301 of chain A with two histidine nitrogens, a far residue, a residue
+// with an insertion code and one without a chain.
+void build_site() {
+  model_reset();
+  int zn = potential_add(30, nullptr, 0), n = potential_add(7, nullptr, 0), c = potential_add(6, nullptr, 0);
+  int g_zn = group_add("ZN_301:A"), g_his = group_add("HIS_52A:A"), g_far = group_add("LEU_90:A"),
+      g_free = group_add("ZN_7");
+  atom_add(zn, 10, 10, 10, 0, "ZN  ", g_zn);      // 0
+  atom_add(n, 12, 10, 10, 0, " NE2", g_his);      // 1: 2 A
+  atom_add(c, 19, 10, 10, 0, " CB ", g_his);      // 2: 9 A, same residue
+  atom_add(c, 30, 10, 10, 0, " CB ", g_far);      // 3: 20 A
+  atom_add(zn, 40, 10, 10, 0, "ZN  ", g_free);    // 4
+  bond_add(1, 2);
+  bond_add(2, 3);
+  model_renumber_all();
+}
+
+} // namespace
+
+TEST(ClusterCut, Selectors) {
+  elements_load();
+  build_site();
+  struct Case {
+    const char *selector;
+    int atom;
+    const char *says; // part of the reason when refused
+  } cases[] = {
+      {"A/301/ZN", 0, ""},   {"A/52A/NE2", 1, ""}, {"7/ZN", 4, ""},          {"NE2", 1, ""},
+      {"ZN", -1, "2 atoms"}, {"B/301/ZN", -1, "no atom"}, {"A/52/NE2", -1, "no atom"},
+      {"A/301/", -1, "not CHAIN"}, {"a/b/c/d", -1, "not CHAIN"}, {"", -1, "not CHAIN"},
+  };
+  for (const Case &c : cases) {
+    std::string why;
+    EXPECT_EQ(c.atom, atom_find_by_selector(c.selector, &why)) << c.selector;
+    if (c.atom < 0) EXPECT_NE(std::string::npos, why.find(c.says)) << c.selector << ": " << why;
+  }
+}
+
+TEST(ClusterCut, WholeResiduesOrSingleAtoms) {
+  elements_load();
+  for (int single : {0, 1}) {
+    SCOPED_TRACE(single);
+    build_site();
+    EXPECT_EQ(single ? 2 : 3, cluster_cut(0, 5.0, single));
+    // The zinc alone in the central potential (ipot 0), at the origin.
+    const Atom &zn = g_model.atoms.items[0];
+    EXPECT_EQ(1, g_model.potentials.items[zn.potential].central);
+    EXPECT_EQ(0, g_model.potentials.items[zn.potential].ipot);
+    EXPECT_EQ(0.0f, zn.pos.x);
+    EXPECT_EQ(2.0f, g_model.atoms.items[1].pos.x);
+    EXPECT_EQ(single ? 1 : 0, g_model.atoms.items[2].hidden); // CB of the histidine
+    EXPECT_EQ(1, g_model.atoms.items[3].hidden);
+    EXPECT_EQ(1, g_model.atoms.items[4].hidden);
+    EXPECT_EQ(-1, g_model.potentials.items[1].ipot); // the other zinc's potential is unused now
+    EXPECT_EQ(1, g_model.bonds.items[1].hidden);      // CB-CB left the cluster
+  }
+  build_site();
+  EXPECT_EQ(-1, cluster_cut(0, 0.0, 0));
+  EXPECT_EQ(-1, cluster_cut(99, 5.0, 0));
+  EXPECT_EQ(5, g_model.atoms.count);
+  EXPECT_EQ(0, g_model.atoms.items[3].hidden);
+}

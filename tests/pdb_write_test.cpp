@@ -1,0 +1,161 @@
+// PDB and XYZ export: a written PDB file reads back to the same atoms,
+// residue groups and bonds; hybrid-36 numbers as other programs write them.
+#include "files/pdb_write.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/pdb.h"
+#include "files/xyz_write.h"
+#include "model/elements.h"
+#include "model/model.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Snapshot {
+  std::vector<int> element;
+  std::vector<Vec3f> pos;
+  std::vector<std::string> group;
+  std::set<std::pair<int, int>> bonds;
+};
+
+// Visible atoms only, numbered in table order as the writer numbers them.
+Snapshot snapshot() {
+  Snapshot s;
+  std::vector<int> number(g_model.atoms.count, -1);
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.hidden) continue;
+    number[i] = (int)s.element.size();
+    s.element.push_back(g_model.potentials.items[a.potential].element);
+    s.pos.push_back(a.pos);
+    s.group.push_back(g_model.groups.items[a.group].name);
+  }
+  for (int b = 0; b < g_model.bonds.count; b++) {
+    const Bond &bond = g_model.bonds.items[b];
+    if (bond.hidden || number[bond.atom_a] < 0 || number[bond.atom_b] < 0) continue;
+    int x = number[bond.atom_a], y = number[bond.atom_b];
+    s.bonds.insert({std::min(x, y), std::max(x, y)});
+  }
+  return s;
+}
+
+void expect_same(const Snapshot &a, const Snapshot &b) {
+  ASSERT_EQ(a.element.size(), b.element.size());
+  int wrong = 0;
+  for (size_t i = 0; i < a.element.size() && wrong < 5; i++) {
+    bool same = a.element[i] == b.element[i] && a.group[i] == b.group[i] && fabs(a.pos[i].x - b.pos[i].x) <= 1e-3 &&
+                fabs(a.pos[i].y - b.pos[i].y) <= 1e-3 && fabs(a.pos[i].z - b.pos[i].z) <= 1e-3;
+    if (!same) {
+      wrong++;
+      ADD_FAILURE() << "atom " << i << ": " << a.group[i] << " / " << b.group[i];
+    }
+  }
+  EXPECT_EQ(a.bonds, b.bonds);
+}
+
+class PdbWriteTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    elements_load();
+    dir = scratch_dir();
+  }
+  std::string dir;
+};
+
+TEST_F(PdbWriteTest, HybridThirtySixAsOtherProgramsWriteIt) {
+  struct Case {
+    int value, width;
+    const char *text;
+  } cases[] = {
+      {1, 5, "    1"},     {99999, 5, "99999"}, {100000, 5, "A0000"}, {165249, 5, "A1ECH"}, // last serial of gemmi's 6zu5 file
+      {-999, 4, "-999"},   {9999, 4, "9999"},   {10000, 4, "A000"},   {-9999, 4, "****"},
+  };
+  for (const Case &c : cases) {
+    char out[8];
+    hybrid36_encode(c.value, c.width, out);
+    EXPECT_STREQ(c.text, out) << c.value;
+  }
+}
+
+TEST_F(PdbWriteTest, ResidueGroupNames) {
+  ResidueGroupName r;
+  ASSERT_EQ(1, residue_group_parse("ALA_52A:LGG", &r));
+  EXPECT_STREQ("ALA", r.residue);
+  EXPECT_EQ(52, r.number);
+  EXPECT_EQ('A', r.insertion);
+  EXPECT_STREQ("LGG", r.chain);
+  ASSERT_EQ(1, residue_group_parse("HOH_-3", &r));
+  EXPECT_EQ(-3, r.number);
+  EXPECT_STREQ("", r.chain);
+  for (const char *not_residue : {"GROUP_1x", "site_A", "None", "_5", "LONGER_5", "ALA_5:"})
+    EXPECT_EQ(0, residue_group_parse(not_residue, &r)) << not_residue;
+}
+
+TEST_F(PdbWriteTest, SavedFilesReadBackToTheSameModel) {
+  // Real entries: CONECT metal bonds (rubredoxin), a segment-named CHARMM
+  // system, and the ribosome with serials beyond 99999 and two-letter chains.
+  for (const char *fixture : {"pdb/2dsx_rubredoxin_FeCys4.pdb", "pdb/1A1F_zincfinger_DNA.pdb",
+                              "pdb/DERIVED_6zu5_ribosome_gemmi.pdb"}) {
+    SCOPED_TRACE(fixture);
+    model_reset();
+    ASSERT_EQ(0, pdb_read(fixture_path(fixture).c_str(), 1));
+    // Moved and partly deleted, as a user leaves it: the file holds the
+    // model as it stands.
+    for (int i = 0; i < g_model.atoms.count; i++) g_model.atoms.items[i].pos.x += 0.25f;
+    atom_delete(3);
+    Snapshot before = snapshot();
+    std::string path = dir + "/saved.pdb";
+    ASSERT_EQ(1, pdb_write(path.c_str()));
+    model_reset();
+    ASSERT_EQ(0, pdb_read(path.c_str(), 1));
+    expect_same(before, snapshot());
+  }
+}
+
+TEST_F(PdbWriteTest, AtomsFromOtherSourcesAndLongChains) {
+  // A FEFF-style model: labels of any length, groups that are no residues,
+  // a chain name longer than the PDB columns.
+  model_reset();
+  int zn = potential_add(30, nullptr, 1), n = potential_add(7, nullptr, 0);
+  int site = group_add("site_A"), residue = group_add("HIS_12:LGG");
+  atom_add(zn, 0, 0, 0, 0, "Zn", site);
+  atom_add(n, 2.0, 0.5, -0.25, 0, "NE2", residue);
+  atom_add(n, 3.0, 0.5, -0.25, 0, "N1", 0);
+  bond_add(0, 1);
+  model_renumber_all();
+  std::string path = dir + "/feff.pdb";
+  ASSERT_EQ(1, pdb_write(path.c_str()));
+  model_reset();
+  ASSERT_EQ(0, pdb_read(path.c_str(), 1));
+  ASSERT_EQ(3, g_model.atoms.count);
+  EXPECT_EQ(30, g_model.potentials.items[g_model.atoms.items[0].potential].element);
+  EXPECT_STREQ("HIS_12:LGG", g_model.groups.items[g_model.atoms.items[1].group].name);
+  EXPECT_EQ(7, g_model.potentials.items[g_model.atoms.items[2].potential].element);
+  EXPECT_GE(bond_find(0, 1, 0), 0);
+  EXPECT_FLOAT_EQ(-0.25f, g_model.atoms.items[1].pos.z);
+}
+
+TEST_F(PdbWriteTest, XyzListsVisibleAtomsBySymbol) {
+  model_reset();
+  int zn = potential_add(30, nullptr, 1), s = potential_add(16, nullptr, 0);
+  atom_add(zn, 0, 0, 0, 0, "Zn", 0);
+  atom_add(s, 2.3, 0, 0, 0, "S1", 0);
+  atom_add(s, -2.3, 0, 0, 0, "S2", 0);
+  atom_delete(2);
+  EXPECT_EQ("2\ntwo line\nZn      0.00000      0.00000      0.00000\nS       2.30000      0.00000      0.00000\n",
+            xyz_compose("two\nline"));
+  std::string path = dir + "/a.xyz";
+  ASSERT_EQ(1, xyz_write(path.c_str(), "x"));
+  EXPECT_EQ(xyz_compose("x"), read_file_text(path));
+  EXPECT_EQ(0, xyz_write((dir + "/no/such/a.xyz").c_str(), "x"));
+}
+
+} // namespace
