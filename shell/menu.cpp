@@ -406,7 +406,7 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     break;
   case MENU_POTENTIALS_DELETE:
     if (e.value > 0 && e.value != g_model.current_potential && potential_delete(e.value)) {
-      model_renumber_all();
+      model_renumber_visible();
       after_potentials_changed();
     }
     break;
