@@ -1,6 +1,7 @@
 // Command line parsing and opening the structure file at start-up.
 #include "shell/cmdline.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -123,6 +124,10 @@ int open_structure_file(const char *path, int type, int drop_water) {
     g_startup.structure_read = 1;
   } else if (type == kStructureInp) {
     g_startup.structure_read = inp_read(path);
+    int skipped = g_inp_report.bad_coordinate_skipped;
+    if (g_startup.structure_read && skipped > 0)
+      fprintf(stderr, "velmora: %s: %d atom line%s skipped: a coordinate is not a number within +-%.0f Angstrom\n", path,
+              skipped, skipped == 1 ? "" : "s", kInpCoordinateMax);
   }
   page_free(kInpPage);
   inp_compose();
