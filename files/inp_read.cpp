@@ -108,8 +108,8 @@ double field_real(const char *text) { return strtod(text, nullptr); }
 bool coordinate_ok(double v) { return std::isfinite(v) && std::fabs(v) <= kInpCoordinateMax; }
 
 // Data lines of POTENTIALS and ATOMS begin with a number. Anything else met
-// there (a '#' note, a card the model does not keep such as END or EXCHANGE)
-// would otherwise be read as zeros and make a false potential 0 or atom.
+// there (a '#' note, a card) would otherwise be read as zeros and make a
+// false potential 0 or atom.
 bool starts_like_number(const char *token) {
   char c = token[0];
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
