@@ -24,7 +24,7 @@ void BM_ReadAndComposeLargestFixture(benchmark::State &state) {
   elements_load();
   for (auto _ : state) {
     model_reset();
-    memset(&g_inp_header, 0, sizeof g_inp_header);
+    g_inp_header = InpHeader{};
     page_free(kInpPage);
     if (!inp_read(kLargest.c_str())) state.SkipWithError("fixture missing");
     inp_compose();
@@ -37,7 +37,7 @@ BENCHMARK(BM_ReadAndComposeLargestFixture)->Unit(benchmark::kMillisecond);
 // (a few of them split by another group's atom) and 100,000 bonds.
 void build_model(int atoms, int groups) {
   model_reset();
-  memset(&g_inp_header, 0, sizeof g_inp_header);
+  g_inp_header = InpHeader{};
   inp_header_default("synthetic.pdb");
   potential_add(30, "Zn", 1);
   potential_add(6, nullptr, 0);

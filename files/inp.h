@@ -11,23 +11,37 @@
 // table index), 0 other.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "text/page_ids.h"
 
 struct InpHeader {
-  char title[81];      // TITLE card
+  char title[81];      // first TITLE card
   char title2[81];     // second title, written as a comment line
   char comments[15][81];
   int comment_count;
   char hole[61];       // card values are kept and written back as text
   char control[61];
-  char print[61];      // never read from a file: keeps its default
+  char print[61];
   char debye[61];
   char criteria[61];
   char nleg[61];
   char rmax[61];
+  // The values of the TITLE cards after the first, in their order.
+  std::vector<std::string> more_titles;
+  // Lines of the header the reader does not take (cards such as EXCHANGE,
+  // SCF or EDGE with their continuation lines, comments beyond the slots),
+  // verbatim and in their order; written after the cards above.
+  std::vector<std::string> kept_lines;
 };
 
 constexpr int kInpCommentSlots = 15;
+constexpr int kInpCommentMax = 80; // characters of a comment slot
+constexpr int kInpTitleMax = 80;   // characters of a title
+// Atom lines with a coordinate beyond this (Angstrom) are skipped, as the
+// PDB reader skips such records.
+constexpr double kInpCoordinateMax = 1e6;
 constexpr int kInpLineSize = 200; // read_text_line buffer: 199 characters a line
 
 extern InpHeader g_inp_header;
@@ -44,7 +58,15 @@ void inp_header_fill_default(InpHeader *header, const char *path);
 void inp_header_add_comment(const char *text);
 // Reads a FEFF input file into the (empty) model. Returns 1 when the file
 // was read, 0 when it could not be opened (model and header untouched).
+// Reading stops at an END card.
 int inp_read(const char *path);
+
+// What the last inp_read left out, for a message at start-up.
+struct InpReadReport {
+  int bad_coordinate_skipped; // atom lines with a coordinate that is not a
+                              // finite number within +-kInpCoordinateMax
+};
+extern InpReadReport g_inp_report;
 // Appends the complete FEFF input text of the model to page 1. Callers that
 // rebuild the page free it first.
 void inp_compose();

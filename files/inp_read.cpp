@@ -5,6 +5,7 @@
 #include "files/structure_file.h"
 
 #include <cassert>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -22,12 +23,13 @@
 #include "model/model.h"
 
 InpHeader g_inp_header;
+InpReadReport g_inp_report;
 
 namespace {
 
 enum InpSection { kSectionNone, kSectionHeader, kSectionPotentials, kSectionAtoms, kSectionGroups, kSectionBonds };
 
-constexpr int kIpotCount = 100;  // file potential numbers 0..99
+constexpr int kIpotDense = 4096; // potential numbers below this are mapped in a plain array
 constexpr int kCardValueMax = 60;
 constexpr int kTagLookMax = 20;  // characters of a tag token that are looked at
 constexpr int kMaxTokens = 8;
@@ -36,7 +38,16 @@ constexpr int kMaxTokens = 8;
 // potential number of the file, the potential table index made for it.
 struct InpReader {
   int section;
-  int ipot_map[kIpotCount];
+  // Potential number -> potential table index. Any number from 0 up is
+  // read, as the writer numbers every potential of a large model; numbers
+  // from kIpotDense up (only hand-written files have them) go to the hash.
+  std::vector<int> ipot_dense;
+  std::unordered_map<int, int> ipot_sparse;
+  // The last header line kept was a card the reader does not take: lines
+  // of numbers after it are its continuation lines and are kept too.
+  bool keeping;
+  bool have_title; // the first TITLE card was read
+  bool ended;      // an END card was read: FEFF reads no further
   // Group names and their group index, as group_find would give them: a
   // file of a large protein names thousands of groups, and searching the
   // group table for each line's name would be quadratic.
@@ -54,6 +65,23 @@ InpReader g_inp_reader;
 
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+void ipot_map_set(InpReader &r, int ipot, int index) {
+  if (ipot < kIpotDense) {
+    if ((int)r.ipot_dense.size() <= ipot) r.ipot_dense.resize(ipot + 1, -1);
+    r.ipot_dense[ipot] = index;
+  } else {
+    r.ipot_sparse[ipot] = index;
+  }
+}
+
+// The potential index made for a file's potential number; -1 when none.
+int ipot_map_get(const InpReader &r, int ipot) {
+  if (ipot < (int)r.ipot_dense.size()) return r.ipot_dense[ipot];
+  if (ipot < kIpotDense) return -1;
+  auto found = r.ipot_sparse.find(ipot);
+  return found == r.ipot_sparse.end() ? -1 : found->second;
+}
 
 // "%d-%b-%Y %H:%M:%S" of the local time now.
 void date_stamp(char *out, int size) {
@@ -75,16 +103,14 @@ int field_int(const char *text) {
 
 double field_real(const char *text) { return strtod(text, nullptr); }
 
-// A coordinate must survive the float it is stored in: inf, nan and values
-// beyond the float range would poison every distance and the view.
-bool coordinate_ok(double v) {
-  if (!std::isfinite(v)) return false;
-  return std::isfinite((float)v);
-}
+// A coordinate must be a finite number within the bound the PDB reader
+// uses: one atom far out would leave the centred model in a range where a
+// float no longer tells its neighbours apart.
+bool coordinate_ok(double v) { return std::isfinite(v) && std::fabs(v) <= kInpCoordinateMax; }
 
 // Data lines of POTENTIALS and ATOMS begin with a number. Anything else met
-// there (a '#' note, a card the model does not keep such as END or EXCHANGE)
-// would otherwise be read as zeros and make a false potential 0 or atom.
+// there (a '#' note, a card) would otherwise be read as zeros and make a
+// false potential 0 or atom.
 bool starts_like_number(const char *token) {
   char c = token[0];
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
@@ -137,14 +163,14 @@ void parse_potential_line(char *text) {
   if (n < 2 || !starts_like_number(tok[0])) return;
   int ipot = field_int(tok[0]);
   int element = field_int(tok[1]);
-  if (ipot < 0 || ipot >= kIpotCount || element < 0 || element >= kElementCount) return;
+  if (ipot < 0 || element < 0 || element >= kElementCount) return;
   char tag[kTagLookMax + 1];
   copy_cut(tag, sizeof tag, n >= 3 ? tok[2] : g_elements.entries[element].symbol);
   int index = potential_add(element, tag, ipot == 0 ? 1 : 0);
   // Element 0 has no symbol: its untagged potential keeps an empty label,
   // as it was written.
   if (index > 0 && n < 3 && element == 0) g_model.potentials.items[index].label[0] = '\0';
-  g_inp_reader.ipot_map[ipot] = index;
+  if (index > 0) ipot_map_set(g_inp_reader, ipot, index);
 }
 
 void parse_atom_line(char *text) {
@@ -152,11 +178,14 @@ void parse_atom_line(char *text) {
   int n = split_tokens(text, tok, kMaxTokens);
   if (n < 4 || !starts_like_number(tok[0])) return;
   int ipot = field_int(tok[3]);
-  if (ipot < 0 || ipot >= kIpotCount) return;
-  int potential = g_inp_reader.ipot_map[ipot];
+  if (ipot < 0) return;
+  int potential = ipot_map_get(g_inp_reader, ipot);
   if (potential < 0) return;
   double x = field_real(tok[0]), y = field_real(tok[1]), z = field_real(tok[2]);
-  if (!coordinate_ok(x) || !coordinate_ok(y) || !coordinate_ok(z)) return;
+  if (!coordinate_ok(x) || !coordinate_ok(y) || !coordinate_ok(z)) {
+    g_inp_report.bad_coordinate_skipped++;
+    return;
+  }
   char tag[kTagLookMax + 1];
   int element = g_model.potentials.items[potential].element;
   copy_cut(tag, sizeof tag, n >= 5 ? tok[4] : g_elements.entries[element].symbol);
@@ -222,11 +251,38 @@ void parse_bond_line(char *text) {
   bond_add(field_int(tok[0]), field_int(tok[1]));
 }
 
+bool in_header(const InpReader &r) { return r.section == kSectionNone || r.section == kSectionHeader; }
+
+void keep_line(const char *line) { g_inp_header.kept_lines.emplace_back(line); }
+
+// A comment line of the header; text is what follows its star. The one
+// blank the writer puts after the star is not part of the comment, so a
+// comment reads back as it was. A comment that does not fit a slot (all
+// slots taken, or longer than a slot) is kept as a whole line instead of
+// being cut or lost; empty comments before the first one that has text are
+// not stored (the writer would drop them).
+void take_comment(const char *line, const char *text) {
+  InpHeader &h = g_inp_header;
+  if (*text == ' ') text++;
+  if (!*text && h.comment_count == 0) return;
+  if (h.comment_count >= kInpCommentSlots || strlen(text) > (size_t)kInpCommentMax) {
+    keep_line(line);
+    return;
+  }
+  inp_header_add_comment(text);
+}
+
 // One line of a FEFF input file. FEFF itself reads keywords in any case,
 // after leading blanks, with tabs as blanks, and takes a line whose first
 // non-blank character is '*' as a comment; the reader does the same. The
 // "**GROUPS", "**BONDS" and "** " lines of this program stay as written
 // (column 1, upper case).
+//
+// Header lines the model has no place for (cards such as EXCHANGE or SCF,
+// lines of numbers or words that continue such a card) are kept verbatim
+// in g_inp_header.kept_lines. A card met in the POTENTIALS or ATOMS list
+// ends the list. Lines of numbers after one of the cards read into the
+// header are not kept: they are atoms of a list that such a card ended.
 void inp_parse_line(char *line) {
   InpReader &r = g_inp_reader;
   if (strncmp(line, "**GROUPS", 8) == 0) {
@@ -244,17 +300,28 @@ void inp_parse_line(char *line) {
   }
   const char *p = line;
   while (is_blank(*p)) p++;
+  if (*p == '\0') return;
   if (*p == '*') {
-    // The composer writes "* <comment>": its blank is not part of the
-    // comment, or every save and read would add one.
-    if (r.section == kSectionNone || r.section == kSectionHeader) inp_header_add_comment(p[1] == ' ' ? p + 2 : p + 1);
+    if (in_header(r)) take_comment(line, p + 1);
+    return;
+  }
+  if (match_card(p, "END", false)) {
+    r.ended = true;
     return;
   }
 
   const char *rest;
   if ((rest = match_card(p, "TITLE", true))) {
     r.section = kSectionHeader;
-    copy_cut(g_inp_header.title, kCardValueMax + 1, rest); // blanks kept
+    r.keeping = false;
+    if (!r.have_title) {
+      copy_cut(g_inp_header.title, kInpTitleMax + 1, rest); // blanks kept
+      r.have_title = true;
+    } else {
+      char title[kInpTitleMax + 1];
+      copy_cut(title, sizeof title, rest);
+      g_inp_header.more_titles.emplace_back(title);
+    }
     return;
   }
   struct ValueCard {
@@ -262,27 +329,41 @@ void inp_parse_line(char *line) {
     char *field;
   };
   const ValueCard cards[] = {
-      {"HOLE", g_inp_header.hole},         {"CONTROL", g_inp_header.control}, {"DEBYE", g_inp_header.debye},
-      {"CRITERIA", g_inp_header.criteria}, {"NLEG", g_inp_header.nleg},       {"RMAX", g_inp_header.rmax},
+      {"HOLE", g_inp_header.hole},   {"CONTROL", g_inp_header.control},   {"PRINT", g_inp_header.print},
+      {"DEBYE", g_inp_header.debye}, {"CRITERIA", g_inp_header.criteria}, {"NLEG", g_inp_header.nleg},
+      {"RMAX", g_inp_header.rmax},
   };
   for (const ValueCard &card : cards) {
     if ((rest = match_card(p, card.keyword, true))) {
       r.section = kSectionHeader;
+      r.keeping = false;
       store_card_value(card.field, rest);
       return;
     }
   }
   if (match_card(p, "POTENTIALS", false)) {
     r.section = kSectionPotentials;
+    r.keeping = false;
     return;
   }
   if (match_card(p, "ATOMS", false)) {
     r.section = kSectionAtoms;
+    r.keeping = false;
     return;
   }
 
-  if (r.section == kSectionPotentials) parse_potential_line(line);
-  else if (r.section == kSectionAtoms) parse_atom_line(line);
+  bool card = isalpha((unsigned char)*p);
+  if (!card && r.section == kSectionPotentials) {
+    parse_potential_line(line);
+  } else if (!card && r.section == kSectionAtoms) {
+    parse_atom_line(line);
+  } else if (card) {
+    r.section = kSectionHeader;
+    r.keeping = true;
+    keep_line(line);
+  } else if (in_header(r) && (r.keeping || !starts_like_number(p))) {
+    keep_line(line);
+  }
 }
 
 // A file without groups still needs group 0, "None", which every atom
@@ -297,7 +378,7 @@ void add_group_placeholder() {
 } // namespace
 
 void inp_header_fill_default(InpHeader *h, const char *path) {
-  memset(h, 0, sizeof *h);
+  *h = InpHeader{};
   snprintf(h->title, sizeof h->title, "Created from %s", path_base_name(path ? path : ""));
   char stamp[64];
   date_stamp(stamp, sizeof stamp);
@@ -330,15 +411,19 @@ int inp_read(const char *path) {
     return 0;
   }
   inp_header_default(path);
-  g_inp_reader.section = kSectionNone;
-  for (int &m : g_inp_reader.ipot_map) m = -1;
+  g_inp_report = InpReadReport{};
+  InpReader &r = g_inp_reader;
+  r.section = kSectionNone;
+  r.ipot_dense.clear();
+  r.ipot_sparse.clear();
+  r.keeping = r.have_title = r.ended = false;
   // Groups already in the table (none when a run starts), first one wins,
   // as group_find would find them.
   g_inp_reader.group_by_name.clear();
   for (int g = 1; g < g_model.groups.count; g++) g_inp_reader.group_by_name.emplace(g_model.groups.items[g].name, g);
   char line[kInpLineSize];
   g_inp_reader.group_ranges.clear();
-  while (read_text_line(line, sizeof line, file)) inp_parse_line(line);
+  while (!r.ended && read_text_line(line, sizeof line, file)) inp_parse_line(line);
   fclose(file);
   apply_group_ranges();
   if (g_model.groups.count == 0) add_group_placeholder();

@@ -1,10 +1,11 @@
 // FEFF input reader and composer. The text, as composed here and as FEFF
 // reads it (lines starting with '*' are comments to FEFF):
 //
-//   TITLE <title>
+//   TITLE <title>                 one line per title
 //   **    <second title>
 //   * <comment>                   up to 15 lines
 //   HOLE, CONTROL, PRINT, DEBYE, CRITERIA, NLEG, RMAX <value>
+//   <kept lines>                  other cards of the file read, verbatim
 //   POTENTIALS
 //   <ipot> <Z> <label>            central potential (ipot 0) first
 //   ATOMS
@@ -212,6 +213,7 @@ void inp_compose() {
                    (16L + 2 * kDisplayNameMax) * g_model.bonds.count + 40L * g_model.groups.count);
   page_set_defaults(p, 5, 3, 0);
   header_card("TITLE ", h.title);
+  for (const std::string &title : h.more_titles) header_card("TITLE ", title.c_str());
   header_card("**    ", h.title2);
   other_line(" ");
 
@@ -222,7 +224,10 @@ void inp_compose() {
       last_comment = i;
     }
   }
+  // Empty slots the reader filled after the last comment with text are
+  // written too, so that the lines read back fill the same slots.
   if (first_comment >= 0) {
+    if (h.comment_count - 1 > last_comment && h.comment_count <= kInpCommentSlots) last_comment = h.comment_count - 1;
     for (int i = first_comment; i <= last_comment; i++) {
       snprintf(text, sizeof text, "* %.80s", h.comments[i]);
       other_line(text);
@@ -237,6 +242,10 @@ void inp_compose() {
   header_card("CRITERIA ", h.criteria);
   header_card("NLEG ", h.nleg);
   header_card("RMAX ", h.rmax);
+  for (const std::string &kept : h.kept_lines) { // verbatim, uncut
+    page_set_data_defaults(p, 6, header_line++);
+    page_add_line(p, kept.c_str());
+  }
   other_line(" ");
 
   page_set_defaults(p, 5, -1, 0);
@@ -349,6 +358,10 @@ void inp_compose() {
   for (int i = 0; i < bonds.count; i++) {
     const Bond &b = bonds.items[i];
     if (b.seq < 0) continue;
+    // A bond is written only with both its atoms.
+    if (b.atom_a < 0 || b.atom_a >= atoms.count || atoms.items[b.atom_a].seq < 0 || b.atom_b < 0 ||
+        b.atom_b >= atoms.count || atoms.items[b.atom_b].seq < 0)
+      continue;
     // "** %5d  %5d  %s-%s": seq_a, seq_b, display names
     char *q = put_text(text, "** ");
     q = put_int(q, b.seq_a, 5);

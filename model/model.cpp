@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kSmallStep = 100;  // potentials, groups, vector marks, lists
 constexpr int kLargeStep = 1000; // atoms, bonds
+// Half of the 0.00001 Angstrom to which the FEFF input text writes positions.
+constexpr double kCentreUnmoved = 5e-6;
 
 // Lists handed out by atoms_of_group and atoms_by_distance; valid until the
 // next call of the same function.
@@ -698,8 +700,8 @@ void model_delete_hidden() {
 }
 
 // Adds a bond i-j (i < j, table order) for every pair closer than
-// 0.65 (r_i + r_j), hidden atoms included, unless a bond that is not deleted
-// joins them already. Candidate pairs come from a grid whose cells are as
+// 0.65 (r_i + r_j), restricted atoms included but never a deleted one,
+// unless a bond that is not deleted joins them already. Candidate pairs come from a grid whose cells are as
 // wide as the largest such distance; the bonds are added in the order of the
 // plain pairwise scan.
 int model_check_bonds() {
@@ -710,7 +712,7 @@ int model_check_bonds() {
   double largest = 0.0;
   for (int i = 0; i < t.count; i++) {
     radius[i] = g_elements.entries[element_of_atom(t.items[i])].radius;
-    if (!finite3(t.items[i].pos)) continue;
+    if (deleted(t.items[i]) || !finite3(t.items[i].pos)) continue;
     ids.push_back(i);
     largest = std::max(largest, radius[i]);
   }
@@ -780,6 +782,13 @@ void model_center(int atom) {
         n++;
       }
     if (n > 0) c = vec_scale(c, 1.0 / n);
+    // A model read back from its own saved text is centred already, up to
+    // the rounding of the written digits. Moving it by that remainder would
+    // shift float positions by an ulp and change the last written digit:
+    // components below half the written precision are not moved.
+    double *parts[3] = {&c.x, &c.y, &c.z};
+    for (double *v : parts)
+      if (std::fabs(*v) < kCentreUnmoved) *v = 0.0;
   }
   for (int i = 0; i < t.count; i++) {
     Atom &a = t.items[i];

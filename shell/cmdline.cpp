@@ -147,6 +147,10 @@ int read_structure_file(const char *path, int type, int drop_water) {
     g_startup.structure_read = 1;
   } else if (type == kStructureInp) {
     g_startup.structure_read = inp_read(path);
+    int skipped = g_inp_report.bad_coordinate_skipped;
+    if (g_startup.structure_read && skipped > 0)
+      fprintf(stderr, "velmora: %s: %d atom line%s skipped: a coordinate is not a number within +-%.0f Angstrom\n", path,
+              skipped, skipped == 1 ? "" : "s", kInpCoordinateMax);
   } else if (type == kStructureMmcif) {
     if (mmcif_read(path, drop_water, &why) != 0) {
       g_startup.open_error = std::string("cannot read ") + path + ": " + why;

@@ -148,7 +148,8 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     break;
   case MENU_POTENTIALS_DELETE:
     if (e.value > 0 && e.value != g_model.current_potential && potential_delete(e.value)) {
-      model_renumber_all();
+      // Renumbered by use: deleted atoms and potentials stay out of the text.
+      model_renumber_visible();
       after_potentials_changed();
     }
     break;

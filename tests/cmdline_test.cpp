@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -160,4 +163,44 @@ TEST_F(OpenStructure, UnreadablePdbChangesNothing) {
   EXPECT_EQ(open_structure_file(missing_inp.c_str(), kStructureInp, 1), 1);
   EXPECT_EQ(g_startup.structure_read, 0);
   EXPECT_STREQ(page_line_text(kInpPage, 0), "TITLE ");
+}
+
+// One atom line a billion Angstrom out would, once centred, leave every
+// other atom where a float no longer tells them apart. It is skipped and
+// counted; the model that remains is centred and keeps its distances to the
+// last written digit.
+TEST_F(OpenStructure, FarOutAtomIsSkippedAndDistancesKept) {
+  const double xyz[][3] = {{81.23456, -57.65432, 33.33333}, {82.98765, -56.01234, 34.56789},
+                           {79.5, -58.75, 32.125},          {80.00001, -57.00002, 35.99999}};
+  std::string text = "POTENTIALS\n0 26 Fe\n1 8 O\nATOMS\n";
+  char line[128];
+  for (const auto &p : xyz) {
+    snprintf(line, sizeof line, "%.5f %.5f %.5f %d\n", p[0], p[1], p[2], &p == &xyz[0] ? 0 : 1);
+    text += line;
+  }
+  text += "1e9 0 0 1 far\n";
+  std::string path = scratch_dir() + "/far.inp";
+  write_file_text(path, text);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(open_structure_file(path.c_str(), kStructureInp, 1), 1);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("far.inp: 1 atom line skipped"), std::string::npos) << err;
+  ASSERT_EQ(g_model.atoms.count, 4);
+  page_free(kInpPage);
+  inp_compose();
+  std::vector<std::array<double, 3>> written;
+  for (int i = 0; i < page_line_count(kInpPage); i++) {
+    double x, y, z;
+    if (page_line_data(kInpPage, i).data1 == 1 && sscanf(page_line_text(kInpPage, i), "%lf %lf %lf", &x, &y, &z) == 3)
+      written.push_back({x, y, z});
+  }
+  ASSERT_EQ(written.size(), 4u);
+  for (int a = 0; a < 4; a++)
+    for (int b = a + 1; b < 4; b++) {
+      auto dist = [](const double *p, const double *q) {
+        return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+      };
+      EXPECT_NEAR(dist(written[a].data(), written[b].data()), dist(xyz[a], xyz[b]), 1.5e-5) << a << "-" << b;
+    }
+  EXPECT_LT(std::fabs(written[0][0]), 5.0) << "centred";
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "edit/report.h"
 #include "files/inp.h"
@@ -146,6 +147,39 @@ TEST_F(ShellFixture, PotentialListsNumberFromTheCentralPotential) {
   // The current potential cannot be deleted from the list.
   menu_choose(MENU_POTENTIALS_DELETE, 1, nullptr);
   EXPECT_EQ(0, g_model.potentials.items[zn].hidden);
+}
+
+// A successful "Delete Potential" renumbers by use: deleted atoms and
+// potentials, and potentials no written atom uses, leave the FEFF text.
+TEST_F(ShellFixture, DeletePotentialRenumbersByUse) {
+  int o = potential_add(8, "O", 0);
+  int unused = potential_add(16, "S", 0);
+  int ox = atom_add(o, 3, 3, 3, 7, "O1", 0);
+  model_renumber_all();
+  ASSERT_EQ(1, atom_delete(ox));
+  ASSERT_EQ(1, atom_delete(atoms[5]));
+  model_renumber_visible();
+  rebuild_potential_menus();
+  const MenuSlot &list = g_menus.slots[MENU_POTENTIALS_DELETE];
+  int entry = 0;
+  for (int i = 0; i < list.count; i++)
+    if (list.entries[i].value == o) entry = i + 1;
+  ASSERT_GT(entry, 0);
+  menu_choose(MENU_POTENTIALS_DELETE, entry, nullptr);
+  EXPECT_EQ(1, g_model.potentials.items[o].hidden);
+  EXPECT_EQ(-1, g_model.potentials.items[o].ipot);
+  EXPECT_EQ(-1, g_model.potentials.items[o].ipot_all);
+  EXPECT_EQ(-1, g_model.potentials.items[unused].ipot);
+  EXPECT_EQ(-1, g_model.atoms.items[ox].seq);
+  EXPECT_EQ(-1, g_model.atoms.items[atoms[5]].seq);
+  std::vector<std::string> potentials, atom_lines;
+  for (int i = 0; i < page_line_count(kInpPage); i++) {
+    int kind = page_line_data(kInpPage, i).data1;
+    if (kind == 5) potentials.push_back(page_line_text(kInpPage, i));
+    if (kind == 1) atom_lines.push_back(page_line_text(kInpPage, i));
+  }
+  EXPECT_EQ((std::vector<std::string>{"    0    30 Zn", "    1    26 Fe"}), potentials);
+  EXPECT_EQ(5u, atom_lines.size());
 }
 
 TEST_F(ShellFixture, GroupListsShowTheCurrentGroupInCapitals) {

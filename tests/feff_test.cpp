@@ -125,6 +125,26 @@ TEST_F(Feff, RealFeffComputesChiAndStreamsItsOutput) {
   EXPECT_EQ(g_pages.pages[2].selectable, 0);
 }
 
+// A working FEFF input with cards the header record does not hold (SCF,
+// EXCHANGE, EDGE, S02, RPATH, EXAFS), saved by "velmora -save", still makes
+// FEFF compute what the original asks for: the self-consistent potentials
+// are iterated and chi comes out.
+TEST_F(Feff, SavedInputKeepsItsCardsForFeff) {
+  std::string save = "'" + std::string(VELMORA_BINARY_DIR) + "/velmora' -save='" + dir + "/feff.inp' '" +
+                     fixture_path("feffinp/feff85_Copper_withSCF.inp") + "'";
+  ASSERT_EQ(std::system(save.c_str()), 0);
+  std::vector<std::string> saved = file_lines(dir + "/feff.inp");
+  for (const char *card : {" EDGE      K", " SCF       4", " EXCHANGE  0", " EXAFS     20"})
+    EXPECT_NE(std::find(saved.begin(), saved.end(), card), saved.end()) << card;
+  ASSERT_EQ(std::system("feff8l > feff_output.txt 2>&1"), 0) << "feff8l must be installed (Debian feff85exafs)";
+  std::vector<std::string> output = file_lines(dir + "/feff_output.txt");
+  int iterations = 0;
+  for (const std::string &line : output)
+    if (line.find("SCF ITERATION NUMBER") != std::string::npos) iterations++;
+  EXPECT_GT(iterations, 0) << "FEFF ran without the SCF card";
+  EXPECT_GT(file_lines(dir + "/chi.dat").size(), 50u);
+}
+
 TEST_F(Feff, RunNeedsInputTextAndAWritableInputFile) {
   feff_run(); // empty page 1
   EXPECT_FALSE(g_feff.running);

@@ -20,6 +20,7 @@
 #include "model/elements.h"
 #include "model/model.h"
 #include "model/naming.h"
+#include "shell/cmdline.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
@@ -38,7 +39,7 @@ protected:
   void SetUp() override {
     elements_load();
     model_reset();
-    memset(&g_inp_header, 0, sizeof g_inp_header);
+    g_inp_header = InpHeader{};
     page_free(kInpPage);
     dir_ = scratch_dir();
   }
@@ -52,7 +53,7 @@ protected:
   // Reads text as a FEFF input file into an empty model.
   int load(const std::string &text) {
     model_reset();
-    memset(&g_inp_header, 0, sizeof g_inp_header);
+    g_inp_header = InpHeader{};
     return inp_read(write(text).c_str());
   }
 
@@ -206,7 +207,8 @@ TEST_F(Inp, WhichLinesAreRead) {
   const Case cases[] = {
       {"atom line without ipot", "POTENTIALS\n0 30 Zn\nATOMS\n1.0 2.0 3.0\n", {"Zn"}, {}},
       {"atom of an undefined potential", "POTENTIALS\n0 30 Zn\nATOMS\n1.0 2.0 3.0 7\n", {"Zn"}, {}},
-      {"ipot 100 and element 110 are out of range", "POTENTIALS\n100 30 Zn\n1 110 X\n1 8 O\n", {"O"}, {}},
+      {"ipot 100 is read, element 110 and a negative ipot are out of range",
+       "POTENTIALS\n100 30 Zn\n1 110 X\n-1 7 N\n1 8 O\nATOMS\n0 0 0 100 a\n0 0 0 -1 b\n", {"Zn", "O"}, {"a"}},
       {"potential line needs an element", "POTENTIALS\n0\n0 30\n", {"Zn"}, {}},
       {"tag cut to 9 characters", "POTENTIALS\n0 30 Zn\nATOMS\n0 0 0 0 ABCDEFGHIJKL\n", {"Zn"}, {"ABCDEFGHI"}},
       {"card inside ATOMS ends the section", "POTENTIALS\n0 30 Zn\nATOMS\n0 0 0 0 a\nRMAX 6.0\n1 0 0 0 b\n",
@@ -217,10 +219,13 @@ TEST_F(Inp, WhichLinesAreRead) {
       {"indented star lines are comments, not data",
        "POTENTIALS\n *   ipot   z  label\n0 30 Zn\nATOMS\n *   x  y  z  ipot\n0 0 0 0 a\n", {"Zn"}, {"a"}},
       {"lines not starting with a number are not data",
-       "POTENTIALS\n0 30 Zn\n   # 3   33   As\nATOMS\nEXCHANGE 0 0 0\nPRINT 1 0 0 0\n0 0 0 0 a\nEND\n", {"Zn"}, {"a"}},
-      {"non-finite coordinates skip the atom",
-       "POTENTIALS\n0 30 Zn\nATOMS\n1e999 0 0 0 a\n-nan 0 0 0 b\n0 +inf 0 0 c\n0 0 1e39 0 d\n1e30 0 0 0 e\n", {"Zn"},
-       {"e"}},
+       "POTENTIALS\n0 30 Zn\n   # 3   33   As\nATOMS\n#0 0 0 0 x\n0 0 0 0 a\n", {"Zn"}, {"a"}},
+      {"a card such as EXCHANGE ends the atom list", "POTENTIALS\n0 30 Zn\nATOMS\n0 0 0 0 a\nEXCHANGE 0\n1 0 0 0 b\n",
+       {"Zn"}, {"a"}},
+      {"END ends the input", "POTENTIALS\n0 30 Zn\nATOMS\n0 0 0 0 a\n end\n1 0 0 0 b\n", {"Zn"}, {"a"}},
+      {"coordinates not finite or beyond 1e6 skip the atom",
+       "POTENTIALS\n0 30 Zn\nATOMS\n1e999 0 0 0 a\n-nan 0 0 0 b\n0 +inf 0 0 c\n0 0 1e39 0 d\n1e30 0 0 0 e\n"
+       "1000000 -1000000 0 0 f\n0 1000000.1 0 0 g\n1e9 0 0 0 h\n", {"Zn"}, {"f"}},
       {"CRLF and a last line without line end",
        "POTENTIALS\r\n0 30 Zn\r\nATOMS\r\n0 0 0 0 a\r\n1 0 0 0 b", {"Zn"}, {"a", "b"}},
       {"trailing distance column ignored", "POTENTIALS\n0 29 Cu\nATOMS\n0 0 0 0 Cu 0.00000\n", {"Cu"}, {"Cu"}},
@@ -243,6 +248,8 @@ TEST_F(Inp, LaterIpotZeroIsCentralAndTakesTheMap) {
 }
 
 TEST_F(Inp, HeaderCards) {
+  load("TITLE " + std::string(79, 't') + "u\n");
+  EXPECT_EQ(std::string(g_inp_header.title), std::string(79, 't') + "u") << "a title holds 80 characters";
   load("TITLE   two  blanks\n"
        "HOLE 1   1.0\n"
        " control\t1 1\t1 1 1 1\n"
@@ -256,7 +263,7 @@ TEST_F(Inp, HeaderCards) {
   EXPECT_STREQ(h.title, "  two  blanks");
   EXPECT_STREQ(h.hole, "1 1.0");
   EXPECT_STREQ(h.control, "1 1 1 1 1 1");
-  EXPECT_STREQ(h.print, "0 0 0 3");
+  EXPECT_STREQ(h.print, "1 0 0 0");
   EXPECT_STREQ(h.debye, "300 270");
   EXPECT_STREQ(h.criteria, "4.0 2.5");
   EXPECT_STREQ(h.nleg, "6");
@@ -264,22 +271,57 @@ TEST_F(Inp, HeaderCards) {
   EXPECT_THAT(h.title2, ::testing::StartsWith("Created by Velmora: "));
 }
 
+// The one blank after the star is the writer's, not the comment's.
 TEST_F(Inp, CommentLinesBeforeTheSectionsOnly) {
-  load("* first\n"
+  load("*\n"
+       "* first\n"
        "*\tsecond\n"
        "   *  indented\n"
+       "*\n"
        "TITLE t\n"
        "* after a card\n"
        "**    title two is not a comment\n"
        "POTENTIALS\n"
        "* inside potentials\n");
   const InpHeader &h = g_inp_header;
-  ASSERT_EQ(h.comment_count, 4);
-  // The one blank after the star is the layout "* <comment>", not text.
+  ASSERT_EQ(h.comment_count, 5) << "an empty comment before the first is not stored";
   EXPECT_STREQ(h.comments[0], "first");
   EXPECT_STREQ(h.comments[1], "\tsecond");
   EXPECT_STREQ(h.comments[2], " indented");
-  EXPECT_STREQ(h.comments[3], "after a card");
+  EXPECT_STREQ(h.comments[3], "");
+  EXPECT_STREQ(h.comments[4], "after a card");
+  EXPECT_TRUE(h.kept_lines.empty());
+}
+
+// Comments come back as written, cycle after cycle: an 80-character comment
+// keeps its last character, and what does not fit a slot (a longer comment,
+// a sixteenth one) is kept as the whole line rather than cut or lost.
+TEST_F(Inp, CommentsReadBackAsWritten) {
+  std::string text = "*" + std::string(80, 'a') + "\n* " + std::string(79, 'b') + "z\n*" + std::string(81, 'c') +
+                     "\n*  two blanks\n*\n";
+  for (int i = 0; i < 12; i++) text += "* c" + std::to_string(i) + "\n";
+  text += "*\n";
+  std::vector<std::string> before;
+  for (int cycle = 0; cycle < 4; cycle++) {
+    ASSERT_EQ(load(text), 1);
+    std::vector<std::string> lines = compose();
+    if (cycle > 0) {
+      ASSERT_EQ(lines.size(), before.size());
+      for (size_t i = 2; i < lines.size(); i++) EXPECT_EQ(lines[i], before[i]) << "cycle " << cycle << " line " << i;
+    }
+    before = lines;
+    text.clear();
+    for (const std::string &l : lines) text += l + "\n";
+  }
+  const InpHeader &h = g_inp_header;
+  ASSERT_EQ(h.comment_count, 15);
+  EXPECT_EQ(h.comments[0], std::string(80, 'a'));
+  EXPECT_EQ(h.comments[1], std::string(79, 'b') + "z");
+  EXPECT_STREQ(h.comments[2], " two blanks");
+  EXPECT_STREQ(h.comments[3], "");
+  EXPECT_STREQ(h.comments[14], "c10");
+  EXPECT_THAT(h.kept_lines, ElementsAre("*" + std::string(81, 'c'), "* c11", "*"));
+  EXPECT_THAT(before, ::testing::Contains("* " + std::string(80, 'a')));
 }
 
 TEST_F(Inp, GroupAndBondSections) {
@@ -543,6 +585,121 @@ TEST_F(Inp, EditedModelWithGroupsAndBondsRoundTrips) {
   for (size_t i = 2; i < first.size(); i++) EXPECT_EQ(second[i], first[i]) << "line " << i;
 }
 
+// Every potential of a model with more than 100 is written with its own
+// number and read back, with its atoms, groups and bonds.
+TEST_F(Inp, ManyPotentialsReadBackToTheSameModel) {
+  const int n = 150;
+  group_add(nullptr);
+  for (int i = 0; i < n; i++) {
+    int pot = potential_add(1 + i % 90, ("P" + std::to_string(i)).c_str(), i == 0 ? 1 : 0);
+    atom_add(pot, i * 1.5, 0, 0, 0, ("A" + std::to_string(i)).c_str(), 1);
+    if (i > 0) bond_add(i - 1, i);
+  }
+  model_renumber_all();
+  std::vector<std::string> first = compose();
+  ASSERT_EQ(lines_of_kind(5).size(), (size_t)n);
+  EXPECT_THAT(first, ::testing::Contains("  149    60 P149"));
+  std::string saved = dir_ + "/many.inp";
+  ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
+  model_reset();
+  ASSERT_EQ(inp_read(saved.c_str()), 1);
+  EXPECT_EQ(g_model.potentials.count, n + 1);
+  EXPECT_EQ(g_model.atoms.count, n);
+  EXPECT_EQ(g_model.bonds.count, n - 1);
+  std::vector<std::string> second = compose();
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 2; i < first.size(); i++) EXPECT_EQ(second[i], first[i]) << "line " << i;
+}
+
+// Cards the header record has no field for are kept verbatim, with their
+// continuation lines and in their order, after the header's own cards;
+// every TITLE is kept, PRINT is read, and reading stops at END.
+TEST_F(Inp, CardsTheHeaderDoesNotHoldAreKept) {
+  load("TITLE first\n"
+       " TITLE  second title\n"
+       "EDGE      K\n"
+       "S02 0.9\n"
+       "* comment\n"
+       "CONTROL 1 1 1 1 1 1\n"
+       "PRINT 1 0 0 0 0 3\n"
+       "EXCHANGE 0 0.0 0.0\n"
+       "\tSCF 4.0\n"
+       "EGRID\n"
+       "e_grid -10 10 0.5\n"
+       "k_grid last 4 0.1\n"
+       "ELNES 4.0 0.07 0.0\n"
+       "300\n"
+       "0 1 0\n"
+       "POTENTIALS\n0 29 Cu\n1 29 Cu\n"
+       "ATOMS\n0 0 0 0 Cu\n1.8 0 0 1 Cu\n"
+       "RPATH 5.0\n"
+       "EXAFS 20\n"
+       "END\n"
+       "POLARIZATION 1 0 0\n");
+  strcpy(g_inp_header.title2, "date");
+  std::vector<std::string> header = lines_of_kind(6);
+  EXPECT_THAT(header, ElementsAre("TITLE first", "TITLE  second title", "**    date", "HOLE 1 1.0",
+                                  "CONTROL 1 1 1 1 1 1", "PRINT 1 0 0 0 0 3", "DEBYE 10 1300 0", "CRITERIA 0.0 0.0",
+                                  "NLEG 4", "RMAX 5.0", "EDGE      K", "S02 0.9", "EXCHANGE 0 0.0 0.0", "\tSCF 4.0",
+                                  "EGRID", "e_grid -10 10 0.5", "k_grid last 4 0.1", "ELNES 4.0 0.07 0.0", "300",
+                                  "0 1 0", "RPATH 5.0", "EXAFS 20"));
+  EXPECT_EQ(g_model.atoms.count, 2);
+  std::vector<std::string> first = compose();
+  EXPECT_EQ(std::find(first.begin(), first.end(), "EXAFS 20") + 2,
+            std::find(first.begin(), first.end(), "POTENTIALS"))
+      << "kept cards end the header, before POTENTIALS";
+  std::string saved = dir_ + "/cards.inp";
+  ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
+  model_reset();
+  ASSERT_EQ(inp_read(saved.c_str()), 1);
+  strcpy(g_inp_header.title2, "date");
+  EXPECT_EQ(compose(), first);
+}
+
+// Real inputs with cards such as SCF and EXCHANGE keep them.
+TEST_F(Inp, RealFilesKeepTheirCards) {
+  struct Case {
+    const char *file;
+    int titles;
+    const char *print;
+    std::vector<std::string> cards; // among the kept lines, in this order
+  };
+  const Case cases[] = {
+      {"feff85_Copper_withSCF.inp", 1, "1 0 0 0 0 3",
+       {" EDGE      K", " S02       0", " EXCHANGE  0", " SCF       4", " RPATH     5.2", " EXAFS     20"}},
+      {"feff85_NiO_noSCF.inp", 7, "1 0 0 0 0 3", {" EDGE      K", " S02       0", " EXCHANGE  0"}},
+      {"feff10_RIXS.inp", 1, "1 0 0 0 0 0",
+       {"EDGE L3 VAL", "S02 1.0", "RIXS", "COREHOLE RPA", "EXCHANGE 2 0 -20.0 2 ", "SCF 20 1 100 0.2 1 ", "XES -20 15 0.05",
+        "EGRID", "e_grid  -15  -1.0  1.0", "e_grid  last  10.0  0.1", "k_grid  last  5.0  0.05", "FMS 10 0     "}},
+      {"feff10_XANES_Cu.inp", 1, "0 0 0 3",
+       {"EXCHANGE 0 0 0 0 ", "SCF\t4.0 0", "COREHOLE RPA", "XANES 8.0 0.07 0.0", "FMS 4.0 0     "}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    g_inp_header = InpHeader{};
+    model_reset();
+    ASSERT_EQ(inp_read(fixture_path(std::string("feffinp/") + c.file).c_str()), 1);
+    EXPECT_EQ((int)g_inp_header.more_titles.size() + 1, c.titles);
+    EXPECT_STREQ(g_inp_header.print, c.print);
+    std::vector<std::string> cards;
+    for (const std::string &line : g_inp_header.kept_lines)
+      if (std::find(c.cards.begin(), c.cards.end(), line) != c.cards.end()) cards.push_back(line);
+    EXPECT_THAT(cards, ElementsAreArray(c.cards));
+  }
+}
+
+// A bond is written only with both its atoms: a bond to an atom that is
+// not written (here a restricted one) has no line.
+TEST_F(Inp, BondsOfUnwrittenAtomsAreNotWritten) {
+  load("POTENTIALS\n0 6 C\nATOMS\n0 0 0 0\n1.5 0 0 0\n20 0 0 0\n**BONDS\n** 0 1\n");
+  model_restrict_by_range(0);
+  ASSERT_EQ(g_model.atoms.items[2].seq, -1);
+  bond_add(1, 2);
+  bond_add(2, 0);
+  model_renumber_visible();
+  EXPECT_THAT(lines_of_kind(2), ElementsAre("**     0      1  C(1:0)-C(1:1)"));
+}
+
 struct FixtureCase {
   const char *file;
   int atoms;
@@ -569,64 +726,62 @@ TEST_F(Inp, RealFilesGiveTheirAtoms) {
   }
 }
 
-// Compose, save, read back and compose again: the same text apart from the
-// date in the second title (comments included: the blank written after
-// their star is not read back into them).
-TEST_F(Inp, RealFilesRoundTrip) {
+// Opens path as start-up does (read, compose, centre) and saves page 1 to
+// out as "-save" does; returns the lines saved.
+std::vector<std::string> open_and_save(const std::string &path, int type, const std::string &out) {
+  model_reset();
+  g_inp_header = InpHeader{};
+  page_free(kInpPage);
+  if (open_structure_file(path.c_str(), type, 1) != 1) return {};
+  page_free(kInpPage);
+  inp_compose();
+  if (page_save(kInpPage, out.c_str()) != 1) return {};
+  std::vector<std::string> lines;
+  for (int i = 0; i < page_line_count(kInpPage); i++) lines.push_back(page_line_text(kInpPage, i));
+  return lines;
+}
+
+// Every real structure file is opened and saved, then the saved file is
+// opened and saved again, three times: each save is the same text as the
+// one before, apart from the date line, comments, cards and the last digit
+// of every position included.
+void expect_stable_saves(const std::string &file, int type, const std::string &dir) {
+  SCOPED_TRACE(std::filesystem::path(file).filename().string());
+  std::string saved = dir + "/saved0.inp";
+  std::vector<std::string> before = open_and_save(file, type, saved);
+  ASSERT_FALSE(before.empty());
+  for (int cycle = 1; cycle <= 3; cycle++) {
+    std::string next = dir + "/saved" + std::to_string(cycle) + ".inp";
+    std::vector<std::string> after = open_and_save(saved, kStructureInp, next);
+    ASSERT_EQ(after.size(), before.size()) << "cycle " << cycle;
+    int differing = 0;
+    for (size_t i = 0; i < after.size(); i++) {
+      if (after[i] == before[i]) continue;
+      if (after[i].rfind("**    Created by Velmora: ", 0) == 0 && before[i].rfind("**    Created by Velmora: ", 0) == 0)
+        continue;
+      if (differing++ < 5) ADD_FAILURE() << "cycle " << cycle << " line " << i << ":\n" << before[i] << "\n" << after[i];
+    }
+    EXPECT_EQ(differing, 0) << "cycle " << cycle;
+    before = after;
+    saved = next;
+  }
+}
+
+TEST_F(Inp, RealFilesSaveTheSameTextAtEveryCycle) {
   std::vector<std::filesystem::path> files;
   for (const auto &entry : std::filesystem::directory_iterator(fixture_path("feffinp")))
     if (entry.path().extension() == ".inp") files.push_back(entry.path());
   ASSERT_FALSE(files.empty());
-  for (const auto &file : files) {
-    SCOPED_TRACE(file.filename().string());
-    model_reset();
-    memset(&g_inp_header, 0, sizeof g_inp_header);
-    ASSERT_EQ(inp_read(file.c_str()), 1);
-    std::vector<std::string> first = compose();
-    std::string saved = dir_ + "/saved.inp";
-    ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
-
-    model_reset();
-    memset(&g_inp_header, 0, sizeof g_inp_header);
-    ASSERT_EQ(inp_read(saved.c_str()), 1);
-    std::vector<std::string> second = compose();
-    ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); i++) {
-      if (i == 1) {
-        EXPECT_THAT(second[i], ::testing::StartsWith("**    Created by Velmora: "));
-      } else {
-        EXPECT_EQ(second[i], first[i]) << "line " << i;
-      }
-    }
-  }
+  for (const auto &file : files) expect_stable_saves(file.string(), kStructureInp, dir_);
 }
 
-// A model read from a PDB file is saved as FEFF input and read back: the
-// same text again. Atom names keep their leading blank in the model (" CA ")
-// but are written as one token. Group lines are compared as a set: a PDB
-// file may repeat a residue label (two copies of a chain without chain
-// letters), and reading the input back joins groups of one name.
-TEST_F(Inp, PdbFilesRoundTripThroughTheirInput) {
+// Atom names keep their leading blank in the model (" CA ") but are
+// written as one token.
+TEST_F(Inp, PdbFilesSaveTheSameTextAtEveryCycle) {
   std::vector<std::filesystem::path> files;
   for (const auto &entry : std::filesystem::directory_iterator(fixture_path("pdb"))) files.push_back(entry.path());
   ASSERT_FALSE(files.empty());
-  for (const auto &file : files) {
-    SCOPED_TRACE(file.filename().string());
-    model_reset();
-    ASSERT_EQ(pdb_read(file.c_str(), 1), 0);
-    std::vector<std::string> first = compose();
-    std::string saved = dir_ + "/saved.inp";
-    ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
-    model_reset();
-    memset(&g_inp_header, 0, sizeof g_inp_header);
-    ASSERT_EQ(inp_read(saved.c_str()), 1);
-    std::vector<std::string> second = compose();
-    ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); i++) {
-      if (i == 1) continue; // the date
-      ASSERT_EQ(first[i], second[i]) << "line " << i;
-    }
-  }
+  for (const auto &file : files) expect_stable_saves(file.string(), kStructurePdb, dir_);
 }
 
 } // namespace

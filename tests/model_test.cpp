@@ -611,6 +611,41 @@ TEST_F(Model, RestrictMatchesTheDistanceRule) {
   }
 }
 
+// "Check for Bonds" after "Delete Restricted Atoms": restricted atoms still
+// take part, deleted ones never get a bond.
+TEST_F(Model, CheckBondsLeavesDeletedAtomsAlone) {
+  int c = potential_add(6, nullptr, 0);
+  for (int i = 0; i < 4; i++) atom_add(c, 1.5 * i, 0, 0, i, "C", 0);
+  model_renumber_all();
+  g_model.restrict_range = 2.0;
+  model_restrict_by_range(0); // atoms 2 and 3 restricted
+  model_delete_hidden();      // and now deleted
+  atom(1).hidden = 1;         // atom 1 restricted
+  atom(1).hide_reason = 1;
+  model_renumber_visible();
+  EXPECT_EQ(model_check_bonds(), 1);
+  ASSERT_EQ(g_model.bonds.count, 1);
+  EXPECT_EQ(bond(0).atom_a, 0);
+  EXPECT_EQ(bond(0).atom_b, 1);
+}
+
+// A model read back from its own text is centred up to the rounding of the
+// written digits: a mean below half of the last digit (5e-6 Angstrom) is
+// not moved by, so the positions write out the same again.
+TEST_F(Model, CenterIgnoresAMeanBelowHalfTheWrittenDigit) {
+  int c = potential_add(6, nullptr, 0);
+  atom_add(c, 2.000006, 0, 0, 0, "A", 0);
+  atom_add(c, -2.0, 0, 4, 1, "B", 0);
+  model_center(-1); // mean (3e-6, 0, 2)
+  EXPECT_EQ(atom(0).pos.x, 2.000006f);
+  EXPECT_EQ(atom(1).pos.x, -2.0f);
+  EXPECT_EQ(atom(0).pos.z, -2.0f);
+  EXPECT_EQ(atom(1).pos.z, 2.0f);
+  atom_add(c, 0.00003, 0, -2, 2, "C", 0);
+  model_center(-1); // mean x 1.2e-5: moved
+  EXPECT_NEAR(atom(2).pos.x, 0.00003 - (2.000006f - 2.0f + 0.00003f) / 3, 1e-9);
+}
+
 TEST_F(Model, CenterExtentsAndReset) {
   EXPECT_EQ(model_extents().reach, 0.0);
   int c = potential_add(6, nullptr, 0);

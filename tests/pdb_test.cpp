@@ -161,6 +161,25 @@ TEST_F(PdbTest, AtomRecordBecomesAtomPotentialAndGroup) {
   EXPECT_EQ(2, g_pdb_report.atoms_read);
 }
 
+// The title names the file in up to 80 characters; saved and read back as
+// FEFF input it keeps them all, however long the name (67 characters here).
+TEST_F(PdbTest, LongFileNameTitleReadsBackWhole) {
+  std::string name = std::string(63, 'n') + ".pdb";
+  ASSERT_EQ(0, read_text("HETATM    1 ZN    ZN A 300       1.000   2.000   3.000  1.00 20.00          ZN\n", 1,
+                         name.c_str()));
+  std::string title = "Created from " + name;
+  ASSERT_EQ(title, g_inp_header.title);
+  page_free(PAGE_INPUT);
+  inp_compose();
+  std::string saved = dir + "/saved.inp";
+  ASSERT_EQ(1, page_save(PAGE_INPUT, saved.c_str()));
+  model_reset();
+  g_inp_header = InpHeader{};
+  ASSERT_EQ(1, inp_read(saved.c_str()));
+  EXPECT_EQ(title, g_inp_header.title);
+  EXPECT_EQ(1, g_model.atoms.count);
+}
+
 TEST_F(PdbTest, ElementFromColumnsOrAtomName) {
   struct Case {
     const char *element, *name, *residue;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (path.empty()) return 0;
 
   model_reset();
-  memset(&g_inp_header, 0, sizeof g_inp_header);
+  g_inp_header = InpHeader{};
   page_free(kInpPage);
   inp_read(path.c_str());
   inp_compose();

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (path.empty()) return 0;
 
   model_reset();
-  memset(&g_inp_header, 0, sizeof g_inp_header);
+  g_inp_header = InpHeader{};
   page_free(kInpPage);
   // The first byte chooses whether water is dropped.
   if (pdb_read(path.c_str(), size > 0 && (data[0] & 1)) != 0) abort();

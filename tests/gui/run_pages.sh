@@ -43,8 +43,11 @@ m=$(gui_mark)
 gui_release 1
 gui_wait "^row\t1\t$i\t0\t" "$m" 10 || gui_fail "the line stays highlighted after the release"
 
-# Holding a potential line reports the potential.
+# Holding a potential line reports the potential (the file's cards, kept
+# in the header, put the potentials just below the first screen).
 m=$(gui_mark); key_in 300 250 Home
+first_after 1 "$m" >/dev/null
+m=$(gui_mark); key_in 300 250 Next
 first_after 1 "$m" >/dev/null
 row=$(gui_rows 1 | grep -nP '^\d+\t\d+\t    1    29 ' | head -n1 | cut -d: -f1)
 [ -n "$row" ] || gui_fail "no potential line in view"
