@@ -43,6 +43,13 @@ double now_ms() {
   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
+// CPU time of the whole process (every renderer thread) or of this thread.
+double cpu_ms(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -212,15 +219,20 @@ void view_bench_maybe_run() {
       image_diffs++;
 
   const float *bg = background_colour(g_view.record.background);
-  std::vector<double> redraw;
+  // On a busy machine the wall time of a redraw mostly measures waiting for
+  // a core; the CPU times (all threads, and the drawing thread alone) show
+  // the work itself.
+  std::vector<double> redraw, redraw_cpu, redraw_thread;
   for (int k = 0; k < n; k++) {
-    double t0 = now_ms();
+    double t0 = now_ms(), c0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID), m0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
     glClearColor(bg[0], bg[1], bg[2], bg[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw_scene();
     glutSwapBuffers();
     glFinish();
     redraw.push_back(now_ms() - t0);
+    redraw_cpu.push_back(cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - c0);
+    redraw_thread.push_back(cpu_ms(CLOCK_THREAD_CPUTIME_ID) - m0);
   }
 
   // The old path in the same run, and what the two pictures show at the
@@ -284,9 +296,9 @@ void view_bench_maybe_run() {
     }
   }
   double matrix = matrix_error();
-  printf("render=%s fixed_redraw_ms=%.2f centres=%ld centre_diffs=%ld gpu_mb=%.1f scene_mb=%.1f pick=ray "
+  printf("render=%s redraw_cpu_ms=%.2f redraw_thread_cpu_ms=%.2f fixed_redraw_ms=%.2f centres=%ld centre_diffs=%ld gpu_mb=%.1f scene_mb=%.1f pick=ray "
          "select_ms=%.2f select_mismatches=%d select_unexplained=%d matrix_error=%.2g grid_mb=%.1f\n",
-         path == PATH_IMPOSTOR ? "impostor" : "fixed", median(fixed_redraw), centres, centre_diffs,
+         path == PATH_IMPOSTOR ? "impostor" : "fixed", median(redraw_cpu), median(redraw_thread), median(fixed_redraw), centres, centre_diffs,
          impostor_gl_memory() / 1048576.0, impostor_scene_memory(g_impostor_scene) / 1048576.0, median(select),
          select_mismatches, select_unexplained, matrix, pick_grid_memory() / 1048576.0);
   printf("atoms=%d bonds=%d mode=%d slices=%d z0=%.1f tz=%.1f redraw_ms=%.2f pick_ms=%.2f pick_whole_ms=%.2f picks=%zu hits=%d "

@@ -214,8 +214,16 @@ void impostor_update(ImpostorScene *sp, int selection_switch) {
     s.rebuild_all = 0;
     // Changed atoms, and (wire-frame) the ends of changed bonds, whose balls
     // follow their bonds' highlight.
-    std::vector<char> atom_dirty((size_t)na, 0), bond_dirty((size_t)nb, 0);
+    // Marks are kept only once something differs (most redraws change
+    // nothing).
+    std::vector<char> atom_dirty, bond_dirty;
     bool any = false;
+    auto mark_dirty = [&]() {
+      if (any) return;
+      atom_dirty.assign((size_t)na, 0);
+      bond_dirty.assign((size_t)nb, 0);
+      any = true;
+    };
     constexpr int kChunk = 256;
     for (int first = 0; first < na; first += kChunk) {
       int n = std::min(kChunk, na - first);
@@ -223,8 +231,8 @@ void impostor_update(ImpostorScene *sp, int selection_switch) {
       for (int i = first; i < first + n; i++) {
         if (std::memcmp(&s.atoms[i], &g_model.atoms.items[i], sizeof(Atom)) == 0) continue;
         s.atoms[i] = g_model.atoms.items[i];
+        mark_dirty();
         atom_dirty[i] = 1;
-        any = true;
       }
     }
     for (int first = 0; first < nb; first += kChunk) {
@@ -233,8 +241,8 @@ void impostor_update(ImpostorScene *sp, int selection_switch) {
       for (int b = first; b < first + n; b++) {
         if (std::memcmp(&s.bonds[b], &g_model.bonds.items[b], sizeof(Bond)) == 0) continue;
         s.bonds[b] = g_model.bonds.items[b];
+        mark_dirty();
         bond_dirty[b] = 1;
-        any = true;
       }
     }
     if (any) {

@@ -11,6 +11,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,7 @@
 
 #include "shell/dispatch.h"
 #include "view/impostor.h"
+#include "view/pick_ray.h"
 #include "view/view.h"
 
 namespace {
@@ -28,14 +32,24 @@ struct Buffer {
   size_t bytes = 0;
 };
 
+// A sphere around every atom position, for the size bound of points.
+struct ModelBounds {
+  Vec3 centre = {0, 0, 0};
+  double reach = 0;
+  double longest_bond = 0;
+};
+
 struct ImpostorGl {
   int path = PATH_FIXED;
   int chosen = PATH_FIXED;
   GLuint sphere_program = 0, tube_program = 0;
-  GLint sphere_viewport = -1, sphere_near = -1, sphere_far = -1;
-  GLint tube_viewport = -1, tube_near = -1, tube_far = -1;
+  GLint sphere_viewport = -1, sphere_near = -1, sphere_far = -1, sphere_as_points = -1, sphere_pixels = -1;
+  float max_point = 0;   // largest point size the context draws
+  GLint tube_viewport = -1, tube_near = -1, tube_far = -1, tube_as_points = -1, tube_pixels = -1;
   Buffer spheres, tubes, marks, lines;
   int lines_valid = 0;
+  ModelBounds bounds;
+  int drew_points = 0;
 };
 ImpostorGl g_gl;
 
@@ -97,6 +111,8 @@ in vec4 colour;
 flat out vec3 v_centre;
 flat out float v_radius;
 flat out vec4 v_colour;
+uniform int as_points;      // 1: one point per sphere, else quads
+uniform float pixels;       // pixels per unit of the plane z = -1
 void main() {
   vec3 c = (gl_ModelViewMatrix * vec4(centre_radius.xyz, 1.0)).xyz;
   float r = centre_radius.w * length(gl_ModelViewMatrix[0].xyz);
@@ -105,9 +121,17 @@ void main() {
   v_colour = colour;
   if (!(r > 0.0) || -c.z + r < near_plane || -c.z - r > far_plane) {
     gl_Position = kNowhere;
+    gl_PointSize = 1.0;
     return;
   }
   float rho = image_radius(c, r);
+  if (as_points == 1) {
+    // The point's centre is the image of the sphere's centre, which may lie
+    // behind the eye's side planes: the rectangle still covers the outline.
+    gl_Position = to_clip(c.xy / -c.z);
+    gl_PointSize = rho < 0.0 ? 4096.0 : 2.0 * rho * pixels + 1.0;
+    return;
+  }
   vec2 s = corner_sign();
   gl_Position = rho < 0.0 ? vec4(s, 0.0, 1.0) : to_clip(c.xy / -c.z + s * rho);
 }
@@ -140,6 +164,8 @@ flat out vec3 v_b;
 flat out float v_radius;
 flat out vec4 v_colour_a;
 flat out vec4 v_colour_b;
+uniform int as_points;      // 1: one point per tube, else quads
+uniform float pixels;       // pixels per unit of the plane z = -1
 void main() {
   vec3 a = (gl_ModelViewMatrix * vec4(end_a, 1.0)).xyz;
   vec3 b = (gl_ModelViewMatrix * vec4(end_b_radius.xyz, 1.0)).xyz;
@@ -152,15 +178,23 @@ void main() {
   float ar = abs(r);
   if (!(ar > 0.0) || max(-a.z, -b.z) + ar < near_plane || min(-a.z, -b.z) - ar > far_plane) {
     gl_Position = kNowhere;
+    gl_PointSize = 1.0;
     return;
   }
   float ra = image_radius(a, ar), rb = image_radius(b, ar);
   vec2 s = corner_sign();
+  vec2 ia = a.xy / -a.z, ib = b.xy / -b.z;
+  if (as_points == 1) {
+    // A square around the middle of the images that holds both ends' circles.
+    vec2 m = 0.5 * (ia + ib), h = abs(ib - ia) * 0.5 + max(ra, rb);
+    gl_Position = to_clip(m);
+    gl_PointSize = (ra < 0.0 || rb < 0.0) ? 4096.0 : 2.0 * max(h.x, h.y) * pixels + 1.0;
+    return;
+  }
   if (ra < 0.0 || rb < 0.0) {
     gl_Position = vec4(s, 0.0, 1.0);
     return;
   }
-  vec2 ia = a.xy / -a.z, ib = b.xy / -b.z;
   vec2 u = ib - ia;
   float len = length(u);
   u = len > 1e-9 ? u / len : vec2(1.0, 0.0);
@@ -310,6 +344,33 @@ void write_lines(int first, int count) {
                   (GLsizeiptr)(data.size() * sizeof(LineVertex)), data.data());
 }
 
+ModelBounds model_bounds() {
+  ModelBounds b;
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  bool any = false;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Vec3f &p = g_model.atoms.items[i].pos;
+    double v[3] = {p.x, p.y, p.z};
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) continue;
+    for (int k = 0; k < 3; k++) {
+      if (!any || v[k] < lo[k]) lo[k] = v[k];
+      if (!any || v[k] > hi[k]) hi[k] = v[k];
+    }
+    any = true;
+  }
+  b.centre = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+  for (int k = 0; k < g_model.bonds.count; k++) {
+    const Bond &bond = g_model.bonds.items[k];
+    if (bond.hidden) continue;
+    Vec3 d = vec_sub(vec_widen(g_model.atoms.items[bond.atom_a].pos), vec_widen(g_model.atoms.items[bond.atom_b].pos));
+    double length = vec_length(d);
+    if (std::isfinite(length) && length > b.longest_bond) b.longest_bond = length;
+  }
+  b.reach = 0.5 * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                            (hi[2] - lo[2]) * (hi[2] - lo[2]));
+  return b;
+}
+
 void upload() {
   ImpostorScene &s = g_impostor_scene;
   int selection = g_shell.selection_colour;
@@ -317,6 +378,7 @@ void upload() {
   int na = g_model.atoms.count, nb = g_model.bonds.count;
   auto sphere = [&](int i) { return impostor_sphere(s, i); };
   auto tube = [&](int b) { return impostor_tube(b, selection); };
+  if (s.rebuild_all || !s.atom_ranges.empty() || !s.bond_ranges.empty()) g_gl.bounds = model_bounds();
   if (s.rebuild_all) {
     write_all<SphereVertex>(g_gl.spheres, na, sphere);
     write_all<TubeVertex>(g_gl.tubes, nb, tube);
@@ -350,31 +412,103 @@ void set_uniforms(GLint viewport, GLint near_plane, GLint far_plane) {
 
 #define OFFSET(type, field) ((const void *)offsetof(type, field))
 
+// The distance from the eye to the nearest shape: no nearer than the near
+// plane, nor than the model's nearest reach, less `r`.
+double nearest_distance(double r) {
+  double m[16];
+  view_model_matrix(m);
+  const ModelBounds &b = g_gl.bounds;
+  double x = m[0] * b.centre.x + m[4] * b.centre.y + m[8] * b.centre.z + m[12];
+  double y = m[1] * b.centre.x + m[5] * b.centre.y + m[9] * b.centre.z + m[13];
+  double z = m[2] * b.centre.x + m[6] * b.centre.y + m[10] * b.centre.z + m[14];
+  return std::max(kNearPlane, std::sqrt(x * x + y * y + z * z) - b.reach) - r;
+}
+
+// Whether every shape of size `extent` (Angstrom) fits in a point of at most
+// `limit` pixels; the off-axis stretch of image_radius stays below 1.5
+// inside the view.
+bool fits_points(double extent, double r, float pixels, double limit) {
+  double nearest = nearest_distance(r);
+  if (nearest < 0.5) return false;
+  double size = extent / nearest * 1.5 * pixels + 4.0;
+  return size < std::min(limit, (double)g_gl.max_point);
+}
+
+double largest_ball() {
+  double r = std::max({(double)g_render.atom_radius, (double)g_render.selected_radius, (double)kDotRadius});
+  if (g_render.space_fill)
+    for (int p = 0; p < g_model.potentials.count; p++) {
+      int z = g_model.potentials.items[p].element;
+      if (z >= 0 && z < kElementCount) r = std::max(r, (double)g_elements.entries[z].radius);
+    }
+  return r;
+}
+
+// Pixels per unit on the plane z = -1: half the viewport's height times the
+// projection's y scale.
+float pixel_scale() {
+  const int *vp = g_view.record.viewport;
+  GLfloat projection[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  return 0.5f * (float)(vp[3] > 0 ? vp[3] : 1) * projection[5];
+}
+
+// Small shapes are drawn as points (one vertex, one small square each):
+// spheres whenever they fit, tubes while they are short on the screen, where
+// the square wastes little.
+constexpr double kTubePointLimit = 24.0;
+
 void draw_spheres() {
   if (g_gl.spheres.vertices <= 0) return;
   glUseProgram(g_gl.sphere_program);
   set_uniforms(g_gl.sphere_viewport, g_gl.sphere_near, g_gl.sphere_far);
+  float pixels = pixel_scale();
+  double r = largest_ball();
+  bool points = g_gl.max_point >= 64 && fits_points(2 * r, r, pixels, 1e9);
+  glUniform1i(g_gl.sphere_as_points, points ? 1 : 0);
+  glUniform1f(g_gl.sphere_pixels, pixels);
   glBindBuffer(GL_ARRAY_BUFFER, g_gl.spheres.id);
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(SphereVertex), OFFSET(SphereVertex, centre));
-  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SphereVertex), OFFSET(SphereVertex, colour));
-  glDrawArrays(GL_QUADS, 0, (GLsizei)g_gl.spheres.vertices);
+  // As points, the first of each slot's four vertices.
+  GLsizei stride = (GLsizei)(points ? 4 * sizeof(SphereVertex) : sizeof(SphereVertex));
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, OFFSET(SphereVertex, centre));
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, OFFSET(SphereVertex, colour));
+  if (points) {
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glDrawArrays(GL_POINTS, 0, (GLsizei)(g_gl.spheres.vertices / 4));
+    glDisable(GL_PROGRAM_POINT_SIZE);
+  } else {
+    glDrawArrays(GL_QUADS, 0, (GLsizei)g_gl.spheres.vertices);
+  }
+  g_gl.drew_points = points ? 1 : 0;
   glDisableVertexAttribArray(0);
   glDisableVertexAttribArray(1);
 }
 
-void draw_tubes(const Buffer &buffer) {
+void draw_tubes(const Buffer &buffer, bool allow_points) {
   if (buffer.vertices <= 0) return;
   glUseProgram(g_gl.tube_program);
   set_uniforms(g_gl.tube_viewport, g_gl.tube_near, g_gl.tube_far);
+  float pixels = pixel_scale();
+  double r = std::fabs(g_render.bond_radius);
+  bool points = allow_points && fits_points(g_gl.bounds.longest_bond + 2 * r, r, pixels, kTubePointLimit);
+  glUniform1i(g_gl.tube_as_points, points ? 1 : 0);
+  glUniform1f(g_gl.tube_pixels, pixels);
   glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
   for (GLuint k = 0; k < 4; k++) glEnableVertexAttribArray(k);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TubeVertex), OFFSET(TubeVertex, a));
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(TubeVertex), OFFSET(TubeVertex, b));
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TubeVertex), OFFSET(TubeVertex, colour_a));
-  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TubeVertex), OFFSET(TubeVertex, colour_b));
-  glDrawArrays(GL_QUADS, 0, (GLsizei)buffer.vertices);
+  GLsizei stride = (GLsizei)(points ? 4 * sizeof(TubeVertex) : sizeof(TubeVertex));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, OFFSET(TubeVertex, a));
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, OFFSET(TubeVertex, b));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, OFFSET(TubeVertex, colour_a));
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, OFFSET(TubeVertex, colour_b));
+  if (points) {
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glDrawArrays(GL_POINTS, 0, (GLsizei)(buffer.vertices / 4));
+    glDisable(GL_PROGRAM_POINT_SIZE);
+  } else {
+    glDrawArrays(GL_QUADS, 0, (GLsizei)buffer.vertices);
+  }
   for (GLuint k = 0; k < 4; k++) glDisableVertexAttribArray(k);
 }
 
@@ -412,7 +546,14 @@ int impostor_init() {
   g_gl.sphere_viewport = glGetUniformLocation(g_gl.sphere_program, "viewport");
   g_gl.sphere_near = glGetUniformLocation(g_gl.sphere_program, "near_plane");
   g_gl.sphere_far = glGetUniformLocation(g_gl.sphere_program, "far_plane");
+  g_gl.sphere_as_points = glGetUniformLocation(g_gl.sphere_program, "as_points");
+  g_gl.sphere_pixels = glGetUniformLocation(g_gl.sphere_program, "pixels");
+  GLfloat range[2] = {0, 0};
+  glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
+  g_gl.max_point = range[1];
   g_gl.tube_viewport = glGetUniformLocation(g_gl.tube_program, "viewport");
+  g_gl.tube_as_points = glGetUniformLocation(g_gl.tube_program, "as_points");
+  g_gl.tube_pixels = glGetUniformLocation(g_gl.tube_program, "pixels");
   g_gl.tube_near = glGetUniformLocation(g_gl.tube_program, "near_plane");
   g_gl.tube_far = glGetUniformLocation(g_gl.tube_program, "far_plane");
   g_gl.path = g_gl.chosen = PATH_IMPOSTOR;
@@ -435,11 +576,16 @@ int impostor_draw() {
   if (g_impostor_scene.lines) draw_lines();
   GLboolean cull = glIsEnabled(GL_CULL_FACE);
   glDisable(GL_CULL_FACE);
-  draw_tubes(g_gl.tubes);
+  // Points are not clipped to the viewport as polygons are.
+  const int *vp = g_view.record.viewport;
+  glScissor(vp[0], vp[1], vp[2], vp[3]);
+  glEnable(GL_SCISSOR_TEST);
+  draw_tubes(g_gl.tubes, true);
   draw_spheres();
-  draw_tubes(g_gl.marks);
+  draw_tubes(g_gl.marks, false);
   glUseProgram(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
   if (cull) glEnable(GL_CULL_FACE);
   if (g_render.lighting) glEnable(GL_LIGHTING);
   else glDisable(GL_LIGHTING);
