@@ -28,6 +28,7 @@
 #include "shell/trace.h"
 #include "shell/window.h"
 #include "shell/window_gl.h"
+#include "view/impostor.h"
 #include "view/render.h"
 #include "view/view.h"
 
@@ -193,6 +194,7 @@ void create_structure_window() {
   report_mode();
   update_view_status();
   trace_write("window\t%d\t%d\t%d\n", window, g.width, g.height);
+  trace_write("render\t%s\n", render_path_name());
   trace_flush();
 }
 

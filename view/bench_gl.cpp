@@ -2,8 +2,16 @@
 // With VELMORA_VIEW_BENCH=N in the environment the first display of the
 // structure window times N full redraws and N picks (at the window
 // positions of atoms spread over the model, and a few in empty space),
-// checks that every pick gives the same result as a pick that draws the
+// checks that every pick gives the same result as a pick that tests the
 // whole model, prints one line of medians and ends the program.
+//
+// The picks are rays (pick_ray.h); each is also compared with GL's
+// selection-mode pick. Those two may differ only where the drawn polygons
+// and the exact shapes differ: near an outline or where two surfaces meet.
+// A difference counts as explained when the selection pick's object is what
+// a ray within kExplainPixels of the point picks. A line before the usual
+// one gives these counts ("select_mismatches", "select_unexplained", which
+// must be 0), the selection pick's time and the matrix check.
 // VELMORA_VIEW_BENCH_MODE picks the render mode (0..7) and
 // VELMORA_VIEW_BENCH_BONDS_OFF=1 turns "Select Bonds" off first;
 // VELMORA_VIEW_BENCH_ZOOM=Z moves the model Z units nearer. A redraw that
@@ -13,12 +21,16 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "model/model.h"
+#include "view/impostor.h"
+#include "view/pick_ray.h"
 #include "view/render.h"
 #include "view/view.h"
 
@@ -27,6 +39,13 @@ namespace {
 double now_ms() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// CPU time of the whole process (every renderer thread) or of this thread.
+double cpu_ms(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
@@ -98,6 +117,82 @@ bool same(const PickResult &a, const PickResult &b) {
   return a.best == b.best && a.kind == b.kind && a.atom == b.atom && a.bond == b.bond && a.mark == b.mark;
 }
 
+constexpr double kExplainPixels = 1.5;
+
+// Compares two frames of the drawing area at the window position of every
+// shown atom (up to 20,000 spread over the table): a centre differs when no
+// pixel within one of it in `a` is within kCentreTolerance of `b`'s colour
+// on every channel.
+constexpr int kCentreTolerance = 40;
+
+void compare_centres(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b, long *centres,
+                     long *diffs) {
+  const ViewRecord &r = g_view.record;
+  double model[16], projection[16];
+  view_model_matrix(model);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  int count = g_model.atoms.count, step = count > 20000 ? count / 20000 : 1;
+  for (int i = 0; i < count; i += step) {
+    const Atom &atom = g_model.atoms.items[i];
+    double wx, wy, wz;
+    if (atom.hidden || !gluProject(atom.pos.x, atom.pos.y, atom.pos.z, model, projection, r.viewport, &wx, &wy, &wz))
+      continue;
+    int x = (int)wx - r.lo, y = (int)wy - r.bb;
+    if (x < 1 || y < 1 || x >= r.aw - 1 || y >= r.ah - 1 || wz <= 0 || wz >= 1) continue;
+    const unsigned char *q = &b[((size_t)y * r.aw + x) * 4];
+    bool near = false;
+    for (int dy = -1; dy <= 1 && !near; dy++)
+      for (int dx = -1; dx <= 1 && !near; dx++) {
+        const unsigned char *p = &a[((size_t)(y + dy) * r.aw + x + dx) * 4];
+        near = std::abs(p[0] - q[0]) <= kCentreTolerance && std::abs(p[1] - q[1]) <= kCentreTolerance &&
+               std::abs(p[2] - q[2]) <= kCentreTolerance;
+      }
+    (*centres)++;
+    if (!near) (*diffs)++;
+  }
+}
+
+void save_frame(const std::vector<unsigned char> &pixels, const std::string &path) {
+  const ViewRecord &r = g_view.record;
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fprintf(f, "P6\n%d %d\n255\n", r.aw, r.ah);
+  for (int y = r.ah - 1; y >= 0; y--)
+    for (int x = 0; x < r.aw; x++) fwrite(&pixels[((size_t)y * r.aw + x) * 4], 1, 3, f);
+  fclose(f);
+}
+
+// Whether a ray within kExplainPixels of (x, y) picks what `wanted` names.
+bool explained(int x, int y, const PickResult &wanted) {
+  pick_render_mode(1);
+  bool found = false;
+  for (int i = -3; i <= 3 && !found; i++)
+    for (int j = -3; j <= 3 && !found; j++) {
+      PickRay ray = pick_ray_at(x + i * kExplainPixels / 3, y + j * kExplainPixels / 3);
+      PickResult r;
+      pick_ray_cast(ray, 0, 0, &r);
+      found = r.best == wanted.best && r.kind == wanted.kind;
+    }
+  pick_render_mode(0);
+  return found;
+}
+
+// Largest difference between the modelview GL draws with and the one the
+// ray picker computes.
+double matrix_error() {
+  double gl[16], mine[16];
+  glPushMatrix();
+  glTranslatef(g_view.tx, g_view.ty, g_view.tz);
+  ViewMatrix rotation = quat_to_matrix(g_view.rotation);
+  glMultMatrixf(&rotation.m[0][0]);
+  glGetDoublev(GL_MODELVIEW_MATRIX, gl);
+  glPopMatrix();
+  view_model_matrix(mine);
+  double worst = 0;
+  for (int k = 0; k < 16; k++) worst = std::max(worst, std::fabs(gl[k] - mine[k]));
+  return worst;
+}
+
 } // namespace
 
 void view_bench_maybe_run() {
@@ -111,7 +206,11 @@ void view_bench_maybe_run() {
   if (const char *off = getenv("VELMORA_VIEW_BENCH_BONDS_OFF")) g_render.bond_pick_off = atoi(off) ? 1 : 0;
   if (const char *zoom = getenv("VELMORA_VIEW_BENCH_ZOOM")) g_view.tz = (float)atof(zoom);
 
+  // Culling is a matter of the fixed-function traversal.
+  int path = render_path();
+  impostor_enable(0);
   std::vector<unsigned char> culled_frame = frame(1), whole_frame = frame(0);
+  impostor_enable(1);
   long image_diffs = 0;
   for (size_t k = 0; k < culled_frame.size(); k += 4)
     if (culled_frame[k] != whole_frame[k] || culled_frame[k + 1] != whole_frame[k + 1] ||
@@ -119,22 +218,56 @@ void view_bench_maybe_run() {
       image_diffs++;
 
   const float *bg = background_colour(g_view.record.background);
-  std::vector<double> redraw;
+  // On a busy machine the wall time of a redraw mostly measures waiting for
+  // a core; the CPU times (all threads, and the drawing thread alone) show
+  // the work itself.
+  std::vector<double> redraw, redraw_cpu, redraw_thread;
   for (int k = 0; k < n; k++) {
-    double t0 = now_ms();
+    double t0 = now_ms(), c0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID), m0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
     glClearColor(bg[0], bg[1], bg[2], bg[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw_scene();
     glutSwapBuffers();
     glFinish();
     redraw.push_back(now_ms() - t0);
+    redraw_cpu.push_back(cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - c0);
+    redraw_thread.push_back(cpu_ms(CLOCK_THREAD_CPUTIME_ID) - m0);
+  }
+
+  // The old path in the same run, and what the two pictures show at the
+  // atoms' centres.
+  std::vector<double> fixed_redraw;
+  long centres = 0, centre_diffs = 0;
+  if (path == PATH_IMPOSTOR) {
+    int fixed_n = n;
+    if (const char *env_fixed = getenv("VELMORA_VIEW_BENCH_FIXED")) fixed_n = atoi(env_fixed);
+    impostor_enable(0);
+    for (int k = 0; k < fixed_n; k++) {
+      double t0 = now_ms();
+      glClearColor(bg[0], bg[1], bg[2], bg[3]);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      draw_scene();
+      glutSwapBuffers();
+      glFinish();
+      fixed_redraw.push_back(now_ms() - t0);
+    }
+    std::vector<unsigned char> fixed_frame = frame(0);
+    impostor_enable(1);
+    std::vector<unsigned char> impostor_frame = frame(0);
+    compare_centres(fixed_frame, impostor_frame, &centres, &centre_diffs);
+    if (const char *shots = getenv("VELMORA_VIEW_BENCH_SHOTS")) {
+      save_frame(fixed_frame, std::string(shots) + "-fixed.ppm");
+      save_frame(impostor_frame, std::string(shots) + "-impostor.ppm");
+    }
   }
 
   std::vector<Point> points = pick_points(n);
-  std::vector<double> culled, full;
-  int mismatches = 0, hits = 0;
+  std::vector<double> culled, full, select;
+  int mismatches = 0, hits = 0, select_mismatches = 0, select_unexplained = 0;
+  g_pick.cull = 1;
+  pick_grid_update(); // built once per model change, not per pick
   for (const Point &p : points) {
-    PickResult a, b;
+    PickResult a, b, s;
     g_pick.cull = 1;
     double t0 = now_ms();
     pick(0, p.x, p.y, &a);
@@ -144,17 +277,33 @@ void view_bench_maybe_run() {
     pick(0, p.x, p.y, &b);
     full.push_back(now_ms() - t0);
     g_pick.cull = 1;
+    t0 = now_ms();
+    pick_select(0, p.x, p.y, &s);
+    select.push_back(now_ms() - t0);
     if (a.best >= 0) hits++;
     if (!same(a, b)) {
       mismatches++;
       fprintf(stderr, "pick at %d,%d: culled (%d,%d,%d,%d,%d) whole (%d,%d,%d,%d,%d)\n", p.x, p.y, a.best, a.kind,
               a.atom, a.bond, a.mark, b.best, b.kind, b.atom, b.bond, b.mark);
     }
+    if (a.best != s.best || a.kind != s.kind) {
+      select_mismatches++;
+      if (!explained(p.x, p.y, s)) {
+        select_unexplained++;
+        fprintf(stderr, "pick at %d,%d: ray (%d,%d) selection (%d,%d)\n", p.x, p.y, a.best, a.kind, s.best, s.kind);
+      }
+    }
   }
+  double matrix = matrix_error();
+  printf("render=%s redraw_cpu_ms=%.2f redraw_thread_cpu_ms=%.2f fixed_redraw_ms=%.2f centres=%ld centre_diffs=%ld gpu_mb=%.1f scene_mb=%.1f pick=ray "
+         "select_ms=%.2f select_mismatches=%d select_unexplained=%d matrix_error=%.2g grid_mb=%.1f\n",
+         path == PATH_IMPOSTOR ? "impostor" : "fixed", median(redraw_cpu), median(redraw_thread), median(fixed_redraw), centres, centre_diffs,
+         impostor_gl_memory() / 1048576.0, impostor_scene_memory(g_impostor_scene) / 1048576.0, median(select),
+         select_mismatches, select_unexplained, matrix, pick_grid_memory() / 1048576.0);
   printf("atoms=%d bonds=%d mode=%d slices=%d z0=%.1f tz=%.1f redraw_ms=%.2f pick_ms=%.2f pick_whole_ms=%.2f picks=%zu hits=%d "
          "mismatches=%d image_diffs=%ld\n",
          g_model.atoms.count, g_model.bonds.count, g_render.mode, g_view.record.slices, g_view.z0, g_view.tz, median(redraw),
          median(culled), median(full), points.size(), hits, mismatches, image_diffs);
   fflush(stdout);
-  exit(mismatches || image_diffs ? 2 : 0);
+  exit(mismatches || image_diffs || select_unexplained || matrix > 1e-3 ? 2 : 0);
 }

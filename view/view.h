@@ -97,7 +97,10 @@ void setup_camera(ViewRecord *r);
 void init_scene_graphics(ViewRecord *r);
 void build_display_lists(int slices);
 void draw_scene();
+// The pick of a press: rays against the shapes (pick_ray.h).
 int pick(int kind_wanted, int x, int y, PickResult *result);
+// The same pick by GL's selection mode, kept to compare against.
+int pick_select(int kind_wanted, int x, int y, PickResult *result);
 int pick_event(int button, int state, int x, int y);
 void on_display();
 void on_reshape(int w, int h);

@@ -9,6 +9,8 @@
 
 #include "model/model.h"
 #include "shell/dispatch.h"
+#include "view/impostor.h"
+#include "view/pick_ray.h"
 #include "view/render.h"
 #include "view/view.h"
 
@@ -359,9 +361,11 @@ void init_scene_graphics(ViewRecord *r) {
 
   build_display_lists(r->slices);
   r->lists_built = 1;
+  impostor_init();
 }
 
 void draw_scene() {
+  if (impostor_draw()) return;
   ViewRecord &r = g_view.record;
   PickRegion visible = view_region(r.viewport, kFieldOfView, r.aspect);
   traverse(g_pick.cull ? &visible : nullptr);
@@ -379,7 +383,9 @@ void on_display() {
   view_bench_maybe_run();
 }
 
-int pick(int kind_wanted, int x, int y, PickResult *result) {
+int pick(int kind_wanted, int x, int y, PickResult *result) { return pick_ray(kind_wanted, x, y, result); }
+
+int pick_select(int kind_wanted, int x, int y, PickResult *result) {
   if (result) *result = {-1, 0, -1, -1, -1, -1};
   if (kind_wanted < 0 || kind_wanted > 3) return -1;
   ensure_pick_buffer();

@@ -78,7 +78,7 @@ for m in $modes; do
   mark=$(gui_mark)
   view_menu 7 "$entry"
   shot_after "$mode" "$mark" "render_$name.png"
-  cp "render_$name.png" "$ARTIFACTS/view_render_$name.png"
+  cp "render_$name.png" "$ARTIFACTS/view_render_$name${VELMORA_GL:+_$VELMORA_GL}.png"
   n=$(gui_pixel "render_$name.png" "$X5" "$Y5")
   bond=$(gui_pixel "render_$name.png" "$MX" "$MY")
   diag=$(gui_pixel "render_$name.png" "$DX" "$DY")
@@ -170,7 +170,7 @@ done
 gui_wait '^status\t2\tAngle ATOM : ' 1 10 || gui_fail "three picks not reported: '$(gui_status 2)'"
 sleep 0.6
 gui_shot picks.png
-cp picks.png "$ARTIFACTS/view_picks.png"
+cp picks.png "$ARTIFACTS/view_picks${VELMORA_GL:+_$VELMORA_GL}.png"
 green() { local r g b; IFS=, read -r r g b <<<"$1"; [ $((g - r)) -gt 80 ] && [ $((g - b)) -gt 80 ]; }
 red() { local r g b; IFS=, read -r r g b <<<"$1"; [ $((r - g)) -gt 80 ] && [ $((r - b)) -gt 80 ]; }
 for f in 30 50 70; do
