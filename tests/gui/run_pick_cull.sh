@@ -11,7 +11,7 @@ check() {
   local file=$1 mode=$2 off=$3 zoom=${4:-0} line
   line=$(VELMORA_VIEW_BENCH=6 VELMORA_VIEW_BENCH_MODE=$mode VELMORA_VIEW_BENCH_BONDS_OFF=$off \
     VELMORA_VIEW_BENCH_ZOOM=$zoom \
-    timeout 300 "$VELMORA" "$file" 2>"$SCRATCH/err" | tail -n1)
+    timeout "$GUI_PATIENCE" "$VELMORA" "$file" 2>"$SCRATCH/err" | tail -n1)
   case "$line" in
     *" hits=0 "*) gui_fail "$file mode $mode: nothing hit ($line)" ;;
     *" mismatches=0 image_diffs=0") ;;
