@@ -16,6 +16,8 @@
 //   window  id  w  h
 //   menustatus  1|0                    (a pop-up menu opened / closed)
 //   choose  SLOT  ENTRY                (a menu entry was chosen)
+//   redraw  delayed  1|2               (the redraw after a menu closed is due,
+//                                       2 with the buttons; a "drawn" follows)
 // Nothing is written (and nothing costs) without the variable.
 #pragma once
 

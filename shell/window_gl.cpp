@@ -96,6 +96,7 @@ void on_special_key(int key, int x, int y) {
 
 void on_idle() {
   int due = redraw_timer_tick(wall_clock_ms());
+  if (due >= 1) trace_write("redraw\tdelayed\t%d\n", due);
   if (due == 2) button_redraw_all();
   if (due >= 1) redisplay_structure();
   apply_menu_changes();

@@ -5,8 +5,14 @@
 # every status line, page row, button, dialog field and menu label is
 # written there as it is drawn, and after each redraw of the structure the
 # window position of every atom. Pixels are read from screenshots.
+#
+# Every wait is for an event: a trace line, a window that appears or goes, a
+# file that a traced step wrote, a process that ends. A slow machine only
+# makes the waits longer; GUI_PATIENCE (seconds) is the safety net against
+# a program that hangs, never what decides a check.
 
 set -u
+GUI_PATIENCE=${VELMORA_GUI_PATIENCE:-1200}
 
 gui_fail() {
   echo "FAIL: $*" >&2
@@ -27,6 +33,25 @@ gui_cleanup() {
   [ -n "${SCRATCH:-}" ] && rm -rf "$SCRATCH"
 }
 
+# Starts an Xvfb of its own on a display number it picks itself (parallel
+# runs never collide), its log in $1.log; sets GUI_XVFB_PID and
+# GUI_XVFB_DISPLAY (":N") once the server accepts clients: it writes the
+# number only then.
+gui_xvfb() {
+  local base=$1 end=$((SECONDS + GUI_PATIENCE))
+  rm -f "$base.display"
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$base.display" 2>"$base.log" &
+  GUI_XVFB_PID=$!
+  until [ -s "$base.display" ] && grep -q '^[0-9][0-9]*$' "$base.display"; do
+    kill -0 "$GUI_XVFB_PID" 2>/dev/null && [ $SECONDS -le $end ] || return 1
+    sleep 0.1
+  done
+  GUI_XVFB_DISPLAY=":$(head -n1 "$base.display")"
+}
+
+# True in the sanitizer flavour of the build.
+gui_sanitized() { grep -q '^VELMORA_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null; }
+
 # Starts Xvfb on a display it picks itself (parallel runs never collide).
 gui_init() {
   BUILD=$1
@@ -40,14 +65,9 @@ gui_init() {
   [ -x "$VELMORA" ] || gui_fail "no program at $VELMORA"
   command -v Xvfb >/dev/null || gui_fail "Xvfb is not installed"
   command -v xdotool >/dev/null || gui_fail "xdotool is not installed"
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$SCRATCH/display" 2>"$SCRATCH/xvfb.log" &
-  XPID=$!
-  for _ in $(seq 100); do
-    [ -s "$SCRATCH/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$SCRATCH/display" ] || gui_fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$SCRATCH/display")"
+  gui_xvfb "$SCRATCH/xvfb" || gui_fail "Xvfb did not start: $(cat "$SCRATCH/xvfb.log")"
+  XPID=$GUI_XVFB_PID
+  export DISPLAY=$GUI_XVFB_DISPLAY
   TRACE=$SCRATCH/trace.txt
   OUT=$SCRATCH/out.txt
   # In sanitizer builds: the X and GL libraries keep allocations to the end
@@ -59,21 +79,70 @@ gui_init() {
 }
 
 # Waits until the trace (from line $2 on, default 1) has a line matching
-# the Perl regex $1; gives up after $3 seconds (default 60).
+# the Perl regex $1 and sets GUI_AT to that line's number; gives up when
+# velmora has ended or after GUI_PATIENCE seconds.
 gui_wait() {
-  local pattern=$1 from=${2:-1} limit=${3:-60}
-  local end=$((SECONDS + limit))
-  while [ $SECONDS -le $end ]; do
-    if [ -f "$TRACE" ] && tail -n "+$from" "$TRACE" | grep -qP "$pattern"; then return 0; fi
+  local pattern=$1 from=${2:-1} end=$((SECONDS + GUI_PATIENCE)) n
+  while :; do
+    if [ -f "$TRACE" ]; then
+      n=$(tail -n "+$from" "$TRACE" | grep -nP -m1 "$pattern" | cut -d: -f1)
+      if [ -n "$n" ]; then
+        GUI_AT=$((from + n - 1))
+        return 0
+      fi
+    fi
     if [ -n "${VPID:-}" ] && ! kill -0 "$VPID" 2>/dev/null; then return 1; fi
+    [ $SECONDS -le $end ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
-# Line count of the trace now: pass it to gui_wait to wait for what follows.
-gui_mark() { if [ -f "$TRACE" ]; then wc -l <"$TRACE"; else echo 0; fi; }
-gui_next() { echo $(($(gui_mark) + 1)); }
+# Waits until the command "$@" succeeds (same safety net as gui_wait).
+gui_until() {
+  local end=$((SECONDS + GUI_PATIENCE))
+  until "$@"; do
+    if [ -n "${VPID:-}" ] && ! kill -0 "$VPID" 2>/dev/null; then return 1; fi
+    [ $SECONDS -le $end ] || return 1
+    sleep 0.1
+  done
+}
+
+# After a menu chosen with trace mark $1: waits for the redraw the program
+# makes once the menu has gone (the delayed one after "menustatus 0"), so
+# that a screenshot shows the finished picture.
+gui_wait_menu_redrawn() {
+  gui_wait '^menustatus\t0$' "$1" || return 1
+  gui_wait '^redraw\tdelayed\t' "$((GUI_AT + 1))" || return 1
+  gui_wait '^drawn\tstructure\t' "$((GUI_AT + 1))"
+}
+
+# Waits until velmora has handled every input event sent so far and drawn
+# what they asked for: a key (that changes nothing) with the pointer at
+# window point ($1, $2) has the status lines drawn again, in the same pass
+# as any redraw of the structure posted before it and after that redraw.
+gui_sync() {
+  local m
+  m=$(gui_mark)
+  xdotool mousemove --window "$WID" "$1" "$2" key z
+  gui_wait '^status\t' "$m"
+}
+
+# Waits until velmora has ended and sets GUI_RC to its exit status.
+gui_wait_exit() {
+  local end=$((SECONDS + GUI_PATIENCE))
+  while kill -0 "$VPID" 2>/dev/null; do
+    [ $SECONDS -le $end ] || return 1
+    sleep 0.1
+  done
+  wait "$VPID"
+  GUI_RC=$?
+  VPID=
+}
+
+# Number of the next line the trace will hold: pass it to gui_wait to wait
+# for what follows.
+gui_mark() { if [ -f "$TRACE" ]; then echo $(($(wc -l <"$TRACE") + 1)); else echo 1; fi; }
+gui_next() { gui_mark; }
 
 # Starts velmora with the given arguments and waits until the window, its
 # panels and buttons are drawn.
@@ -81,9 +150,9 @@ gui_start() {
   rm -f "$TRACE"
   VELMORA_TRACE=$TRACE "$VELMORA" "$@" >"$OUT" 2>&1 &
   VPID=$!
-  gui_wait '^button\t6\t' 1 300 || gui_fail "the window did not come up for: $*"
-  gui_wait '^drawn\tstructure' 1 60 || gui_fail "the structure was not drawn"
-  gui_wait '^status\t0\t' 1 60 || gui_fail "the bottom bar was not drawn"
+  gui_wait '^button\t6\t' 1 || gui_fail "the window did not come up for: $*"
+  gui_wait '^drawn\tstructure' 1 || gui_fail "the structure was not drawn"
+  gui_wait '^status\t0\t' 1 || gui_fail "the bottom bar was not drawn"
   WID=$(xdotool search --name '^velmora$' | head -n1)
   [ -n "$WID" ] || gui_fail "no window titled velmora"
   eval "$(xdotool getwindowgeometry --shell "$WID")"
@@ -152,14 +221,11 @@ gui_menu_windows() {
   done
 }
 # Opens the menu attached to button $3 at window point ($1, $2).
+menu_open() { [ -n "$(gui_menu_windows)" ]; }
+menu_closed() { [ -z "$(gui_menu_windows)" ]; }
 gui_menu_open() {
   gui_click "$1" "$2" "$3"
-  local _
-  for _ in $(seq 50); do
-    [ -n "$(gui_menu_windows)" ] && return 0
-    sleep 0.1
-  done
-  gui_fail "no menu opened at $1,$2"
+  gui_until menu_open || gui_fail "no menu opened at $1,$2"
 }
 # Screen point of entry $1 of the open menu whose left edge is furthest right
 # (the innermost sub-menu).
@@ -168,34 +234,29 @@ gui_menu_entry_point() {
 }
 # Chooses entries: gui_menu_choose 7 8 hovers entry 7 (a sub-menu) and
 # clicks entry 8 of the sub-menu that opens.
+# The pointer is moved onto an entry and then within it: the first motion
+# may only enter the menu's window, the second highlights the entry. The X
+# server hands the motions and the click to freeglut in this order.
 gui_menu_choose() {
-  local n=$# k=0 e x y before
+  local n=$# k=0 e x y before end
   for e in "$@"; do
     k=$((k + 1))
     read -r x y < <(gui_menu_entry_point "$e")
     if [ $k -lt $n ]; then
+      # A sub-menu opens while the pointer moves over its entry: move until
+      # its window is there.
       before=$(gui_menu_windows | wc -l)
-      xdotool mousemove "$x" "$y"
-      sleep 0.2
-      xdotool mousemove "$((x + 2))" "$((y + 1))"
-      local _
-      for _ in $(seq 50); do
-        [ "$(gui_menu_windows | wc -l)" -gt "$before" ] && break
+      end=$((SECONDS + GUI_PATIENCE))
+      while [ "$(gui_menu_windows | wc -l)" -le "$before" ]; do
+        [ $SECONDS -le $end ] || gui_fail "sub-menu $e did not open"
+        xdotool mousemove "$x" "$y" mousemove "$((x + 2))" "$((y + 1))"
         sleep 0.1
       done
     else
-      xdotool mousemove "$x" "$y"
-      sleep 0.2
-      xdotool mousemove "$((x + 2))" "$((y + 1))"
-      sleep 0.2
-      xdotool click 1
+      xdotool mousemove "$x" "$y" mousemove "$((x + 2))" "$((y + 1))" click 1
     fi
   done
-  for _ in $(seq 50); do
-    [ -z "$(gui_menu_windows)" ] && return 0
-    sleep 0.1
-  done
-  gui_fail "the menu did not close"
+  gui_until menu_closed || gui_fail "the menu did not close"
 }
 
 # Menu-bar buttons: centre of button k (0 "Select Atoms" ... 6 "Files").

@@ -22,8 +22,8 @@ count_before=$(grep -P '^page\t1\t' "$TRACE" | tail -n1 | cut -f5)
 m=$(gui_mark)
 gui_menu_open "$ex" "$ey" 1
 gui_menu_choose 17
-gui_wait '^choose\t5\t17$' "$m" 10 || gui_fail "Check for Bonds not chosen"
-gui_wait '^page\t1\t' "$(gui_next)" 10
+gui_wait '^choose\t5\t17$' "$m" || gui_fail "Check for Bonds not chosen"
+gui_wait_menu_redrawn "$m" || gui_fail "not redrawn after Check for Bonds"
 count_after=$(grep -P '^page\t1\t' "$TRACE" | tail -n1 | cut -f5)
 [ "$count_after" -gt "$count_before" ] || gui_fail "no bond lines: $count_before -> $count_after lines"
 
@@ -33,9 +33,9 @@ for k in 1 2 3 4 5 6 7 8; do
   name=${names[k - 1]}
   upper=$(echo "$name" | tr a-z A-Z)
   view_menu 7 "$k"
-  gui_wait "^drawn\tstructure\t${modes[k - 1]}\t1$" "$LAST_MARK" 20 || gui_fail "render '$name' not drawn"
-  gui_wait "^menu\t3\t$k\t$upper$" "$LAST_MARK" 10 || gui_fail "render entry '$name' not marked"
-  sleep 0.6   # the second redraw after the menu closed
+  gui_wait "^drawn\tstructure\t${modes[k - 1]}\t1$" "$LAST_MARK" || gui_fail "render '$name' not drawn"
+  gui_wait "^menu\t3\t$k\t$upper$" "$LAST_MARK" || gui_fail "render entry '$name' not marked"
+  gui_wait_menu_redrawn "$LAST_MARK" || gui_fail "render '$name' not redrawn after the menu closed"
   gui_shot "render_$k.png"
   cp "render_$k.png" "$ARTIFACTS/render_$(echo "$name" | tr ' A-Z' '_a-z').png"
 done
@@ -46,38 +46,37 @@ cmp -s render_1.png render_8.png && gui_fail "WireFrame and SpaceFill look the s
 bgs=("0,0,0" "38,38,38" "215,207,199" "255,255,255")
 for k in 4 2 3; do
   view_menu 9 "$k"
-  gui_wait "^drawn\tstructure\t4\t$k$" "$LAST_MARK" 20 || gui_fail "background $k not drawn"
-  sleep 0.6
+  gui_wait "^drawn\tstructure\t4\t$k$" "$LAST_MARK" || gui_fail "background $k not drawn"
+  gui_wait_menu_redrawn "$LAST_MARK" || gui_fail "background $k not redrawn after the menu closed"
   gui_shot bg.png
   c=$(gui_pixel bg.png 590 460)
   gui_colour_near "$c" "${bgs[k - 1]}" 4 || gui_fail "background $k is $c"
 done
 view_menu 8 4   # Very High
-gui_wait "^menu\t1\t4\tVERY HIGH$" "$LAST_MARK" 10 || gui_fail "resolution not marked"
+gui_wait "^menu\t1\t4\tVERY HIGH$" "$LAST_MARK" || gui_fail "resolution not marked"
 view_menu 2 2   # Select Bonds off
-gui_wait "^menu\t4\t2\tOFF$" "$LAST_MARK" 10 || gui_fail "select bonds not marked"
+gui_wait "^menu\t4\t2\tOFF$" "$LAST_MARK" || gui_fail "select bonds not marked"
 
 # Default Settings: Ball and Stick, Black, Medium, bonds on, each marked.
 view_menu 12
-gui_wait "^drawn\tstructure\t2\t1$" "$LAST_MARK" 20 || gui_fail "defaults not drawn"
+gui_wait "^drawn\tstructure\t2\t1$" "$LAST_MARK" || gui_fail "defaults not drawn"
 for want in "3\t4\tBALL AND STICK" "2\t1\tBLACK" "1\t2\tMEDIUM" "4\t1\tON" "3\t8\tSpaceFill" "2\t3\tOff White"; do
-  gui_wait "^menu\t$want$" "$LAST_MARK" 10 || gui_fail "after Default Settings no 'menu $want'"
+  gui_wait "^menu\t$want$" "$LAST_MARK" || gui_fail "after Default Settings no 'menu $want'"
 done
 
 # "Redraw Everything" repaints the menu-bar buttons with the delayed redraw.
 view_menu 13
-gui_wait '^choose\t0\t13$' "$LAST_MARK" 10 || gui_fail "Redraw Everything not chosen"
-gui_wait '^button\t6\t' "$LAST_MARK" 10 || gui_fail "buttons not repainted after Redraw Everything"
+gui_wait '^choose\t0\t13$' "$LAST_MARK" || gui_fail "Redraw Everything not chosen"
+gui_wait '^button\t6\t' "$LAST_MARK" || gui_fail "buttons not repainted after Redraw Everything"
 
 # Turning the model shows new angles; "Make Angles Zero" puts them back.
 m=$(gui_mark)
 gui_press 500 420 1
-xdotool mousemove --window "$WID" 540 400 sleep 0.2 mousemove --window "$WID" 580 380 sleep 0.2
+xdotool mousemove --window "$WID" 540 400 mousemove --window "$WID" 580 380
 gui_release 1
-gui_wait '^status\t3\tEuler Angles = ' "$m" 10 || gui_fail "no view line after a drag"
-case "$(gui_status 3)" in "Euler Angles = 0.00  0.00  -0.00 "*) gui_fail "the drag did not turn the model" ;; esac
+gui_wait '^status\t3\tEuler Angles = (?!0\.00  0\.00  -0\.00 )' "$m" || gui_fail "the drag did not turn the model: '$(gui_status 3)'"
 view_menu 1
-gui_wait '^status\t3\tEuler Angles = 0\.00  0\.00  -0\.00  \|  Translate = 0\.000A  0\.000A  0\.000A $' "$LAST_MARK" 10 ||
+gui_wait '^status\t3\tEuler Angles = 0\.00  0\.00  -0\.00  \|  Translate = 0\.000A  0\.000A  0\.000A $' "$LAST_MARK" ||
   gui_fail "Make Angles Zero: '$(gui_status 3)'"
 
 # The operations menu names the operation button; without picks the
@@ -86,9 +85,9 @@ read -r ox oy < <(gui_button_xy 1)
 m=$(gui_mark)
 gui_menu_open "$ox" "$oy" 3
 gui_menu_choose 2
-gui_wait '^button\t1\t\d\tRock$' "$m" 10 || gui_fail "operation button not renamed"
-gui_wait '^menu\t6\t2\tROCK$' "$m" 10 || gui_fail "Rock not marked"
-gui_wait '^status\t2\tRock : .*\(not enough ATOMS selected\)' "$m" 10 || gui_fail "pick line: '$(gui_status 2)'"
-gui_wait '^status\t1\tSelect Atoms \| ' "$m" 10 || gui_fail "mode line: '$(gui_status 1)'"
+gui_wait '^button\t1\t\d\tRock$' "$m" || gui_fail "operation button not renamed"
+gui_wait '^menu\t6\t2\tROCK$' "$m" || gui_fail "Rock not marked"
+gui_wait '^status\t2\tRock : .*\(not enough ATOMS selected\)' "$m" || gui_fail "pick line: '$(gui_status 2)'"
+gui_wait '^status\t1\tSelect Atoms \| ' "$m" || gui_fail "mode line: '$(gui_status 1)'"
 gui_alive || gui_fail "velmora ended"
 echo "menus: ok"

@@ -8,12 +8,10 @@ cd "$SCRATCH"
 gui_start "$FIXTURES/feffinp/feff85_legacy_example_531atoms.inp"
 # Panel 4 (info) is x 600..750, panel 5 (input) x 750..900; 27 rows each.
 key_in() { # key_in X Y KEY: the pointer gives the focus
-  gui_move "$1" "$2"
-  sleep 0.2
-  xdotool key "$3"
+  xdotool mousemove --window "$WID" "$1" "$2" key "$3"
 }
 first_after() { # first_after PAGE MARK: first visible line drawn after MARK
-  gui_wait "^page\t$1\t" "$2" 10 || gui_fail "page $1 not redrawn"
+  gui_wait "^page\t$1\t" "$2" || gui_fail "page $1 not redrawn"
   grep -P "^page\t$1\t" "$TRACE" | tail -n1 | cut -f3
 }
 
@@ -36,12 +34,12 @@ row=$(gui_rows 1 | grep -nP '^\d+\t\d+\t\s+-?\d+\.\d+\s+-?\d+\.\d+\s+-?\d+\.\d+\
 i=$((row - 1))
 m=$(gui_mark)
 gui_press 800 $((30 + 17 + 16 * i - 4)) 1   # the panel starts below the 30-pixel bar
-gui_wait '^status\t2\tATOM ' "$m" 10 || gui_fail "holding an atom line reports nothing"
-gui_wait "^row\t1\t$i\t1\t" "$m" 10 || gui_fail "the held line is not highlighted"
-gui_wait '^drawn' "$m" 10 || gui_fail "the structure was not redrawn for the held line"
+gui_wait '^status\t2\tATOM ' "$m" || gui_fail "holding an atom line reports nothing"
+gui_wait "^row\t1\t$i\t1\t" "$m" || gui_fail "the held line is not highlighted"
+gui_wait '^drawn' "$m" || gui_fail "the structure was not redrawn for the held line"
 m=$(gui_mark)
 gui_release 1
-gui_wait "^row\t1\t$i\t0\t" "$m" 10 || gui_fail "the line stays highlighted after the release"
+gui_wait "^row\t1\t$i\t0\t" "$m" || gui_fail "the line stays highlighted after the release"
 
 # Holding a potential line reports the potential (the file's cards, kept
 # in the header, put the potentials just below the first screen).
@@ -54,25 +52,26 @@ row=$(gui_rows 1 | grep -nP '^\d+\t\d+\t    1    29 ' | head -n1 | cut -d: -f1)
 i=$((row - 1))
 m=$(gui_mark)
 gui_press 800 $((30 + 17 + 16 * i - 4)) 1
-gui_wait '^status\t2\tPOTENTIAL 1 : Cu : ' "$m" 10 || gui_fail "holding a potential line: '$(gui_status 2)'"
+gui_wait '^status\t2\tPOTENTIAL 1 : Cu : ' "$m" || gui_fail "holding a potential line: '$(gui_status 2)'"
 gui_release 1
 
 # Pick an atom; the info page lists its distances, then its nearest atoms.
 read -r ax ay < <(gui_atom_xy 0)
 m=$(gui_mark)
 gui_click "$ax" "$ay" 3
-gui_wait '^row\t0\t\d+\t0\tDistances:$' "$m" 10 || gui_fail "no distances on the info page"
+gui_wait '^row\t0\t\d+\t0\tDistances:$' "$m" || gui_fail "no distances on the info page"
 m=$(gui_mark)
 gui_menu_open 675 200 3           # report menu of the info panel
 gui_menu_choose 4                 # "Nearest Atoms"
-gui_wait '^choose\t22\t4$' "$m" 10 || gui_fail "Nearest Atoms not chosen"
-gui_wait '^page\t0\t0\t' "$m" 10
+gui_wait '^choose\t22\t4$' "$m" || gui_fail "Nearest Atoms not chosen"
+gui_wait '^page\t0\t0\t' "$((GUI_AT + 1))" || gui_fail "info page not redrawn"
 gui_rows 0 | grep -q 'Distances:' && gui_fail "info page still lists distances"
 m=$(gui_mark)
 gui_menu_open 675 200 3
 gui_menu_choose 5 14              # "Nearest Atom Limit " -> "16"
-gui_wait '^menu\t26\t14\t\* 16 \*$' "$m" 10 || gui_fail "limit 16 not marked"
-gui_wait '^page\t0\t' "$(gui_next)" 5
+gui_wait '^choose\t26\t14$' "$m" || gui_fail "limit 16 not chosen"
+gui_wait '^page\t0\t' "$((GUI_AT + 1))" || gui_fail "info page not redrawn"
+gui_wait '^menu\t26\t14\t\* 16 \*$' "$m" || gui_fail "limit 16 not marked"
 n0=$(grep -P '^page\t0\t' "$TRACE" | tail -n1 | cut -f5)
 [ "$n0" -gt 40 ] || gui_fail "only $n0 nearest-atom lines within 16 A"
 m=$(gui_mark); key_in 675 300 Next
@@ -85,19 +84,21 @@ gui_press 752 300 1
 gui_move 702 300
 # Each move is taken from the grab point in the panel, which moves with the
 # border: release only once the panel has followed.
-gui_wait '^panel\t5\t200\t440$' "$m" 10 || gui_fail "input panel not widened: $(grep -P '^panel\t5' "$TRACE" | tail -n1)"
-gui_wait '^panel\t4\t100\t440$' "$m" 10 || gui_fail "info panel did not give the room: $(grep -P '^panel\t4' "$TRACE" | tail -n1)"
-sleep 0.3
-m=$(gui_mark)
+gui_wait '^panel\t5\t200\t440$' "$m" || gui_fail "input panel not widened: $(grep -P '^panel\t5' "$TRACE" | tail -n1)"
+gui_wait '^panel\t4\t100\t440$' "$m" || gui_fail "info panel did not give the room: $(grep -P '^panel\t4' "$TRACE" | tail -n1)"
 gui_release 1
-gui_wait '^panel\t5\t' "$m" 10
-[ "$(grep -P '^panel\t5\t' "$TRACE" | tail -n1 | cut -f3)" = 200 ] || gui_fail "the release moved the border again"
+# A key after the release: the input panel drawn for it shows the border
+# where the release left it.
+m=$(gui_mark); key_in 800 300 Up
+gui_wait '^page\t1\t' "$m" || gui_fail "input panel not redrawn"
+w=$(head -n "$GUI_AT" "$TRACE" | grep -P '^panel\t5\t' | tail -n1 | cut -f3)
+[ "$w" = 200 ] || gui_fail "the release moved the border again: width $w"
 
 # With the quit confirmation open, arrows go to the box, Page Down scrolls.
 read -r fx fy < <(gui_button_xy 6)
 gui_menu_open "$fx" "$fy" 1
 gui_menu_choose 10
-gui_wait '^dialog\topen\t' 1 10 || gui_fail "no dialog"
+gui_wait '^dialog\topen\t' 1 || gui_fail "no dialog"
 before=$(gui_page_first 1)
 m=$(gui_mark); key_in 300 400 Next
 [ "$(first_after 1 "$m")" = $((before + 25)) ] || gui_fail "Page Down with a dialog open: $(gui_page_first 1)"

@@ -14,7 +14,7 @@ check() {
   local file=$1 mode=$2 off=$3 zoom=${4:-0} line
   VELMORA_VIEW_BENCH=6 VELMORA_VIEW_BENCH_MODE=$mode VELMORA_VIEW_BENCH_BONDS_OFF=$off \
     VELMORA_VIEW_BENCH_ZOOM=$zoom \
-    timeout 300 "$VELMORA" "$file" >"$SCRATCH/lines" 2>"$SCRATCH/err"
+    timeout "$GUI_PATIENCE" "$VELMORA" "$file" >"$SCRATCH/lines" 2>"$SCRATCH/err"
   line=$(tail -n1 "$SCRATCH/lines")
   # Both pictures show the same atoms in the same colours at their centres
   # (a few centres sit on an outline, where polygons and exact shapes part).

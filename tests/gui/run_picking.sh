@@ -22,8 +22,7 @@ m=$(gui_mark)
 gui_click "$X0" "$Y0" 3
 gui_wait '^status\t2\tATOM ' "$m" || gui_fail "no atom report after a right click"
 case "$(gui_status 2)" in "ATOM Zn("*") : Zinc - Zn : Group = None ") ;; *) gui_fail "atom form: '$(gui_status 2)'" ;; esac
-gui_wait '^drawn' "$(gui_next)" 5
-sleep 0.5
+gui_wait '^drawn' "$m" || gui_fail "not redrawn after the first pick"
 gui_shot one.png
 IFS=, read -r r g b < <(gui_pixel one.png "$X0" "$Y0")
 [ $((g - r)) -gt 80 ] && [ $((g - b)) -gt 80 ] || gui_fail "first pick is not green: $r,$g,$b"
@@ -42,13 +41,12 @@ gui_click "$X3" "$Y3" 3
 m=$(gui_mark)
 gui_press "$X4" "$Y4" 3
 gui_wait '^status\t2\tATOM C\(' "$m" || gui_fail "the fifth atom is not reported while held"
-gui_wait '^row\t1\t\d+\t1\t.* C4 ' "$m" 10 || gui_fail "the fifth atom's input line is not marked while held"
+gui_wait '^row\t1\t\d+\t1\t.* C4 ' "$m" || gui_fail "the fifth atom's input line is not marked while held"
 m=$(gui_mark)
 gui_release 3
 gui_wait '^status\t2\tSelected Atoms : ' "$m" || gui_fail "four picks not reported after the release"
 [ "$(gui_status 2 | grep -o ' | ' | wc -l)" -eq 3 ] || gui_fail "not four picks: '$(gui_status 2)'"
-gui_wait '^drawn' "$(gui_next)" 5
-sleep 0.5
+gui_wait '^drawn' "$m" || gui_fail "not redrawn after the release"
 gui_shot four.png
 cp four.png "$ARTIFACTS/picking_four.png"
 IFS=, read -r r g b < <(gui_pixel four.png "$X4" "$Y4")
@@ -71,8 +69,7 @@ gui_press "$X5" "$Y5" 1
 gui_wait '^status\t2\tATOM C\(' "$m" || gui_fail "left press reports nothing"
 m=$(gui_mark)
 gui_release 1
-gui_wait '^drawn' "$m" 5
-sleep 0.5
+gui_wait '^drawn' "$m" || gui_fail "not redrawn after the release"
 gui_shot left.png
 IFS=, read -r r g b < <(gui_pixel left.png "$X5" "$Y5")
 grey_atom "$r" "$g" "$b" || gui_fail "a left click left a pick behind: $r,$g,$b"

@@ -37,34 +37,30 @@ black() { gui_colour_near "$1" "0,0,0" 25; }
 # its sub-menu opens, then clicks entry 4 there. The menu opens a sub-menu
 # only after the pointer has moved over its entry for a while.
 view_menu() {
-  local bx by x y k=0 n=$# e before _
+  local bx by x y k=0 n=$# e before end
   read -r bx by < <(gui_button_xy 2)
   gui_menu_open "$bx" "$by" 3
   for e in "$@"; do
     k=$((k + 1))
     read -r x y < <(gui_menu_entry_point "$e")
     before=$(gui_menu_windows | wc -l)
-    for _ in $(seq 30); do
-      xdotool mousemove "$x" "$y"
-      sleep 0.1
-      xdotool mousemove "$((x + 3))" "$((y + 1))"
-      sleep 0.1
+    end=$((SECONDS + GUI_PATIENCE))
+    while :; do
+      xdotool mousemove "$x" "$y" mousemove "$((x + 3))" "$((y + 1))"
       [ $k -eq $n ] && break
       [ "$(gui_menu_windows | wc -l)" -gt "$before" ] && break
+      [ $SECONDS -le $end ] || gui_fail "sub-menu $e did not open"
+      sleep 0.1
     done
-    [ $k -eq $n ] || [ "$(gui_menu_windows | wc -l)" -gt "$before" ] || gui_fail "sub-menu $e did not open"
   done
   xdotool click 1
-  for _ in $(seq 50); do
-    [ -z "$(gui_menu_windows)" ] && return 0
-    sleep 0.1
-  done
-  gui_fail "the menu did not close"
+  gui_until menu_closed || gui_fail "the menu did not close"
 }
-# Waits for a redraw in render mode $1 after trace line $2, then takes a shot.
+# Waits for a redraw in render mode $1 after trace line $2 and for the
+# redraw once the menu has gone, then takes a shot.
 shot_after() {
-  gui_wait "^drawn\tstructure\t$1\t" "$2" 20 || gui_fail "no redraw in mode $1"
-  sleep 0.6
+  gui_wait "^drawn\tstructure\t$1\t" "$2" || gui_fail "no redraw in mode $1"
+  gui_wait_menu_redrawn "$2" || gui_fail "no redraw after the menu closed"
   gui_shot "$3"
 }
 
@@ -98,7 +94,7 @@ shot_after 4 "$mark" white.png
 gui_colour_near "$(gui_pixel white.png 590 460)" "255,255,255" 5 || gui_fail "background is not white"
 mark=$(gui_mark)
 view_menu 8 4
-gui_wait '^drawn\tstructure' "$mark" 20 || gui_fail "no redraw at Very High"
+gui_wait '^drawn\tstructure' "$mark" || gui_fail "no redraw at Very High"
 mark=$(gui_mark)
 view_menu 12
 shot_after 2 "$mark" defaults.png
@@ -110,10 +106,10 @@ mark=$(gui_mark)
 gui_press "$EX" "$EY" 1
 for step in 10 20 30 40 50 60; do gui_move $((EX + step)) "$EY"; done
 gui_release 1
-gui_wait '^drawn\tstructure' "$mark" 20 || gui_fail "no redraw after turning"
+gui_sync $((EX + 60)) "$EY" || gui_fail "no answer after turning"
+gui_wait '^drawn\tstructure' "$mark" || gui_fail "no redraw after turning"
 case "$(gui_status 3)" in "Euler Angles = 0.00  0.00  -0.00 "*) gui_fail "turning left the angles at zero" ;;
   "Euler Angles = "*) ;; *) gui_fail "view line: '$(gui_status 3)'" ;; esac
-gui_wait '^drawn\tstructure' "$(gui_next)" 5
 read -r tx _ < <(gui_atom_xy 1)
 [ "$tx" -lt "$X1" ] || gui_fail "O1 did not turn toward the viewer's axis ($tx vs $X1)"
 
@@ -128,7 +124,7 @@ gui_wait '^status\t3\tEuler Angles = 0\.00  0\.00  -0\.00  \|  Translate = 0\.00
 gui_press "$EX" "$EY" 2
 for step in 20 40 60; do gui_move $((EX + step)) "$EY"; done
 gui_release 2
-gui_wait '^status\t3\t.*Translate = 0\.000A  0\.000A  10\.000A $' 1 10 || gui_fail "zoom: '$(gui_status 3)'"
+gui_wait '^status\t3\t.*Translate = 0\.000A  0\.000A  10\.000A $' 1 || gui_fail "zoom: '$(gui_status 3)'"
 view_menu 1
 
 # A right drag pans: the model's origin follows the mouse.
@@ -136,13 +132,14 @@ mark=$(gui_mark)
 gui_press "$EX" "$EY" 3
 for step in 10 20 30 40; do gui_move $((EX + step)) "$EY"; done
 gui_release 3
-gui_wait '^drawn\tstructure' "$mark" 20
-sleep 0.5
+gui_sync $((EX + 40)) "$EY" || gui_fail "no answer after panning"
+gui_wait '^drawn\tstructure' "$mark" || gui_fail "no redraw after panning"
 read -r px py < <(gui_atom_xy 0)
 [ $((px - X0 - 40)) -ge -2 ] && [ $((px - X0 - 40)) -le 2 ] && [ "$py" -eq "$Y0" ] ||
   gui_fail "pan moved Zn from $X0,$Y0 to $px,$py"
+mark=$(gui_mark)
 view_menu 1
-gui_wait '^drawn\tstructure' "$(gui_next)" 10
+gui_wait_menu_redrawn "$mark" || gui_fail "no redraw after Make Angles Zero"
 
 # A right click on the bond picks the bond; with "Select Bonds" off the
 # same click picks the zinc at that end.
@@ -165,10 +162,10 @@ gui_click "$bx" "$by" 1
 for a in "$X0 $Y0" "$X1 $Y1" "$X5 $Y5"; do
   mark=$(gui_mark)
   gui_click $a 3
-  gui_wait '^drawn\tstructure' "$mark" 10 || gui_fail "no redraw after picking at $a"
+  gui_wait '^drawn\tstructure' "$mark" || gui_fail "no redraw after picking at $a"
 done
-gui_wait '^status\t2\tAngle ATOM : ' 1 10 || gui_fail "three picks not reported: '$(gui_status 2)'"
-sleep 0.6
+gui_wait '^status\t2\tAngle ATOM : ' 1 || gui_fail "three picks not reported: '$(gui_status 2)'"
+gui_sync "$X5" "$Y5" || gui_fail "no answer after the picks"
 gui_shot picks.png
 cp picks.png "$ARTIFACTS/view_picks${VELMORA_GL:+_$VELMORA_GL}.png"
 green() { local r g b; IFS=, read -r r g b <<<"$1"; [ $((g - r)) -gt 80 ] && [ $((g - b)) -gt 80 ]; }
@@ -185,11 +182,11 @@ done
 [ $dashes -gt 10 ] && [ $gaps -gt 10 ] || gui_fail "Zn-N not dashed: $dashes red and $gaps black samples"
 
 # A window smaller than its margins keeps drawing; back to full size.
+mark=$(gui_mark)
 xdotool windowsize "$WID" 40 30
-sleep 1
-gui_alive || gui_fail "velmora ended in a tiny window"
+gui_wait '^drawn\tstructure' "$mark" || gui_fail "velmora ended in a tiny window"
 mark=$(gui_mark)
 xdotool windowsize "$WID" 900 500
-gui_wait '^drawn\tstructure' "$mark" 20 || gui_fail "no redraw after growing the window"
+gui_wait '^drawn\tstructure' "$mark" || gui_fail "no redraw after growing the window"
 gui_alive || gui_fail "velmora ended"
 echo "view: ok"

@@ -22,10 +22,13 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of our own: Xvfb picks a free number and tells it.
+# It writes the number once it takes clients.
 Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
+until [ -s "$work/display" ]; do
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; exit 1; }
+  sleep 0.1
+done
 export DISPLAY=:$(head -1 "$work/display")
 # No session bus here: keep the toolkit's settings in memory.
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
@@ -48,24 +51,41 @@ start_open() {
 
 send() { printf '%s\n' "$@" >&3; }
 
-# Id of the window whose title is exactly $1, waiting up to 15 s.
+# Waits are for events (a window, an answer line, the program's end); the
+# limit is only a guard against a hang, never what decides a check on a
+# slow machine.
+patience=${VELMORA_GUI_PATIENCE:-1200}
+
+# Id of the window whose title is exactly $1, once it is shown.
 wait_window() {
-  local id
-  for _ in $(seq 150); do
+  local id end=$((SECONDS + patience))
+  while [ $SECONDS -le $end ]; do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
     [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$open_pid" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
 }
 
-# Waits until standard output holds $1 lines (up to 15 s).
+# Waits until standard output holds $1 lines.
 wait_lines() {
-  for _ in $(seq 150); do
+  local end=$((SECONDS + patience))
+  while [ $SECONDS -le $end ]; do
     [ "$(wc -l <"$work/out")" -ge "$1" ] && return 0
+    kill -0 "$open_pid" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
+}
+
+# Waits until velmora_open has ended.
+wait_ended() {
+  local end=$((SECONDS + patience))
+  while kill -0 "$open_pid" 2>/dev/null; do
+    [ $SECONDS -le $end ] || return 1
+    sleep 0.1
+  done
 }
 
 # Keys into the window: focus it, type text (may be empty), press a key.
@@ -240,8 +260,7 @@ fi
 
 # exit: ends at once without a word.
 send "exit"
-for _ in $(seq 50); do kill -0 "$open_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$open_pid" 2>/dev/null; then
+if ! wait_ended; then
   fail "exit did not end the program"
 else
   wait "$open_pid"; rc=$?
@@ -254,8 +273,7 @@ open_pid=
 # Standard input closed without exit: ends with status 0.
 start_open
 exec 3>&-
-for _ in $(seq 50); do kill -0 "$open_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$open_pid" 2>/dev/null; then
+if ! wait_ended; then
   fail "closed input did not end the program"
 else
   wait "$open_pid" || fail "closed input: status $?"
@@ -263,7 +281,7 @@ fi
 open_pid=
 
 # No display: every dialog is answered as cancelled, one line on stderr.
-out=$(printf 'savetext  \nopeninp \nsetdir /tmp\nexit\n' | DISPLAY= WAYLAND_DISPLAY= timeout 60 "$bin" 2>"$work/err")
+out=$(printf 'savetext  \nopeninp \nsetdir /tmp\nexit\n' | DISPLAY= WAYLAND_DISPLAY= timeout "$patience" "$bin" 2>"$work/err")
 [ "$out" == '$cancel
 $cancel' ] || fail "no display: got [$out]"
 [ "$(grep -c '' "$work/err")" -eq 1 ] || fail "no display: stderr [$(cat "$work/err")]"
