@@ -1,14 +1,59 @@
-// File-chooser requests and the idle poll of the child programs.
+// File-chooser requests, opening a structure file in a new window, and the
+// idle poll of the child programs.
 #include "shell/file_requests.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
 #include "process/feff.h"
+
+extern char **environ;
+
+FileRequests g_file_requests;
 
 void file_request(ChooserKind kind, ChooserWord word) {
   chooser_set_kind(kind);
   chooser_request(word, nullptr);
 }
 
+int open_in_new_window(const char *path) {
+  if (!path || !*path) return 0;
+  std::string program = g_file_requests.program;
+  if (program.empty()) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return 0;
+    self[n] = '\0';
+    program = self;
+  }
+  // The command line takes "-..." and some "/..." words as options: "/./"
+  // or "./" in front keeps the word a path to the same file.
+  std::string file = path[0] == '/' ? std::string("/.") + path : std::string("./") + path;
+  char *argv[] = {program.data(), file.data(), nullptr};
+  pid_t pid;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return 0;
+  g_file_requests.started.push_back(pid);
+  return 1;
+}
+
+void install_open_actions() {
+  chooser_set_action(kKindOpenInp, [](const char *path) { open_in_new_window(path); });
+  chooser_set_action(kKindOpenPdb, [](const char *path) { open_in_new_window(path); });
+}
+
 void poll_children() {
   chooser_poll();
   feff_poll();
+  std::vector<pid_t> &started = g_file_requests.started;
+  for (size_t k = 0; k < started.size();) {
+    if (waitpid(started[k], nullptr, WNOHANG) != 0) {
+      started[k] = started.back();
+      started.pop_back();
+    } else {
+      k++;
+    }
+  }
 }

@@ -1,11 +1,34 @@
-// The shell's requests to the file chooser and its idle poll of the child
-// programs (the file chooser and a running FEFF).
+// The shell's requests to the file chooser, the actions for the structure
+// files it opens, and the idle poll of the child programs (the file
+// chooser, a running FEFF, and the programs started to open a file).
 #pragma once
 
+#include <vector>
+
+#include <sys/types.h>
+
 #include "process/chooser.h"
+
+struct FileRequests {
+  // The program "Open INP" and "Open PDB" start; empty: this program itself.
+  char program[4096] = {};
+  // Programs started and not yet seen to end (reaped on idle ticks).
+  std::vector<pid_t> started;
+};
+
+extern FileRequests g_file_requests;
 
 // Asks the file chooser for a dialog: kind says what the chosen path is for,
 // word is the request sent to the dialog helper.
 void file_request(ChooserKind kind, ChooserWord word);
-// One poll of the file chooser and of a running FEFF (idle callback).
+// Installs the chooser's actions for "Open INP" and "Open PDB": the chosen
+// file opens in a velmora of its own, so that the running one keeps its
+// model and its unsaved edits.
+void install_open_actions();
+// Starts the program on path as a process of its own, without a shell and
+// without a type option (it tells the type from the file). The path is
+// passed so that it can never read as an option. Returns 1 when it started.
+int open_in_new_window(const char *path);
+// One poll of the file chooser and of a running FEFF (idle callback); ends
+// the bookkeeping of started programs that have ended.
 void poll_children();

@@ -224,6 +224,7 @@ int window_main(int argc, char **argv) {
   if (cl.have_data)
     exafs_open(cl.data_file.c_str(), cl.x_column, cl.y_column, cl.header_lines, 0);
   create_structure_window();
+  install_open_actions();
   int px, py;
   plot_window_position(glutGet(GLUT_SCREEN_HEIGHT), &px, &py);
   plot_window_create(px, py);
