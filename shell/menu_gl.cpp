@@ -8,6 +8,7 @@
 #include "model/elements.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
+#include "shell/plot_menu_gl.h"
 #include "shell/trace.h"
 #include "shell/window_gl.h"
 #include "view/view.h"
@@ -164,6 +165,7 @@ void apply_menu_changes() {
 
 void on_menu_status_gl(int status, int x, int y) {
   on_menu_status(status == GLUT_MENU_IN_USE);
+  plot_menu_status_gl(status);
   trace_write("menustatus\t%d\n", status == GLUT_MENU_IN_USE ? 1 : 0);
   trace_flush();
 }

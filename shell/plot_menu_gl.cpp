@@ -43,10 +43,6 @@ void on_plot_menu(int value) {
   plot_redisplay();
 }
 
-void on_plot_menu_status(int status, int x, int y) {
-  g_in_use = status == GLUT_MENU_IN_USE;
-  if (!g_in_use) plot_menus_apply_gl();
-}
 
 void add_entries(int menu) {
   const PlotMenu &m = g_plot_menus.menus[menu];
@@ -77,7 +73,6 @@ void plot_menus_build_gl(int plot_window, int column_window) {
   glutSetWindow(plot_window);
   glutSetMenu(g_plot_menus.menus[PMENU_MAIN].glut_id);
   glutAttachMenu(GLUT_RIGHT_BUTTON);
-  glutMenuStatusFunc(on_plot_menu_status);
   if (column_window > 0) {
     glutSetWindow(column_window);
     glutSetMenu(g_plot_menus.menus[PMENU_COLUMN].glut_id);
@@ -104,4 +99,9 @@ void plot_menus_apply_gl() {
     glutSetMenu(current);
     trace_flush();
   }
+}
+
+void plot_menu_status_gl(int status) {
+  g_in_use = status == GLUT_MENU_IN_USE;
+  if (!g_in_use) plot_menus_apply_gl();
 }

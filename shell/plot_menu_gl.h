@@ -7,3 +7,6 @@
 void plot_menus_build_gl(int plot_window, int column_window);
 // Copies relabelled menus to the toolkit while no plot menu is open.
 void plot_menus_apply_gl();
+// The toolkit has one menu-status callback for the whole program: the
+// structure window's passes every status change on to the plot menus.
+void plot_menu_status_gl(int status);
