@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the project.
 #   scripts/build.sh [release|asan|fuzz]   (default release)
+# JOBS=N limits the parallel compile jobs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
@@ -13,4 +14,4 @@ case "$flavour" in
   *) echo "build.sh: unknown flavour '$flavour' (release, asan or fuzz)" >&2; exit 2 ;;
 esac
 cmake -S "$top" -B "$top/$dir" -G Ninja "${opts[@]}" >/dev/null
-cmake --build "$top/$dir"
+cmake --build "$top/$dir" ${JOBS:+-j "$JOBS"}
