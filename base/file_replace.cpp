@@ -63,23 +63,60 @@ mode_t creation_mode() {
   return 0666 & ~mask;
 }
 
+// A file that is synced at the end is handed to the disk while it is still
+// being written: every few megabytes the written range is queued for
+// writeback, so the closing fsync waits only for the last part instead of
+// the whole file.
+constexpr off_t kWritebackChunk = off_t{4} << 20;
+
+struct SyncedStream {
+  int fd;
+  off_t written;  // bytes written so far
+  off_t queued;   // bytes queued for writeback so far
+};
+
+ssize_t synced_write(void *cookie, const char *data, size_t size) {
+  SyncedStream &s = *static_cast<SyncedStream *>(cookie);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(s.fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  s.written += static_cast<off_t>(done);
+  if (s.written - s.queued >= kWritebackChunk) {
+    // Only a hint: a file system without it still gets the fsync.
+    sync_file_range(s.fd, s.queued, s.written - s.queued, SYNC_FILE_RANGE_WRITE);
+    s.queued = s.written;
+  }
+  return static_cast<ssize_t>(done);
+}
+
 // Runs the writer on `fd`, flushes, syncs when asked and closes `fd`.
 // Returns 0, or -1 with errno of the first failure.
 int write_and_close(int fd, FileWriter writer, void *context, bool sync) {
-  FILE *file = fdopen(fd, "w");
+  SyncedStream stream = {fd, 0, 0};
+  cookie_io_functions_t io = {nullptr, synced_write, nullptr, nullptr};
+  FILE *file = sync ? fopencookie(&stream, "w", io) : fdopen(fd, "w");
   if (!file) {
     int saved = errno;
     close(fd);
     errno = saved;
     return -1;
   }
+  setvbuf(file, nullptr, _IOFBF, size_t{1} << 16);
   errno = 0;
   int failed = writer(file, context) != 0;
   int saved = errno;
   if (!failed && fflush(file) != 0) failed = 1, saved = errno;
   if (!failed && ferror(file)) failed = 1, saved = errno;
-  if (!failed && sync && fsync(fileno(file)) != 0) failed = 1, saved = errno;
+  if (!failed && sync && fsync(fd) != 0) failed = 1, saved = errno;
   if (fclose(file) != 0 && !failed) failed = 1, saved = errno;
+  // The cookie stream leaves the descriptor to its owner.
+  if (sync && close(fd) != 0 && !failed) failed = 1, saved = errno;
   if (!failed) return 0;
   errno = saved ? saved : EIO;
   return -1;

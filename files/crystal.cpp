@@ -71,7 +71,7 @@ int read_operators(gemmi::cif::Block &block, const gemmi::SmallStructure &st, Cr
   for (const char *tag : kOperatorTags) {
     gemmi::cif::Column column = block.find_values(tag);
     if (!column.item() || column.length() == 0) continue;
-    for (size_t i = 0; i < column.length(); i++) {
+    for (int i = 0; i < column.length(); i++) {
       std::string text = gemmi::cif::as_string(column[i]);
       try {
         add_operator(data, gemmi::parse_triplet(text));
@@ -292,7 +292,7 @@ void crystal_cluster(const CrystalData &data, int absorber, double radius, Cryst
 void crystal_fill_model(const CrystalData &data, const CrystalCluster &cluster, int absorber, double radius,
                         int per_site, const char *path) {
   inp_header_default(path);
-  char line[96];
+  char line[192];
   snprintf(line, sizeof line, " cell %.5g %.5g %.5g %.5g %.5g %.5g, %zu operators (%s)", data.cell[0], data.cell[1],
            data.cell[2], data.cell[3], data.cell[4], data.cell[5], data.operators.size(),
            data.operators_from_loop ? "the file's list" : "space group name");

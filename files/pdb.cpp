@@ -714,8 +714,12 @@ int pdb_read_stream(FILE *file, const char *path, int drop_water) {
   // An atom record takes at least 55 bytes: the serial table is reserved
   // for as many as the file can hold (address space only, no copies later).
   struct stat st;
-  if (fstat(fileno(file), &st) == 0 && st.st_size > 0)
-    r.atom_of_serial.reserve((size_t)std::min<long long>(st.st_size / 55 + 1, 1LL << 26));
+  if (fstat(fileno(file), &st) == 0 && st.st_size > 0) {
+    long long most = std::min<long long>(st.st_size / 55 + 1, 1LL << 26);
+    r.atom_of_serial.reserve((size_t)most);
+    // Proteins have about one bond per atom.
+    model_reserve((long)most, (long)most);
+  }
 
   LineReader *lines = new LineReader;
   lines->file = file;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/big_memory.h"
 #include "model/cell_grid.h"
 
 ModelTables g_model;
@@ -43,7 +44,12 @@ ModelLists g_lists;
 int g_last_central = -1;
 
 void *model_realloc(void *p, size_t bytes) {
-  return g_lists.reallocate ? g_lists.reallocate(p, bytes) : std::realloc(p, bytes);
+  if (g_lists.reallocate) return g_lists.reallocate(p, bytes);
+  void *q = std::realloc(p, bytes);
+  // Only a fresh block: advice on a block that realloc later moves by
+  // remapping makes the kernel split and fault its pages again.
+  if (!p) memory_prefer_huge_pages(q, bytes);
+  return q;
 }
 
 // Makes room for `needed` records in total, growing by whole steps from the
@@ -339,6 +345,13 @@ template <typename T> bool list_reserve(T *&p, int &capacity, int needed, int st
 } // namespace
 
 void model_set_realloc(ModelRealloc fn) { g_lists.reallocate = fn; }
+
+void model_reserve(long atoms, long bonds) {
+  if (atoms > INT_MAX - kLargeStep) atoms = INT_MAX - kLargeStep;
+  if (bonds > INT_MAX - kLargeStep) bonds = INT_MAX - kLargeStep;
+  if (atoms > 0) table_reserve(g_model.atoms, (long)g_model.atoms.count + atoms, kLargeStep);
+  if (bonds > 0) table_reserve(g_model.bonds, (long)g_model.bonds.count + bonds, kLargeStep);
+}
 
 void model_reset() {
   table_free(g_model.potentials);

@@ -101,6 +101,11 @@ void potential_edit(int index, int element, const char *label, int relabel);
 int potential_delete(int index);
 void potential_set_central(int index);
 
+// Room for that many more atoms and bonds in one step, for a reader that
+// can tell how many are coming (an estimate is fine: untouched room costs
+// address space only, and a table outgrowing it grows as usual).
+void model_reserve(long atoms, long bonds);
+
 // Atoms
 int atom_add(int potential, double x, double y, double z, int seq, const char *label, int group);
 void atom_edit(int index, int potential, double x, double y, double z, const char *label, int group);

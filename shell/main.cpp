@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/big_memory.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "process/feff.h"
@@ -124,6 +125,7 @@ int run_window(int argc, char **argv) { return window_main(argc, argv); }
 } // namespace
 
 int main(int argc, char **argv) {
+  memory_use_own_mappings_for_large_blocks();
   ProgramOptions options = scan_program_options(argc, argv);
   if (options.help) {
     print_usage();

@@ -44,7 +44,9 @@ TEST(ClusterCut, Selectors) {
   for (const Case &c : cases) {
     std::string why;
     EXPECT_EQ(c.atom, atom_find_by_selector(c.selector, &why)) << c.selector;
-    if (c.atom < 0) EXPECT_NE(std::string::npos, why.find(c.says)) << c.selector << ": " << why;
+    if (c.atom < 0) {
+      EXPECT_NE(std::string::npos, why.find(c.says)) << c.selector << ": " << why;
+    }
   }
 }
 

@@ -69,11 +69,15 @@ TEST(CommandLine, ArgumentTable) {
     std::string label;
     for (const char *a : c.args) label += std::string(a) + " ";
     EXPECT_EQ(cl.have_structure, c.structure ? 1 : 0) << label;
-    if (c.structure) EXPECT_EQ(cl.structure_file, c.structure) << label;
+    if (c.structure) {
+      EXPECT_EQ(cl.structure_file, c.structure) << label;
+    }
     EXPECT_EQ(cl.structure_type, c.type) << label;
     EXPECT_EQ(cl.drop_water, c.drop_water) << label;
     EXPECT_EQ(cl.have_data, c.data ? 1 : 0) << label;
-    if (c.data) EXPECT_EQ(cl.data_file, c.data) << label;
+    if (c.data) {
+      EXPECT_EQ(cl.data_file, c.data) << label;
+    }
     EXPECT_EQ(cl.x_column, c.xcol) << label;
     EXPECT_EQ(cl.y_column, c.ycol) << label;
     EXPECT_EQ(cl.header_lines, c.head) << label;

@@ -786,7 +786,7 @@ TEST_F(PdbTest, ElementsFromAtomNamesAsTheNameRulesGiveThem) {
   // 2,000 distinct names: more than the reader remembers.
   for (int i = 0; i < 2000; i++) {
     char name[5];
-    snprintf(name, sizeof name, "%c%03d", "CNOSHPKF"[i % 8], i);
+    snprintf(name, sizeof name, "%c%03X", "CNOSHPKF"[i % 8], (unsigned)i & 0xfffu);
     text += atom_line("HETATM", serial++, name, "BIG", 'C', 1);
     expected.push_back({name, false});
   }

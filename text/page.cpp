@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/big_memory.h"
 #include "base/file_replace.h"
 
 PageStore g_pages;
@@ -63,6 +64,7 @@ bool reserve_text(TextPage &pg, long extra) {
   if (cap > 0x7fffffffL) cap = need;
   char *grown = (char *)realloc(pg.text, (size_t)cap);
   if (!grown) return false;
+  memory_prefer_huge_pages(grown, (size_t)cap);
   pg.text = grown;
   pg.text_capacity = (int)cap;
   return true;
@@ -77,6 +79,7 @@ bool reserve_line(TextPage &pg) {
   if (cap > most) cap = pg.line_capacity + kLineStep;
   PageLine *grown = (PageLine *)realloc(pg.lines, (size_t)cap * sizeof(PageLine));
   if (!grown) return false;
+  memory_prefer_huge_pages(grown, (size_t)cap * sizeof(PageLine));
   pg.lines = grown;
   pg.line_capacity = cap;
   return true;
