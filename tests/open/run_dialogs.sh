@@ -44,7 +44,7 @@ start_open() {
   mkfifo "$work/in"
   : >"$work/out"
   # Appending, so that emptying the file between checks leaves no hole.
-  "$bin" <"$work/in" >>"$work/out" 2>"$work/err" &
+  VELMORA_OPEN_TRACE=1 "$bin" <"$work/in" >>"$work/out" 2>"$work/err" &
   open_pid=$!
   exec 3>"$work/in"
 }
@@ -88,17 +88,100 @@ wait_ended() {
   done
 }
 
+# Waits until the window $1 has the keyboard focus: a chooser takes it
+# only once it has finished mapping.
+wait_focus() {
+  local end=$((SECONDS + patience))
+  while [ "$(xdotool getwindowfocus 2>/dev/null)" != "$1" ]; do
+    [ $SECONDS -le $end ] || return 1
+    kill -0 "$open_pid" 2>/dev/null || return 1
+    xdotool windowfocus "$1" 2>/dev/null
+    sleep 0.1
+  done
+}
+
+# Presses $2 in window $1 until $3 answer lines have come or the window is
+# gone. The name entry completes what was typed from the folder listing it
+# loads, and a key pressed before that has settled is swallowed: the key is
+# pressed again, at growing gaps, while the window still holds the focus.
+press_until() {
+  local id=$1 key=$2 lines=$3 gap=1 next end=$((SECONDS + patience))
+  xdotool key "$key"
+  next=$((SECONDS + gap))
+  while [ "$(wc -l <"$work/out")" -lt "$lines" ]; do
+    [ $SECONDS -le $end ] || return 1
+    kill -0 "$open_pid" 2>/dev/null || return 1
+    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$id" || break
+    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; then
+      xdotool key "$key"
+      gap=$((gap * 2))
+      next=$((SECONDS + gap))
+    fi
+    sleep 0.1
+  done
+}
+
+# Presses $2 in window $1 until another window (a message) is shown;
+# prints that window's id.
+press_until_message() {
+  local id=$1 key=$2 gap=1 next other end=$((SECONDS + patience))
+  xdotool key "$key"
+  next=$((SECONDS + gap))
+  while :; do
+    other=$(xdotool search --onlyvisible --classname . 2>/dev/null | grep -vx "$id" | head -1)
+    [ -n "$other" ] && { echo "$other"; return 0; }
+    [ $SECONDS -le $end ] || return 1
+    kill -0 "$open_pid" 2>/dev/null || return 1
+    if [ $SECONDS -ge $next ]; then
+      xdotool key "$key"
+      gap=$((gap * 2))
+      next=$((SECONDS + gap))
+    fi
+    sleep 0.1
+  done
+}
+
+# Presses Return in window $1 until the chooser says it took the pattern $2
+# as its filter.
+press_until_filter() {
+  local id=$1 pattern=$2 gap=1 next end=$((SECONDS + patience))
+  xdotool key Return
+  next=$((SECONDS + gap))
+  until grep -qxF "$(printf 'filter\t%s' "$pattern")" "$work/err"; do
+    [ $SECONDS -le $end ] || return 1
+    kill -0 "$open_pid" 2>/dev/null || return 1
+    if [ $SECONDS -ge $next ]; then
+      xdotool key Return
+      gap=$((gap * 2))
+      next=$((SECONDS + gap))
+    fi
+    sleep 0.1
+  done
+}
+
+# Waits until window $1 is no longer shown.
+wait_gone() {
+  local end=$((SECONDS + patience))
+  while xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"; do
+    [ $SECONDS -le $end ] || return 1
+    sleep 0.1
+  done
+}
+
 # Keys into the window: focus it, type text (may be empty), press a key.
 keys_to() {
   local id=$1 text=$2 key=$3
-  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-  if [ -n "$text" ]; then
-    xdotool type --delay 15 "$text"
-    # The name entry completes what was typed from the folder listing it
-    # loads; a Return before that has settled is swallowed.
-    settle
-  fi
+  wait_focus "$id"
+  [ -n "$text" ] && xdotool type --delay 15 "$text"
   xdotool key "$key"
+}
+
+# As keys_to, for the key that answers: pressed until $4 answer lines came.
+answer_with() {
+  local id=$1 text=$2 key=$3 lines=$4
+  wait_focus "$id"
+  [ -n "$text" ] && xdotool type --delay 15 "$text"
+  press_until "$id" "$key" "$lines"
 }
 
 expect_out() {
@@ -112,9 +195,8 @@ expect_out() {
   : >"$work/out"
 }
 
-# Small waits after a window appears: the chooser takes its focus once it
-# has finished mapping.
-settle() { sleep 0.3; }
+# A window that has appeared takes keys once it holds the focus.
+settle() { wait_focus "$w"; }
 
 mkdir -p "$work/data"
 echo "TITLE a" >"$work/data/a.inp"
@@ -125,8 +207,7 @@ start_open
 # Save Text File with no argument: the name typed without extension gets .txt.
 send "savetext  "
 if w=$(wait_window "Save Text File"); then
-  settle
-  keys_to "$w" "$work/data/report" Return
+  answer_with "$w" "$work/data/report" Return 2
   expect_out "savetext" "back
 \$file $work/data/report"'.txt'
 else
@@ -137,15 +218,16 @@ fi
 send "savetext  "
 if w=$(wait_window "Save Text File"); then
   settle
-  keys_to "$w" "$work/no-such-folder/x.txt" Return
-  sleep 1
-  [ -s "$work/out" ] && fail "save into a missing folder answered: $(cat "$work/out")"
-  # Escape closes the message, then the dialog.
-  for _ in 1 2 3; do
-    [ -s "$work/out" ] && break
+  xdotool type --delay 15 "$work/no-such-folder/x.txt"
+  if m=$(press_until_message "$w" Return); then
+    [ -s "$work/out" ] && fail "save into a missing folder answered: $(cat "$work/out")"
+    # Escape closes the message, then the dialog.
     xdotool key Escape
-    sleep 0.5
-  done
+    wait_gone "$m"
+  else
+    fail "no message for a missing folder"
+  fi
+  answer_with "$w" "" Escape 1
   expect_out "savetext missing folder" '$cancel'
 else
   fail "no Save Text File dialog"
@@ -160,10 +242,10 @@ if w=$(wait_window "Save INP File"); then
   if c=$(wait_window "Confirm Save As"); then
     settle
     keys_to "$c" "" Escape # no: back in the chooser
-    sleep 0.5
+    wait_gone "$c"
     [ -s "$work/out" ] && fail "answered before the replace question was settled"
     keys_to "$w" "" Return
-    c=$(wait_window "Confirm Save As") && { settle; keys_to "$c" "" Return; }
+    c=$(wait_window "Confirm Save As") && answer_with "$c" "" Return 2
   else
     fail "no replace question"
   fi
@@ -177,16 +259,18 @@ fi
 send "openinp  "
 if w=$(wait_window "Open INP File"); then
   settle
-  keys_to "$w" "$work/data/missing.inp" Return
-  sleep 1
-  [ -s "$work/out" ] && fail "missing file answered: $(cat "$work/out")"
-  xdotool key Escape # the message
-  sleep 0.5
+  xdotool type --delay 15 "$work/data/missing.inp"
+  if m=$(press_until_message "$w" Return); then
+    [ -s "$work/out" ] && fail "missing file answered: $(cat "$work/out")"
+    xdotool key Escape # the message
+    wait_gone "$m"
+  else
+    fail "no message for a missing file"
+  fi
   keys_to "$w" "" ctrl+l
   xdotool key ctrl+a
   xdotool type --delay 15 "$work/data/a.inp"
-  settle
-  xdotool key Return
+  press_until "$w" Return 1
   expect_out "openinp" "\$file $work/data/a.inp"
 else
   fail "no Open INP File dialog"
@@ -203,16 +287,13 @@ if w=$(wait_window "Open EXAFS Data File"); then
   settle
   keys_to "$w" "" ctrl+l
   xdotool type --delay 15 '*.chi'
-  settle
-  xdotool key Return
-  sleep 0.5
+  press_until_filter "$w" '*.chi' || fail "the pattern did not become the filter"
   [ -s "$work/out" ] && fail "a pattern was answered: $(cat "$work/out")"
-  keys_to "$w" "" Escape
+  answer_with "$w" "" Escape 1
   expect_out "opendata pattern" '$cancel'
   send "opendata  "
   if w=$(wait_window "Open EXAFS Data File"); then
-    settle
-    keys_to "$w" "" Return
+    answer_with "$w" "" Return 1
     expect_out "opendata kept pattern" "\$file $work/exafs/a.chi"
   else
     fail "no second Open EXAFS Data File dialog"
@@ -228,8 +309,7 @@ echo "TITLE b" >"$work/upper/MODEL.INP"
 echo "notes" >"$work/upper/notes.txt"
 send "setdir $work/upper" "openinp  "
 if w=$(wait_window "Open INP File"); then
-  settle
-  keys_to "$w" "" Return
+  answer_with "$w" "" Return 1
   expect_out "openinp upper-case name" "\$file $work/upper/MODEL.INP"
   # Without an answer the dialog is still up: close it and drop its cancel.
   if xdotool search --onlyvisible --name "^Open INP File\$" >/dev/null 2>&1; then
@@ -244,15 +324,13 @@ fi
 # Two commands in one write: each dialog in turn, each answered on closing.
 printf 'opendatafit \nopentext \n' >&3
 if w=$(wait_window "Open EXAFS and Fit File"); then
-  settle
-  keys_to "$w" "" Escape
+  answer_with "$w" "" Escape 1
   expect_out "opendatafit cancel" '$cancel'
 else
   fail "no Open EXAFS and Fit File dialog"
 fi
 if w=$(wait_window "Open Text File"); then
-  settle
-  keys_to "$w" "" Escape
+  answer_with "$w" "" Escape 1
   expect_out "opentext cancel" '$cancel'
 else
   fail "no Open Text File dialog"

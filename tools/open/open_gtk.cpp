@@ -6,6 +6,8 @@
 // custom filter instead of an answer.
 #include "tools/open/open_gtk.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtk/gtk.h>
 #include <string>
@@ -97,6 +99,8 @@ std::string check_answer(GtkWidget *dialog, OpenDialogRequest *r, const std::str
     }
     GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
     set_filters(chooser, &shown, 0);
+    // Checks outside the program wait on this line to know the filter took.
+    if (getenv("VELMORA_OPEN_TRACE")) fprintf(stderr, "filter\t%s\n", base.c_str());
     if (is_folder(folder_of(typed))) gtk_file_chooser_set_current_folder(chooser, folder_of(typed).c_str());
     if (r->save) gtk_file_chooser_set_current_name(chooser, "");
     return "";
