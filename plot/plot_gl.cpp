@@ -22,6 +22,7 @@
 #include "shell/plot_menu.h"
 #include "shell/plot_menu_gl.h"
 #include "shell/trace.h"
+#include "shell/trace_gl.h"
 #include "shell/window_gl.h"
 #include "view/view.h"
 #include "view/view_record.h"
@@ -128,6 +129,9 @@ void plot_display() {
   g_plot.corner_moved = false;
   draw_plot();
   glutSwapBuffers();
+  // On the X server before the trace says drawn: a screenshot taken on
+  // that line shows the picture.
+  if (trace_enabled()) trace_sync_display();
   trace_write("drawn\tplot\t%d\t%d\t%d\t%d\n", g_plot.plot_mode, g_plot.background, g_record.aw,
               g_record.ah);
   trace_flush();

@@ -20,6 +20,7 @@
 #include "text/page.h"
 #include "text/status.h"
 #include "shell/panel.h"
+#include "shell/trace_gl.h"
 #include "plot/exafs.h"
 #include "plot/plot_gl.h"
 #include "process/chooser.h"
@@ -106,6 +107,9 @@ void on_idle() {
 
 void trace_structure_drawn() {
   if (!trace_enabled() || g_view.window <= 0) return;
+  // The picture reaches the X server before the trace says it is drawn, so
+  // that a screenshot taken on that line shows it.
+  trace_sync_display();
   trace_write("drawn\tstructure\t%d\t%d\n", g_render.mode, g_view.record.background);
   double mv[16], pr[16];
   int vp[4];

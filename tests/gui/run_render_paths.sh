@@ -12,7 +12,6 @@ for path in impostor fixed; do
   if [ $path = fixed ]; then export VELMORA_GL=fixed; else unset VELMORA_GL; fi
   gui_start "$pdb"
   grep -qP "^render\t$path$" "$TRACE" || gui_fail "the trace does not name the $path path: $(grep -P '^render\t' "$TRACE")"
-  sleep 0.6
   gui_shot "$path.png"
   cp "$path.png" "$ARTIFACTS/render_paths_$path.png"
   # Window-relative pixels as "x y rrggbb".
