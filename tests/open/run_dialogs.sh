@@ -100,18 +100,18 @@ wait_focus() {
   done
 }
 
-# Presses $2 in window $1 until $3 answer lines have come or the window is
-# gone. The name entry completes what was typed from the folder listing it
-# loads, and a key pressed before that has settled is swallowed: the key is
-# pressed again, at growing gaps, while the window still holds the focus.
-press_until() {
-  local id=$1 key=$2 lines=$3 gap=1 next end=$((SECONDS + patience))
+# Presses $2 in window $1 until the command $3... succeeds. The name entry
+# completes what was typed from the folder listing it loads, and a key
+# pressed before that has settled is swallowed: the key is pressed again, at
+# growing gaps, while the window still holds the focus.
+press_key_until() {
+  local id=$1 key=$2 gap=1 next end=$((SECONDS + patience))
+  shift 2
   xdotool key "$key"
   next=$((SECONDS + gap))
-  while [ "$(wc -l <"$work/out")" -lt "$lines" ]; do
+  until "$@"; do
     [ $SECONDS -le $end ] || return 1
     kill -0 "$open_pid" 2>/dev/null || return 1
-    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$id" || break
     if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; then
       xdotool key "$key"
       gap=$((gap * 2))
@@ -121,48 +121,30 @@ press_until() {
   done
 }
 
-# Presses $2 in window $1 until another window (a message) is shown;
-# prints that window's id.
+shown() { xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"; }
+# $1 answer lines have come, or window $2 is gone.
+answered() { [ "$(wc -l <"$work/out")" -ge "$1" ] || ! shown "$2"; }
+# A window other than $1 (a message) is shown.
+message_shown() { xdotool search --onlyvisible --classname . 2>/dev/null | grep -vqx "$1"; }
+# The chooser says it took the pattern $1 as its filter.
+filter_taken() { grep -qxF "$(printf 'filter\t%s' "$1")" "$work/err"; }
+
+# Presses $2 in window $1 until $3 answer lines have come or it is gone.
+press_until() { press_key_until "$1" "$2" answered "$3" "$1"; }
+
+# Presses $2 in window $1 until a message is shown; prints its id.
 press_until_message() {
-  local id=$1 key=$2 gap=1 next other end=$((SECONDS + patience))
-  xdotool key "$key"
-  next=$((SECONDS + gap))
-  while :; do
-    other=$(xdotool search --onlyvisible --classname . 2>/dev/null | grep -vx "$id" | head -1)
-    [ -n "$other" ] && { echo "$other"; return 0; }
-    [ $SECONDS -le $end ] || return 1
-    kill -0 "$open_pid" 2>/dev/null || return 1
-    if [ $SECONDS -ge $next ]; then
-      xdotool key "$key"
-      gap=$((gap * 2))
-      next=$((SECONDS + gap))
-    fi
-    sleep 0.1
-  done
+  press_key_until "$1" "$2" message_shown "$1" || return 1
+  xdotool search --onlyvisible --classname . 2>/dev/null | grep -vx "$1" | head -1
 }
 
-# Presses Return in window $1 until the chooser says it took the pattern $2
-# as its filter.
-press_until_filter() {
-  local id=$1 pattern=$2 gap=1 next end=$((SECONDS + patience))
-  xdotool key Return
-  next=$((SECONDS + gap))
-  until grep -qxF "$(printf 'filter\t%s' "$pattern")" "$work/err"; do
-    [ $SECONDS -le $end ] || return 1
-    kill -0 "$open_pid" 2>/dev/null || return 1
-    if [ $SECONDS -ge $next ]; then
-      xdotool key Return
-      gap=$((gap * 2))
-      next=$((SECONDS + gap))
-    fi
-    sleep 0.1
-  done
-}
+# Presses Return in window $1 until the chooser took the pattern $2.
+press_until_filter() { press_key_until "$1" Return filter_taken "$2"; }
 
 # Waits until window $1 is no longer shown.
 wait_gone() {
   local end=$((SECONDS + patience))
-  while xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"; do
+  while shown "$1"; do
     [ $SECONDS -le $end ] || return 1
     sleep 0.1
   done
