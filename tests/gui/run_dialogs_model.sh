@@ -80,6 +80,24 @@ input_has '^TITLE Zn imidazole, edited$' || gui_fail "title not in the FEFF text
 input_has '^RMAX 6\.5$' || gui_fail "RMAX not in the FEFF text"
 status_has 1 '.*Undo Edit Header' "$CONFIRM_MARK"
 
+# The plot window's "Edit FEFF Header" opens the same dialog over the
+# structure window; "Cancel" changes nothing.
+gui_wait '^drawn\tplot\t' 1 || gui_fail "no plot window"
+PWID=$(xdotool search --name '^plot velmora$' | head -n1)
+LAST_MARK=$(gui_mark)
+xdotool mousemove --window "$PWID" 750 150 click 3
+gui_until menu_open || gui_fail "no column menu in the plot window"
+gui_menu_choose 1
+dialog_up "Edit INP Header"
+field 6 "9.9"
+# "Cancel": the middle one of the three buttons below the fields. The
+# dialog is 62 characters of the 8-pixel font wide, 7 * 16 + 70 high.
+m=$(gui_mark)
+gui_click $((150 + 496 / 2)) $((85 + 182 - 16)) 1
+gui_wait '^dialog\tclosed' "$m" || gui_fail "Cancel did not close the header dialog"
+grep -qP '^dialog\t(accepted|refused)\t' <(tail -n "+$m" "$TRACE") && gui_fail "Cancel ran the check"
+input_has '^RMAX 6\.5$' || gui_fail "Cancel changed RMAX"
+
 menu 800 200 3 2
 dialog_up "Edit INP Comments"
 field 3 "ring 2 is the one to tilt"
