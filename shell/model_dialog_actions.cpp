@@ -1,5 +1,6 @@
 #include "shell/model_dialog_actions.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "edit/operation.h"
@@ -14,14 +15,25 @@ ModelDialogActions g_model_dialog_actions;
 
 namespace {
 
-// The atom an "Edit Atom" dialog was opened for is no longer there: deleted,
-// or taken off the table by an undo, while the dialog was open.
-bool edited_atom_gone() {
-  int atom = g_model_dialogs.atom;
-  if (g_model_dialog_actions.kind != MODEL_DIALOG_ATOM || atom < 0) return false;
-  if (atom >= g_model.atoms.count) return true;
-  const Atom &a = g_model.atoms.items[atom];
-  return a.hidden == 1 && a.hide_reason == 0;
+template <typename Record> bool gone(const Table<Record> &t, int index) {
+  return index < 0 || index >= t.count || (t.items[index].hidden == 1 && t.items[index].hide_reason == 0);
+}
+
+// What an editing dialog was opened on and is no longer there: deleted, or
+// taken off its table by an undo, while the dialog was open. Returns the
+// kind of record ("atom", "potential", "group") or null.
+const char *edited_record_gone() {
+  const ModelDialogState &s = g_model_dialogs;
+  switch (g_model_dialog_actions.kind) {
+  case MODEL_DIALOG_ATOM:
+    return s.atom >= 0 && gone(g_model.atoms, s.atom) ? "atom" : nullptr;
+  case MODEL_DIALOG_POTENTIAL:
+    return !s.potential_create && gone(g_model.potentials, s.potential) ? "potential" : nullptr;
+  case MODEL_DIALOG_GROUP:
+    return !s.group_create && gone(g_model.groups, s.group) ? "group" : nullptr;
+  default:
+    return nullptr;
+  }
 }
 
 } // namespace
@@ -85,8 +97,10 @@ void fix_structure() {
 int model_dialog_ok(int count, char (*values)[kFieldChars], int *errors) {
   ModelDialogActions &a = g_model_dialog_actions;
   if (!a.check) return 0;
-  if (edited_atom_gone()) {
-    status_set(STATUS_PICK, "Edit Atom : the atom was deleted meanwhile; nothing changed", FONT_HELVETICA_12, 7);
+  if (const char *what = edited_record_gone()) {
+    char text[kStatusTextMax];
+    std::snprintf(text, sizeof text, "%s : the %s was deleted meanwhile; nothing changed", a.title, what);
+    status_set(STATUS_PICK, text, FONT_HELVETICA_12, 7);
     status_redisplay(STATUS_PICK);
     trace_write("dialog	gone	%s\n", a.title);
     trace_flush();

@@ -93,6 +93,31 @@ TEST_F(ModelDialogActionsTest, EditAtomOfADeletedAtomChangesNothing) {
   EXPECT_EQ(status_text(STATUS_PICK), "Edit Atom : the atom was deleted meanwhile; nothing changed");
 }
 
+// The current potential or group changed from the edit menu while the
+// dialog was open: "OK" still changes the one the dialog shows.
+TEST_F(ModelDialogActionsTest, EditDialogsChangeWhatTheyWereOpenedOn) {
+  MenuActions out;
+  g_model.current_group = 1;
+  ASSERT_EQ(open_group_dialog(0), 1);
+  EXPECT_STREQ(dialog().fields[0].label, "HIS_1:");
+  menu_choose(MENU_GROUPS, 3, &out); // "his_2"
+  ASSERT_EQ(g_model.current_group, 2);
+  type_into(0, "Pocket");
+  dialog_key(13);
+  EXPECT_STREQ(g_model.groups.items[1].name, "Pocket");
+  EXPECT_STREQ(g_model.groups.items[2].name, "HIS_2");
+
+  g_model.current_potential = 2; // N
+  ASSERT_EQ(open_potential_dialog(0), 1);
+  EXPECT_STREQ(dialog().fields[1].value, "N");
+  menu_choose(MENU_POTENTIALS, 3, &out); // C
+  ASSERT_EQ(g_model.current_potential, 3);
+  type_into(1, "Nim");
+  dialog_key(13);
+  EXPECT_STREQ(g_model.potentials.items[2].label, "Nim");
+  EXPECT_STREQ(g_model.potentials.items[3].label, "C");
+}
+
 TEST_F(ModelDialogActionsTest, CreatedPotentialReachesTheListsTheTextAndTheModeLine) {
   MenuActions out;
   menu_choose(MENU_POTENTIAL, POTENTIAL_CREATE, &out);
