@@ -110,7 +110,6 @@ int model_dialog_ok(int count, char (*values)[kFieldChars], int *errors) {
   trace_write("dialog\t%s\t%s\n", refused > 0 ? "refused" : "accepted", a.title);
   trace_flush();
   if (refused > 0) return refused;
-  a.accepted++;
   apply_edit_outcome(g_model_dialogs.outcome);
   // "Set Value..." reports the new value on the selection line.
   status_redisplay(STATUS_PICK);

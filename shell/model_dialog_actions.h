@@ -20,7 +20,6 @@ struct ModelDialogActions {
   int kind = MODEL_DIALOG_NONE;       // the dialog open now (or last opened)
   char title[64] = {};
   ModelDialogCheck check = nullptr;   // its check
-  int accepted = 0;                   // accepted "OK"s so far (tests)
   // Installed by the window layer: shows a form dialog over the structure
   // window and returns 1 when it opened. Null without a window (tests);
   // open_model_dialog then only records the dialog.
