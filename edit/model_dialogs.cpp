@@ -54,6 +54,8 @@ void trimmed(char *out, int capacity, const char *text) {
   while (n > 0 && (out[n - 1] == ' ' || out[n - 1] == '\t')) out[--n] = '\0';
 }
 
+template <typename Record> bool deleted(const Record &r) { return r.hidden == 1 && r.hide_reason == 0; }
+
 const char *group_name(int g) { return group_ok(g) ? g_model.groups.items[g].name : ""; }
 
 // The potential that the potential lists show with menu number n.
@@ -292,6 +294,7 @@ int model_dialog_potential(int create, ModelDialog *d) {
     model_dialog_field(d, 1, "Label:", "", "Fe");
   } else {
     int p = g_model.current_potential;
+    g_model_dialogs.potential = p;
     int element = potential_ok(p) ? g_model.potentials.items[p].element : 0;
     const char *symbol = g_elements.entries[element].symbol;
     model_dialog_init(d, MODEL_DIALOG_POTENTIAL, "Edit Current Potential", 40, 2, check_potential);
@@ -321,8 +324,12 @@ int check_potential(int count, char (*values)[kFieldChars], int *errors) {
     int p = potential_add(z, label, 0);
     if (p > 0) g_model.current_potential = p;
   } else {
+    int p = g_model_dialogs.potential;
+    // Gone meanwhile (deleted, or taken off the table by an undo): nothing
+    // to edit.
+    if (p <= 0 || !potential_ok(p) || deleted(g_model.potentials.items[p])) return 0;
     undo_begin("Edit Potential");
-    potential_edit(g_model.current_potential, z, label, 1);
+    potential_edit(p, z, label, 1);
   }
   renumber_keeping_current();
   undo_commit();
@@ -341,6 +348,7 @@ int model_dialog_group(int create, ModelDialog *d) {
     model_dialog_init(d, MODEL_DIALOG_GROUP, "Create Group", 40, 1, check_group);
     model_dialog_field(d, 0, "New Group:", "", name);
   } else {
+    g_model_dialogs.group = g_model.current_group;
     const char *name = group_name(g_model.current_group);
     char label[kFieldChars];
     std::snprintf(label, sizeof label, "%s:", name);
@@ -362,9 +370,10 @@ int check_group(int count, char (*values)[kFieldChars], int *errors) {
     int g = group_add(name);
     if (g > 0) g_model.current_group = g;
   } else {
-    if (!group_ok(g_model.current_group) || g_model.current_group == 0) return 0;
+    int g = g_model_dialogs.group;
+    if (g <= 0 || !group_ok(g) || deleted(g_model.groups.items[g])) return 0;
     undo_begin("Rename Group");
-    group_rename(g_model.current_group, name);
+    group_rename(g, name);
   }
   undo_commit();
   accepted(EDIT_MENUS_GROUPS);

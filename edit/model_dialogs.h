@@ -62,6 +62,11 @@ struct ModelDialogState {
   int atom = -1;            // atom dialog: the atom edited, -1 = a new atom
   int potential_create = 1; // potential dialog: 1 create, 0 edit the current one
   int group_create = 1;     // group dialog: 1 create, 0 rename the current one
+  // The potential and group that "Edit Current Potential" and "Rename
+  // Group" were opened on: what the dialog shows is what "OK" changes, even
+  // when the current potential or group was changed meanwhile.
+  int potential = -1;
+  int group = -1;
   EditOutcome outcome;
 };
 

@@ -8,6 +8,7 @@
 #include "model/model.h"
 #include "shell/dialog.h"
 #include "shell/menu.h"
+#include "shell/model_dialog_actions.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
@@ -84,9 +85,9 @@ int select_atoms_event(int event, int kind, int index) {
   }
 }
 
-// Carries out what an editing handler asked for, except the mode change,
-// which waits for the end of the dispatch.
-void apply_outcome(const EditOutcome &outcome) {
+} // namespace
+
+void apply_edit_outcome(const EditOutcome &outcome) {
   if (outcome.menus_changed & EDIT_MENUS_POTENTIALS) rebuild_potential_menus();
   if (outcome.menus_changed & EDIT_MENUS_GROUPS) {
     rebuild_group_menus();
@@ -101,9 +102,8 @@ void apply_outcome(const EditOutcome &outcome) {
   if (outcome.mode_status) report_mode();
   if (outcome.redraw) redisplay_structure();
   if (outcome.mode_request != MODE_REQUEST_NONE) g_shell.mode_request = outcome.mode_request;
+  if (outcome.open_dialog == EDIT_DIALOG_ATOM) open_atom_dialog(outcome.dialog_atom);
 }
-
-} // namespace
 
 int dispatch(int slot, int event, int state, int x, int y, int index) {
   int result = 0;
@@ -140,11 +140,11 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
     EditOutcome outcome;
     result = operation_event(mode, event, state, x, y, index,
                              OperationSettings{g_editor.move_group, g_editor.show_vector}, &outcome);
-    apply_outcome(outcome);
+    apply_edit_outcome(outcome);
   } else if (mode >= MODE_ADD_ATOMS && mode <= MODE_EDIT_ATOM) {
     EditOutcome outcome;
     result = building_event(mode, event, state, x, y, index, &outcome);
-    apply_outcome(outcome);
+    apply_edit_outcome(outcome);
   }
 
   if (mode == MODE_SELECT || (mode >= MODE_ADD_ATOMS && mode <= MODE_EDIT_ATOM))

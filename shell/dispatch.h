@@ -34,6 +34,10 @@ int pick_event_code(int button, int state, int found);
 
 int dispatch(int slot, int event, int state, int x, int y, int index);
 void set_mode(int m);
+// Carries out what an editing handler asked for (menus, the FEFF text,
+// status line 1, a redraw, the atom dialog); a mode change is left to the
+// end of the running dispatch.
+void apply_edit_outcome(const EditOutcome &outcome);
 
 // Selection callback of the FEFF input page's view (page 1).
 void on_listing_line(int line, int page, int state);

@@ -61,7 +61,7 @@ const StaticMenu kStaticMenus[] = {
                     "Delete Restricted Atoms", " ", "Check for Bonds"}},
     {MENU_OPERATIONS, 1, {"Length", "Rock", "Twist", "Flap", "Side Tilt", "Front Tilt",
                           "Tilt", " ", "Move Atom or Group>18", "Show/Vectors>28", " ",
-                          "Reset to Start", "Fix Structure"}},
+                          "Reset to Start", "Fix Structure", "Set Value..."}},
     {MENU_FILES, 0, {"Open INP", "Open PDB", "Open EXAFS", "Open EXAFS and Fit", " ",
                      "Save INP", "Save EXAFS and Fit", "Save Fit", " ", "Quit Velmora"}},
     {MENU_POTENTIAL, 0, {"Create Potential", "Edit Current Potential",

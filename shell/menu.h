@@ -54,7 +54,7 @@ enum EditEntry {
 // Entries 1..7 choose the operation of mode entry + 1.
 enum OperationsEntry {
   OPERATIONS_LENGTH = 1, OPERATIONS_TILT = 7, OPERATIONS_MOVE = 9, OPERATIONS_VECTORS = 10,
-  OPERATIONS_RESET = 12, OPERATIONS_FIX = 13,
+  OPERATIONS_RESET = 12, OPERATIONS_FIX = 13, OPERATIONS_SET_VALUE = 14,
 };
 enum FilesEntry {
   FILES_OPEN_INP = 1, FILES_OPEN_PDB = 2, FILES_OPEN_EXAFS = 3, FILES_OPEN_EXAFS_AND_FIT = 4,
@@ -134,10 +134,11 @@ enum MenuActionKind {
   ACT_REDISPLAY,          // redisplay the structure window
   ACT_OPERATION_LABEL,    // value: operations menu entry whose label the button shows
   ACT_QUIT,               // "Quit Velmora": stop the helpers after confirming
-  ACT_POTENTIAL_DIALOG,   // value: potential index, 0 for a new one
-  ACT_GROUP_DIALOG,       // value: group index, 0 for a new one
+  ACT_POTENTIAL_DIALOG,   // value: 1 a new potential, 0 the current one
+  ACT_GROUP_DIALOG,       // value: 1 a new group, 0 rename the current one
   ACT_HEADER_DIALOG,
   ACT_COMMENTS_DIALOG,
+  ACT_VALUE_DIALOG,       // "Set Value...": value is the editor mode
 };
 struct MenuAction { int kind; int value; };
 constexpr int kMenuActionMax = 16;

@@ -12,6 +12,7 @@
 #include "process/feff.h"
 #include "shell/dispatch.h"
 #include "shell/file_requests.h"
+#include "shell/model_dialog_actions.h"
 #include "text/page.h"
 #include "view/render.h"
 #include "view/view.h"
@@ -130,6 +131,10 @@ void menu_choose(int slot, int entry, MenuActions *out) {
       set_mode(g_editor.op_mode);
     } else if (entry == OPERATIONS_RESET) {
       if (dispatch(slot, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
+    } else if (entry == OPERATIONS_FIX) {
+      fix_structure();
+    } else if (entry == OPERATIONS_SET_VALUE) {
+      act(out, ACT_VALUE_DIALOG, g_editor.mode);
     }
     break;
   case MENU_POTENTIALS:
@@ -178,8 +183,8 @@ void menu_choose(int slot, int entry, MenuActions *out) {
   }
   case MENU_POTENTIAL:
     switch (entry) {
-    case POTENTIAL_CREATE: act(out, ACT_POTENTIAL_DIALOG, 0); break;
-    case POTENTIAL_EDIT_CURRENT: act(out, ACT_POTENTIAL_DIALOG, g_model.current_potential); break;
+    case POTENTIAL_CREATE: act(out, ACT_POTENTIAL_DIALOG, 1); break;
+    case POTENTIAL_EDIT_CURRENT: act(out, ACT_POTENTIAL_DIALOG, 0); break;
     case POTENTIAL_MAKE_ZERO:
       if (g_model.current_potential != 0) {
         potential_set_central(g_model.current_potential);
@@ -214,8 +219,8 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     menu_mark(entry, slot);
     break;
   case MENU_GROUP:
-    if (entry == GROUP_CREATE) act(out, ACT_GROUP_DIALOG, 0);
-    if (entry == GROUP_RENAME && g_model.current_group != 0) act(out, ACT_GROUP_DIALOG, g_model.current_group);
+    if (entry == GROUP_CREATE) act(out, ACT_GROUP_DIALOG, 1);
+    if (entry == GROUP_RENAME && g_model.current_group != 0) act(out, ACT_GROUP_DIALOG, 0);
     break;
   case MENU_REPORT_PANEL:
   case MENU_REPORT_VIEW:

@@ -8,6 +8,7 @@
 #include "model/elements.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
+#include "shell/model_dialog_actions.h"
 #include "shell/plot_menu_gl.h"
 #include "shell/trace.h"
 #include "shell/window_gl.h"
@@ -40,9 +41,22 @@ void run_actions(const MenuActions &out) {
     case ACT_QUIT:
       quit_requested();
       break;
+    case ACT_POTENTIAL_DIALOG:
+      open_potential_dialog(a.value);
+      break;
+    case ACT_GROUP_DIALOG:
+      open_group_dialog(a.value);
+      break;
+    case ACT_HEADER_DIALOG:
+      open_header_dialog();
+      break;
+    case ACT_COMMENTS_DIALOG:
+      open_comments_dialog();
+      break;
+    case ACT_VALUE_DIALOG:
+      open_value_dialog(a.value);
+      break;
     default:
-      // The model dialogs (potential, group, header, comments) come with the
-      // dialogs that edit the model.
       break;
     }
   }

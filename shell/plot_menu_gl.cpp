@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include "plot/plot_gl.h"
+#include "shell/model_dialog_actions.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
@@ -34,9 +35,13 @@ void on_plot_menu(int value) {
                 20, 20);
     break;
   }
+  case PACT_HEADER_DIALOG:
+    // The header belongs to the structure window's FEFF text: the dialog
+    // opens there.
+    open_header_dialog();
+    break;
   default:
-    // "Edit FEFF Header" comes with the header dialog of the structure
-    // window; file requests answer through the chooser.
+    // File requests answer through the chooser.
     break;
   }
   if (res.clear_pick_status) status_redisplay(-1);

@@ -10,6 +10,8 @@
 //   menu    SLOT  ENTRY  label         (an entry label given to the toolkit)
 //   button  SLOT  look  label
 //   dialog  open|closed  title
+//   dialog  accepted|refused|gone  title  (a model dialog's "OK": applied,
+//                                       fields flagged, or its record went)
 //   field   i  error  value
 //   drawn   structure  mode  background
 //   atom    i  x  y                    (window pixels, y from the top)

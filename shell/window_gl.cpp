@@ -146,6 +146,7 @@ void create_structure_window() {
   g_shell.redisplay_structure = redisplay_structure;
   g_shell.structure_drawn = trace_structure_drawn;
   g_view.after_layout = relayout_children;
+  install_model_dialog_window();
 
   glutDisplayFunc(on_display);
   glutMouseFunc(on_mouse);

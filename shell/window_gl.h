@@ -36,6 +36,9 @@ int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
                 const char *const *defaults, const int *errors, int parent,
                 const ViewRecord *parent_size, int x, int y);
 void confirm_box(const char *title, DialogCheck on_ok);
+// The model dialogs (model_dialog_actions.h) open as form dialogs over the
+// structure window (model_dialog_actions_gl.cpp).
+void install_model_dialog_window();
 // The menu-bar button that shows the current operation.
 extern int g_operation_button;
 

@@ -1,0 +1,117 @@
+#include "shell/model_dialog_actions.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "edit/operation.h"
+#include "model/model.h"
+#include "shell/dialog.h"
+#include "shell/dispatch.h"
+#include "shell/trace.h"
+#include "text/font_metrics.h"
+#include "text/status.h"
+
+ModelDialogActions g_model_dialog_actions;
+
+namespace {
+
+template <typename Record> bool gone(const Table<Record> &t, int index) {
+  return index < 0 || index >= t.count || (t.items[index].hidden == 1 && t.items[index].hide_reason == 0);
+}
+
+// What an editing dialog was opened on and is no longer there: deleted, or
+// taken off its table by an undo, while the dialog was open. Returns the
+// kind of record ("atom", "potential", "group") or null.
+const char *edited_record_gone() {
+  const ModelDialogState &s = g_model_dialogs;
+  switch (g_model_dialog_actions.kind) {
+  case MODEL_DIALOG_ATOM:
+    return s.atom >= 0 && gone(g_model.atoms, s.atom) ? "atom" : nullptr;
+  case MODEL_DIALOG_POTENTIAL:
+    return !s.potential_create && gone(g_model.potentials, s.potential) ? "potential" : nullptr;
+  case MODEL_DIALOG_GROUP:
+    return !s.group_create && gone(g_model.groups, s.group) ? "group" : nullptr;
+  default:
+    return nullptr;
+  }
+}
+
+} // namespace
+
+int open_model_dialog(const ModelDialog &d) {
+  ModelDialogActions &a = g_model_dialog_actions;
+  if (dialog_is_open()) return 0;
+  a.kind = d.kind;
+  std::memcpy(a.title, d.title, sizeof a.title);
+  a.check = d.check;
+  if (!a.open_form) return 1;
+  static char values[kDialogFieldMax * 80 + 1];
+  model_dialog_flat_values(d, values, 80);
+  return a.open_form(model_dialog_ok, d, values);
+}
+
+// Describing a dialog sets the state its check reads (which atom, create or
+// rename), so nothing is described while another dialog is open.
+int open_header_dialog() {
+  ModelDialog d;
+  return !dialog_is_open() && model_dialog_header(&d) && open_model_dialog(d);
+}
+
+int open_comments_dialog() {
+  ModelDialog d;
+  return !dialog_is_open() && model_dialog_comments(&d) && open_model_dialog(d);
+}
+
+int open_atom_dialog(int atom) {
+  ModelDialog d;
+  return !dialog_is_open() && model_dialog_atom(atom, &d) && open_model_dialog(d);
+}
+
+int open_potential_dialog(int create) {
+  ModelDialog d;
+  // Index 0 is the placeholder "None", not a potential to edit.
+  if (!create && g_model.current_potential <= 0) return 0;
+  return !dialog_is_open() && model_dialog_potential(create, &d) && open_model_dialog(d);
+}
+
+int open_group_dialog(int create) {
+  ModelDialog d;
+  return !dialog_is_open() && model_dialog_group(create, &d) && open_model_dialog(d);
+}
+
+int open_value_dialog(int mode) {
+  ModelDialog d;
+  if (dialog_is_open()) return 0;
+  int opened = operation_value_dialog(mode, &d) && open_model_dialog(d);
+  status_redisplay(STATUS_PICK); // the refusal is said there
+  return opened;
+}
+
+void fix_structure() {
+  EditOutcome out;
+  operation_fix_structure(&out);
+  apply_edit_outcome(out);
+  status_redisplay(STATUS_PICK);
+}
+
+int model_dialog_ok(int count, char (*values)[kFieldChars], int *errors) {
+  ModelDialogActions &a = g_model_dialog_actions;
+  if (!a.check) return 0;
+  if (const char *what = edited_record_gone()) {
+    char text[kStatusTextMax];
+    std::snprintf(text, sizeof text, "%s : the %s was deleted meanwhile; nothing changed", a.title, what);
+    status_set(STATUS_PICK, text, FONT_HELVETICA_12, 7);
+    status_redisplay(STATUS_PICK);
+    trace_write("dialog	gone	%s\n", a.title);
+    trace_flush();
+    return 0;
+  }
+  int refused = a.check(count, values, errors);
+  trace_write("dialog\t%s\t%s\n", refused > 0 ? "refused" : "accepted", a.title);
+  trace_flush();
+  if (refused > 0) return refused;
+  apply_edit_outcome(g_model_dialogs.outcome);
+  // "Set Value..." reports the new value on the selection line.
+  status_redisplay(STATUS_PICK);
+  return 0;
+}
