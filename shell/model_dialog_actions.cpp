@@ -98,11 +98,13 @@ int model_dialog_ok(int count, char (*values)[kFieldChars], int *errors) {
   ModelDialogActions &a = g_model_dialog_actions;
   if (!a.check) return 0;
   if (const char *what = edited_record_gone()) {
+    // A long title cuts the end: the line takes no more than it holds.
     char text[kStatusTextMax];
-    std::snprintf(text, sizeof text, "%s : the %s was deleted meanwhile; nothing changed", a.title, what);
+    int n = std::snprintf(text, sizeof text, "%s : the %s was deleted meanwhile; nothing changed", a.title, what);
+    (void)n;
     status_set(STATUS_PICK, text, FONT_HELVETICA_12, 7);
     status_redisplay(STATUS_PICK);
-    trace_write("dialog	gone	%s\n", a.title);
+    trace_write("dialog\tgone\t%s\n", a.title);
     trace_flush();
     return 0;
   }
