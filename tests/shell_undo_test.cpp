@@ -188,3 +188,19 @@ TEST_F(ShellUndoTest, OneCentralPotentialAfterUndoingMakeZero) {
   EXPECT_EQ(1, central);
   EXPECT_EQ(1, g_model.potentials.items[added].central);
 }
+
+// A long mode name leaves no room for both whole names on status line 1:
+// the redo name is cut short rather than left out.
+TEST_F(ShellUndoTest, ModeLineNamesUndoAndRedoEvenWhenLong) {
+  g_editor.mode = MODE_DELETE;
+  g_model.current_group = 4;
+  choose(MENU_RESTRICT, RESTRICT_TO_GROUP);
+  choose(MENU_RESTRICT, RESTRICT_UNRESTRICT_ALL);
+  shift_every_atom(1.0f);
+  choose(MENU_VIEW, VIEW_CENTER_ON_MOLECULE);
+  shell_undo();
+  std::string line = status_text(STATUS_MODE);
+  EXPECT_LT(line.size(), (size_t)kStatusTextMax);
+  EXPECT_NE(std::string::npos, line.find(" | Undo UnRestrict All | Redo Center ")) << line;
+  EXPECT_EQ("...", line.substr(line.size() - 3)) << line;
+}

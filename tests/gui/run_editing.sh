@@ -174,5 +174,75 @@ gui_menu_choose 5           # "Center on Molecule"
 sync
 case "$(gui_status 1)" in *"| Undo Center on Molecule") ;; *) gui_fail "not centred: '$(gui_status 1)'" ;; esac
 
+# --- Undo and redo. The FEFF text is compared through "Save INP" (Files
+# menu), answered in the save dialog with keys as a user would; the line
+# with the date of the run is left out of the comparisons.
+save_inp() {
+  local x y d end next gap
+  read -r x y < <(gui_button_xy 6)
+  gui_menu_open "$x" "$y" 1
+  gui_menu_choose 6
+  d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name '^Save INP File$' 2>/dev/null | head -n1)
+  [ -n "$d" ] || gui_fail "no save dialog"
+  xdotool windowfocus --sync "$d"
+  xdotool key --clearmodifiers ctrl+a type --delay 10 "$1"
+  xdotool key Return
+  # A Return that comes before the chooser has taken the typed name is
+  # lost: while the chooser is up and focused, press it again, less and
+  # less often.
+  end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5)) gap=5
+  while [ -n "$(xdotool search --onlyvisible --name '^Save INP File$' 2>/dev/null)" ]; do
+    gui_alive || gui_fail "velmora ended"
+    [ $SECONDS -le $end ] || gui_fail "the save dialog did not take $1"
+    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$d" ]; then
+      xdotool key Return
+      gap=$((gap * 2))
+      next=$((SECONDS + gap))
+    fi
+    sleep 0.2
+  done
+  gui_until test -s "$1" || gui_fail "nothing saved at $1"
+}
+undated() { grep -v 'Created by Velmora' "$1"; }
+same_text() { diff <(undated "$1") <(undated "$2") >/dev/null; }
+key_in_window() { xdotool mousemove --window "$WID" 200 200 key "$1"; sync; }
+undo_button() { # left button undoes, right button redoes
+  local x y
+  read -r x y < <(gui_button_xy 3)
+  gui_click "$x" "$y" "$1"
+  sync
+}
+mode_line_has() { case "$(gui_status 1)" in *"$1"*) return 0 ;; esac; return 1; }
+
+save_inp edited.inp
+same_text edited.inp start.inp && gui_fail "the edits left the text as it was"
+# Ten steps: two Rock drags, two Length drags, add atom, add bond, delete
+# atom, restrict, unrestrict, centre.
+for _ in 1 2 3 4 5; do key_in_window ctrl+z; done
+mode_line_has "Undo Add Atom" || gui_fail "after five Ctrl+Z: '$(gui_status 1)'"
+for _ in 1 2 3 4 5; do undo_button 1; done
+mode_line_has "Redo Rock Atoms" && ! mode_line_has "Undo " || gui_fail "after ten undos: '$(gui_status 1)'"
+undo_button 1 # nothing left
+[ "$(gui_status 2)" = "Nothing to undo" ] || gui_fail "an undo too many: '$(gui_status 2)'"
+save_inp undone.inp
+same_text undone.inp start.inp || gui_fail "undo did not restore the file's text: $(diff <(undated start.inp) <(undated undone.inp) | head -20)"
+
+for _ in 1 2 3 4; do key_in_window ctrl+y; done
+key_in_window ctrl+shift+z
+mode_line_has "Redo Add Bond" || gui_fail "after five redos: '$(gui_status 1)'"
+for _ in 1 2 3 4 5; do undo_button 3; done
+mode_line_has "Undo Center on Molecule" && ! mode_line_has "Redo " || gui_fail "after ten redos: '$(gui_status 1)'"
+save_inp redone.inp
+cmp -s redone.inp edited.inp || gui_fail "redo did not restore the edited text: $(diff edited.inp redone.inp | head -20)"
+
+# A new edit after an undo drops the redo steps.
+key_in_window ctrl+z
+mode_line_has "Redo Center" || gui_fail "after Ctrl+Z: '$(gui_status 1)'"
+edit_menu 14 2
+mode_line_has "Undo Restrict to Potential" && ! mode_line_has "Redo " || gui_fail "a new edit kept the redo: '$(gui_status 1)'"
 gui_alive || gui_fail "velmora ended"
+
+# The saved edit reads back to the same text.
+"$VELMORA" -save=again.inp edited.inp || gui_fail "velmora -save of the edited file failed"
+same_text again.inp edited.inp || gui_fail "the edited file reads back differently: $(diff <(undated edited.inp) <(undated again.inp) | head -20)"
 echo "editing: ok"
