@@ -118,14 +118,11 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
         operation_reset_to_start(&outcome);
         apply_outcome(outcome);
       }
+      restart_operation();
       return 1;
     case MENU_MOVE:
       g_editor.move_group = index == 2 ? 1 : 0;
-      // An operation fixes its moving atoms when it starts: it starts again
-      // with the same picks.
-      if (!edit_is_operation_mode(g_editor.mode)) return 0;
-      event = EV_ENTER;
-      break;
+      return restart_operation();
     case MENU_REPORT_PANEL:
     case MENU_NEAREST_VIEW: {
       int n = g_selection.count < kMaxPicks ? g_selection.count : kMaxPicks;
@@ -190,8 +187,22 @@ void run_edit_outcome(const EditOutcome &outcome) {
   else if (request == MODE_REQUEST_AGAIN) set_mode(g_editor.mode);
 }
 
+int restart_operation() {
+  if (!edit_is_operation_mode(g_editor.mode)) return 0;
+  EditOutcome outcome;
+  operation_start(g_editor.mode, OperationSettings{g_editor.move_group, g_editor.show_vector}, &outcome);
+  run_edit_outcome(outcome);
+  return 1;
+}
+
 namespace {
 void undo_or_redo(bool redo) {
+  // An open dialog edits the model as it is now.
+  if (dialog_is_open()) {
+    status_set(STATUS_PICK, redo ? "Redo : close the dialog first" : "Undo : close the dialog first", 1, 7);
+    status_redisplay(STATUS_PICK);
+    return;
+  }
   EditOutcome outcome;
   if (redo) redo_step(g_editor.mode, &outcome);
   else undo_step(g_editor.mode, &outcome);
@@ -235,7 +246,9 @@ void shell_key(int code, int panel, int plot) {
     dialog_key(code);
     return;
   }
-  if (!plot && (code == kKeyUndo || code == kKeyRedo)) {
+  // Undo and redo belong to the structure window: its panels scroll the
+  // FEFF input or the info page, the plot window's the FEFF output.
+  if ((code == kKeyUndo || code == kKeyRedo) && key_scroll_page(panel, plot) != PAGE_FEFF_OUTPUT) {
     if (code == kKeyUndo) shell_undo();
     else shell_redo();
     return;

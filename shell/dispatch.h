@@ -38,6 +38,11 @@ void set_mode(int m);
 // Carries out an editing handler's outcome outside a dispatch (menu
 // commands, undo and redo), the mode change included.
 void run_edit_outcome(const EditOutcome &outcome);
+// An operation (modes 2-8) fixes its pivot, axis and moving atoms when it
+// starts; after "Move Atom"/"Move Group" or a command that moved atoms it
+// starts again with the same picks. Returns 1 when it did (0 outside the
+// operation modes).
+int restart_operation();
 // "Undo|Redo" button (left: undo, right: redo), Ctrl+Z, Ctrl+Y and
 // Ctrl+Shift+Z: one step back or forward through the model's history.
 void shell_undo();

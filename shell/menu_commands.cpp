@@ -62,8 +62,8 @@ int centre_on_molecule(EditOutcome *out) { return centre_on(-1, out); }
 void delete_group_and_atoms(int group) {
   undo_begin("Delete Group/Atoms");
   group_delete_with_atoms(group);
-  undo_commit();
   if (g_model.current_group == group) g_model.current_group = 0;
+  undo_commit();
   report_selection_change(selection_clear());
   EditOutcome outcome;
   outcome.input_changed = 1;
@@ -102,6 +102,7 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     case VIEW_CENTER_ON_ATOM: set_mode(MODE_CENTER_ON_ATOM); break;
     case VIEW_CENTER_ON_MOLECULE:
       run_building_command(centre_on_molecule);
+      restart_operation();
       act(out, ACT_REDISPLAY);
       break;
     case VIEW_DEFAULT_SETTINGS:

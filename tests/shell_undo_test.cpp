@@ -7,6 +7,7 @@
 #include "edit/building.h"
 #include "edit/operation.h"
 #include "edit_fixture.h"
+#include "shell/dialog.h"
 #include "shell/menu.h"
 
 namespace {
@@ -150,7 +151,16 @@ TEST_F(ShellUndoTest, DragIsOneStepAndUndoLeavesTheOperation) {
   EXPECT_EQ(1, undo_count());
   EXPECT_STREQ("Undo Rock Atoms", undo_next_name());
 
-  shell_key(kKeyUndo, -1, 1); // the plot window
+  shell_key(kKeyUndo, -1, 1); // the plot window and its text column
+  shell_key(kKeyUndo, PANEL_PLOT_COLUMN, 0);
+  EXPECT_EQ(1, undo_count());
+  // An open dialog edits the model as it is: no undo under it.
+  static const char *labels[] = {"Name"};
+  char values[80] = "";
+  ASSERT_EQ(1, dialog_prepare(1, nullptr, "T", 30, 1, values, labels, labels, nullptr, 1, nullptr, 0, 0));
+  shell_undo();
+  dialog_close();
+  g_widgets = WidgetTable{};
   EXPECT_EQ(1, undo_count());
 
   shell_key(kKeyUndo, -1, 0);
@@ -203,4 +213,31 @@ TEST_F(ShellUndoTest, ModeLineNamesUndoAndRedoEvenWhenLong) {
   EXPECT_LT(line.size(), (size_t)kStatusTextMax);
   EXPECT_NE(std::string::npos, line.find(" | Undo UnRestrict All | Redo Center ")) << line;
   EXPECT_EQ("...", line.substr(line.size() - 3)) << line;
+}
+
+// An operation fixes its pivot and moving atoms at entry: "Move Atom" and
+// "Move Group" or a command that moves every atom start it again with the
+// same picks, so the next drag turns about the centre atom where it is now.
+TEST_F(ShellUndoTest, OperationStartsAgainAfterMoveSwitchOrCentring) {
+  pick_atoms({0, 1});
+  g_editor.op_mode = MODE_LENGTH;
+  set_mode(MODE_LENGTH);
+  ASSERT_EQ(9u, g_operation.moving.size()); // the first ring
+  choose(MENU_MOVE, MOVE_ATOM);
+  EXPECT_EQ(std::vector<int>{1}, g_operation.moving);
+  choose(MENU_MOVE, MOVE_GROUP);
+  EXPECT_EQ(9u, g_operation.moving.size());
+
+  set_mode(MODE_SELECT);
+  set_mode(MODE_SELECT); // clears the picks
+  shift_every_atom(2.0f);
+  pick_atoms({1, 2, 0});
+  g_editor.op_mode = MODE_ROCK;
+  set_mode(MODE_ROCK);
+  choose(MENU_VIEW, VIEW_CENTER_ON_MOLECULE);
+  ASSERT_EQ(MODE_ROCK, g_editor.mode);
+  dispatch(-1, EV_PRESS_EMPTY_LEFT, 0, 100, 100, -1);
+  dispatch(-1, EV_DRAG_LEFT, 99, 200, 100, -1);
+  dispatch(-1, EV_RELEASE_LEFT, 1, 200, 100, -1);
+  EXPECT_NEAR(2.0, atom_distance(1, 0), 1e-4); // turned about the NE2
 }
