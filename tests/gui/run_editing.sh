@@ -26,16 +26,16 @@ rows_now() { gui_rows 1 | cut -f1,3; }
 # Number of rows that differ between two row listings.
 rows_changed() { diff <(echo "$1") <(echo "$2") | grep -c '^>'; }
 
-# sync: every event sent so far handled and drawn (pointer parked on the
+# settle: every event sent so far handled and drawn (pointer parked on the
 # text column, away from the atoms).
-sync() { gui_sync $((AW + 150)) 300; }
+settle() { gui_sync $((AW + 150)) 300; }
 pick() { # right clicks on atoms
   local a x y
   for a in "$@"; do
     read -r x y < <(gui_atom_xy "$a")
     gui_click "$x" "$y" 3
   done
-  sync
+  settle
 }
 # A left-button drag on empty space of the drawing area by $1 pixels to the
 # right (negative: to the left), in small steps.
@@ -46,22 +46,22 @@ drag_right() {
   for k in 1 2 3 4 5; do gui_move $((EMPTY_X + k * step)) "$EMPTY_Y"; done
   gui_move "$to" "$EMPTY_Y"
   gui_release 1
-  sync
+  settle
 }
 ops_menu() { # the operations menu: the operation button's right button
   local x y
   read -r x y < <(gui_button_xy 1)
   gui_menu_open "$x" "$y" 3
   gui_menu_choose "$@"
-  sync
+  settle
 }
 select_atoms() { # "Select Atoms": from an operation the picks stay, a second click clears them
   local x y
   read -r x y < <(gui_button_xy 0)
   gui_click "$x" "$y" 1
-  sync
+  settle
   gui_click "$x" "$y" 1
-  sync
+  settle
   [ -z "$(gui_status 2)" ] || gui_fail "picks not cleared: '$(gui_status 2)'"
 }
 value_of() { gui_status 2 | sed -n 's/.* = \([-0-9.]*\)A\{0,1\} *$/\1/p'; }
@@ -72,7 +72,7 @@ near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && 
 read -r bx by < <(gui_button_xy 2)
 gui_menu_open "$bx" "$by" 3
 gui_menu_choose 2 2
-sync
+settle
 
 # --- Rock: NE2 the centre, CD2 its neighbour, the zinc moves about NE2.
 pick 1 2 0
@@ -123,7 +123,7 @@ edit_menu() { # the edit menu: the "Edit" button's left button
   read -r x y < <(gui_button_xy 2)
   gui_menu_open "$x" "$y" 1
   gui_menu_choose "$@"
-  sync
+  settle
 }
 select_atoms
 m=$(gui_mark)
@@ -131,7 +131,7 @@ gui_press "$EMPTY_X" "$EMPTY_Y" 1
 gui_move $((EMPTY_X + 30)) $((EMPTY_Y - 20))
 gui_move $((EMPTY_X + 70)) $((EMPTY_Y - 50))
 gui_release 1
-sync
+settle
 gui_wait '^status\t3\tEuler Angles = (?!0\.00  0\.00  -0\.00 )' "$m" || gui_fail "the view did not turn: '$(gui_status 3)'"
 edit_menu 1
 case "$(gui_status 1)" in "Add Atoms |"*) ;; *) gui_fail "not in Add Atoms: '$(gui_status 1)'" ;; esac
@@ -149,7 +149,7 @@ read -r tx ty < <(awk -F'\t' -v aw="$AW" -v wh="$WH" '
     print bx, by
   }' "$TRACE")
 gui_click "$tx" "$ty" 3
-sync
+settle
 read -r nx ny < <(gui_atom_xy 37)
 [ -n "$nx" ] || gui_fail "no new atom drawn: '$(gui_status 1)'"
 [ $((nx - tx)) -le 2 ] && [ $((tx - nx)) -le 2 ] && [ $((ny - ty)) -le 2 ] && [ $((ty - ny)) -le 2 ] ||
@@ -162,7 +162,7 @@ case "$(gui_status 1)" in *"| Undo Add Bond") ;; *) gui_fail "no bond added: '$(
 edit_menu 4
 pick 6
 case "$(gui_status 1)" in *"| Undo Delete Atom") ;; *) gui_fail "no atom deleted: '$(gui_status 1)'" ;; esac
-gui_atom_xy 6 | grep -q . && awk -F'\t' '$1 == "drawn" { d = 0 } $1 == "atom" && $2 == 6 { d = 1 } END { exit !d }' "$TRACE" &&
+awk -F'\t' '$1 == "drawn" { d = 0 } $1 == "atom" && $2 == 6 { d = 1 } END { exit !d }' "$TRACE" &&
   gui_fail "the deleted atom is still drawn"
 
 # --- Restrict to the current potential (the zinc's), unrestrict, centre.
@@ -171,7 +171,7 @@ edit_menu 14 5
 read -r bx by < <(gui_button_xy 2)
 gui_menu_open "$bx" "$by" 3 # the view menu
 gui_menu_choose 5           # "Center on Molecule"
-sync
+settle
 case "$(gui_status 1)" in *"| Undo Center on Molecule") ;; *) gui_fail "not centred: '$(gui_status 1)'" ;; esac
 
 # --- Undo and redo. The FEFF text is compared through "Save INP" (Files
@@ -205,12 +205,12 @@ save_inp() {
 }
 undated() { grep -v 'Created by Velmora' "$1"; }
 same_text() { diff <(undated "$1") <(undated "$2") >/dev/null; }
-key_in_window() { xdotool mousemove --window "$WID" 200 200 key "$1"; sync; }
+key_in_window() { xdotool mousemove --window "$WID" 200 200 key "$1"; settle; }
 undo_button() { # left button undoes, right button redoes
   local x y
   read -r x y < <(gui_button_xy 3)
   gui_click "$x" "$y" "$1"
-  sync
+  settle
 }
 mode_line_has() { case "$(gui_status 1)" in *"$1"*) return 0 ;; esac; return 1; }
 
