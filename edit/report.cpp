@@ -295,11 +295,17 @@ void report_mode() {
   status_append(kModeLine, " | ", kFont, 2);
   status_append(kModeLine, "Group = ", kFont, 1);
   status_append(kModeLine, group_name(g_model.current_group), kFont, 1);
-  // What the "Undo|Redo" button would do next.
+  // What the "Undo|Redo" button would do next. A long mode name leaves too
+  // little room for both: a name that does not fit is cut short with "...".
   for (const char *next : {undo_next_name(), redo_next_name()}) {
     if (!next[0]) continue;
+    int room = kStatusTextMax - 1 - g_status.lines[kModeLine].length - 3;
+    if (room < 8) break;
+    char shown[kStatusTextMax];
+    if ((int)std::strlen(next) <= room) std::snprintf(shown, sizeof shown, "%s", next);
+    else std::snprintf(shown, sizeof shown, "%.*s...", room - 3, next);
     status_append(kModeLine, " | ", kFont, 2);
-    status_append(kModeLine, next, kFont, 3);
+    status_append(kModeLine, shown, kFont, 3);
   }
   status_redisplay(kModeLine);
 }

@@ -40,7 +40,9 @@ ModelLists g_lists;
 // central; -1 when none since the reset. These two are the only ones that
 // set the flag on a potential other than the placeholder, so "clear every
 // earlier potential" touches just the placeholder and this one: a file
-// that repeats its ipot 0 line a million times stays linear.
+// that repeats its ipot 0 line a million times stays linear. When that
+// potential is no longer central (an undo put older flags back), every
+// earlier potential is cleared once.
 int g_last_central = -1;
 
 void *model_realloc(void *p, size_t bytes) {
@@ -394,7 +396,12 @@ int potential_add(int element, const char *label, int central) {
     default_potential_label(p.label, sizeof p.label, element);
   if (central == 1) {
     t.items[0].central = 0;
-    if (g_last_central > 0 && g_last_central < index) t.items[g_last_central].central = 0;
+    if (g_last_central > 0 && g_last_central < index && t.items[g_last_central].central) {
+      t.items[g_last_central].central = 0;
+    } else {
+      // The flags were put back from elsewhere (undo): look for them all.
+      for (int i = 1; i < index; i++) t.items[i].central = 0;
+    }
     p.central = 1;
     g_last_central = index;
   }

@@ -75,6 +75,8 @@ void button_motion_gl(int x, int y) {
 // Menu-bar commands.
 void select_atoms_pressed() { set_mode(MODE_SELECT); }
 void operation_pressed() { set_mode(g_editor.op_mode); }
+void undo_pressed() { shell_undo(); }
+void redo_pressed() { shell_redo(); }
 void run_feff_pressed() { feff_run_pressed(); }
 // "Plot EXAFS" reads FEFF's fit curve anew into the plot window.
 void plot_exafs_pressed() { plot_exafs_button(); }
@@ -129,7 +131,7 @@ void build_menu_bar() {
                                      parent, 15, y(1), 85, 25);
   button_create(nullptr, nullptr, menu_glut_id(MENU_EDIT), menu_glut_id(MENU_VIEW), "Edit", parent,
                 15, y(2), 85, 25);
-  button_create(nullptr, nullptr, 0, 0, "Undo|Redo", parent, 15, y(3), 85, 25);
+  button_create(undo_pressed, redo_pressed, 0, 0, "Undo|Redo", parent, 15, y(3), 85, 25);
   button_create(run_feff_pressed, nullptr, 0, menu_glut_id(MENU_FEFF), " Run FEFF", parent, 15,
                 y(4), 85, 25);
   button_create(plot_exafs_pressed, nullptr, 0, 0, "Plot EXAFS", parent, 15, y(5), 85, 25);

@@ -17,6 +17,7 @@
 #include "shell/panel.h"
 #include "edit/building.h"
 #include "edit/operation.h"
+#include "edit/undo.h"
 #include "view/selection.h"
 #include "view/view.h"
 
@@ -112,12 +113,16 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
     switch (slot) {
     case MENU_OPERATIONS:
       if (index != OPERATIONS_RESET) return 0;
-      model_reset_positions();
-      rebuild_input_page();
+      {
+        EditOutcome outcome;
+        operation_reset_to_start(&outcome);
+        apply_outcome(outcome);
+      }
+      restart_operation();
       return 1;
     case MENU_MOVE:
       g_editor.move_group = index == 2 ? 1 : 0;
-      return 0;
+      return restart_operation();
     case MENU_REPORT_PANEL:
     case MENU_NEAREST_VIEW: {
       int n = g_selection.count < kMaxPicks ? g_selection.count : kMaxPicks;
@@ -174,6 +179,43 @@ void set_mode(int m) {
   report_mode();
 }
 
+void run_edit_outcome(const EditOutcome &outcome) {
+  apply_outcome(outcome);
+  int request = g_shell.mode_request;
+  g_shell.mode_request = MODE_REQUEST_NONE;
+  if (request == MODE_REQUEST_SELECT) set_mode(MODE_SELECT);
+  else if (request == MODE_REQUEST_AGAIN) set_mode(g_editor.mode);
+}
+
+int restart_operation() {
+  if (!edit_is_operation_mode(g_editor.mode)) return 0;
+  EditOutcome outcome;
+  operation_start(g_editor.mode, OperationSettings{g_editor.move_group, g_editor.show_vector}, &outcome);
+  run_edit_outcome(outcome);
+  return 1;
+}
+
+namespace {
+void undo_or_redo(bool redo) {
+  // An open dialog edits the model as it is now.
+  if (dialog_is_open()) {
+    status_set(STATUS_PICK, redo ? "Redo : close the dialog first" : "Undo : close the dialog first", 1, 7);
+    status_redisplay(STATUS_PICK);
+    return;
+  }
+  EditOutcome outcome;
+  if (redo) redo_step(g_editor.mode, &outcome);
+  else undo_step(g_editor.mode, &outcome);
+  // The step cleared the picks.
+  g_render.selection_colour = 1;
+  status_redisplay(STATUS_PICK);
+  run_edit_outcome(outcome);
+}
+} // namespace
+
+void shell_undo() { undo_or_redo(false); }
+void shell_redo() { undo_or_redo(true); }
+
 void on_listing_line(int line, int page, int state) {
   LineData d = page_line_data(page, line);
   if (!d.ok || d.data1 <= 0) return;
@@ -202,6 +244,13 @@ int key_scroll_page(int panel, int plot) {
 void shell_key(int code, int panel, int plot) {
   if (dialog_is_open() && code != SCROLL_PAGE_UP && code != SCROLL_PAGE_DOWN) {
     dialog_key(code);
+    return;
+  }
+  // Undo and redo belong to the structure window: its panels scroll the
+  // FEFF input or the info page, the plot window's the FEFF output.
+  if ((code == kKeyUndo || code == kKeyRedo) && key_scroll_page(panel, plot) != PAGE_FEFF_OUTPUT) {
+    if (code == kKeyUndo) shell_undo();
+    else shell_redo();
     return;
   }
   int p = key_scroll_page(panel, plot);

@@ -39,15 +39,32 @@ void set_mode(int m);
 // end of the running dispatch.
 void apply_edit_outcome(const EditOutcome &outcome);
 
+// Carries out an editing handler's outcome outside a dispatch (menu
+// commands, undo and redo), the mode change included.
+void run_edit_outcome(const EditOutcome &outcome);
+// An operation (modes 2-8) fixes its pivot, axis and moving atoms when it
+// starts; after "Move Atom"/"Move Group" or a command that moved atoms it
+// starts again with the same picks. Returns 1 when it did (0 outside the
+// operation modes).
+int restart_operation();
+// "Undo|Redo" button (left: undo, right: redo), Ctrl+Z, Ctrl+Y and
+// Ctrl+Shift+Z: one step back or forward through the model's history.
+void shell_undo();
+void shell_redo();
+
 // Selection callback of the FEFF input page's view (page 1).
 void on_listing_line(int line, int page, int state);
 
 // Keyboard routing shared by both windows, the panels, buttons and dialogs.
 // Key codes: 0..255 as typed; special keys negative (Up -1, Down -2,
 // Right -3, Left -4, F1..F4 -5..-8, Home -9, End -10, Page Up -11,
-// Page Down -12, F5..F12 -13..-20).
+// Page Down -12, F5..F12 -13..-20). In the structure window Ctrl+Z
+// (kKeyUndo) undoes and Ctrl+Y (kKeyRedo) redoes; the window layer hands
+// Ctrl+Shift+Z over as kKeyRedo.
 // `panel` is the panel with the focus (0..7, or -1 for a top-level window,
 // a button or a dialog); plot = 1 when the focus is in the plot window.
+constexpr int kKeyRedo = 25; // Ctrl+Y
+constexpr int kKeyUndo = 26; // Ctrl+Z
 void shell_key(int code, int panel, int plot);
 // The page a key scrolls for that focus.
 int key_scroll_page(int panel, int plot);

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "edit/building.h"
 #include "edit/modes.h"
 #include "edit/report.h"
+#include "edit/undo.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -15,6 +17,7 @@
 #include "shell/model_dialog_actions.h"
 #include "text/page.h"
 #include "view/render.h"
+#include "view/selection.h"
 #include "view/view.h"
 
 namespace {
@@ -46,11 +49,39 @@ void after_groups_changed() {
   rebuild_input_page();
 }
 
+// A command of edit/building.cpp, which records its own undo step.
+void run_building_command(int (*command)(EditOutcome *)) {
+  EditOutcome outcome;
+  command(&outcome);
+  run_edit_outcome(outcome);
+}
+
+int centre_on_molecule(EditOutcome *out) { return centre_on(-1, out); }
+
+// "Delete Group/Atoms": the picks may name deleted atoms, and an operation
+// may be moving them.
+void delete_group_and_atoms(int group) {
+  undo_begin("Delete Group/Atoms");
+  group_delete_with_atoms(group);
+  if (g_model.current_group == group) g_model.current_group = 0;
+  undo_commit();
+  report_selection_change(selection_clear());
+  EditOutcome outcome;
+  outcome.input_changed = 1;
+  outcome.menus_changed = EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS;
+  outcome.mode_status = 1;
+  outcome.redraw = 1;
+  if (edit_is_operation_mode(g_editor.mode)) outcome.mode_request = MODE_REQUEST_SELECT;
+  run_edit_outcome(outcome);
+}
+
 } // namespace
 
 void menu_choose_element(int z) {
   if (z < 1 || z >= kElementCount) return;
+  undo_begin("Change Potential Element");
   potential_edit(g_model.current_potential, z, nullptr, 1);
+  undo_commit();
   after_potentials_changed();
 }
 
@@ -71,9 +102,9 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     case VIEW_MAKE_ANGLES_ZERO: reset_view(); act(out, ACT_REDISPLAY); break;
     case VIEW_CENTER_ON_ATOM: set_mode(MODE_CENTER_ON_ATOM); break;
     case VIEW_CENTER_ON_MOLECULE:
-      model_center(-1);
+      run_building_command(centre_on_molecule);
+      restart_operation();
       act(out, ACT_REDISPLAY);
-      rebuild_input_page();
       break;
     case VIEW_DEFAULT_SETTINGS:
       menu_choose(MENU_SELECT_BONDS, SELECT_BONDS_ON, out);
@@ -118,8 +149,8 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     case EDIT_DELETE: set_mode(MODE_DELETE); break;
     case EDIT_SET_ATOM_POTENTIAL: set_mode(MODE_SET_POTENTIAL); break;
     case EDIT_ADD_ATOM_TO_GROUP: set_mode(MODE_ADD_TO_GROUP); break;
-    case EDIT_DELETE_RESTRICTED: model_delete_hidden(); break;
-    case EDIT_CHECK_BONDS: model_check_bonds(); rebuild_input_page(); break;
+    case EDIT_DELETE_RESTRICTED: run_building_command(delete_restricted); break;
+    case EDIT_CHECK_BONDS: run_building_command(check_for_bonds); break;
     }
     act(out, ACT_REDISPLAY);
     break;
@@ -152,20 +183,26 @@ void menu_choose(int slot, int entry, MenuActions *out) {
   case MENU_ELEMENTS: // the window layer passes the atomic number as entry value
     break;
   case MENU_POTENTIALS_DELETE:
-    if (e.value > 0 && e.value != g_model.current_potential && potential_delete(e.value)) {
+    if (e.value > 0 && e.value != g_model.current_potential) {
+      undo_begin("Delete Potential");
       // Renumbered by use: deleted atoms and potentials stay out of the text.
-      model_renumber_visible();
-      after_potentials_changed();
+      int deleted = potential_delete(e.value);
+      if (deleted) model_renumber_visible();
+      undo_commit();
+      if (deleted) after_potentials_changed();
     }
     break;
   case MENU_GROUPS_DELETE:
   case MENU_GROUPS_DELETE_ATOMS:
-    if (e.value > 0) {
-      if (slot == MENU_GROUPS_DELETE) group_delete(e.value);
-      else group_delete_with_atoms(e.value);
+    if (e.value > 0 && slot == MENU_GROUPS_DELETE) {
+      undo_begin("Delete Group");
+      group_delete(e.value);
       if (g_model.current_group == e.value) g_model.current_group = 0;
+      undo_commit();
       after_groups_changed();
-      if (slot == MENU_GROUPS_DELETE_ATOMS) act(out, ACT_REDISPLAY);
+    } else if (e.value > 0) {
+      delete_group_and_atoms(e.value);
+      act(out, ACT_REDISPLAY);
     }
     break;
   case MENU_FILES: {
@@ -187,11 +224,13 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     case POTENTIAL_EDIT_CURRENT: act(out, ACT_POTENTIAL_DIALOG, 0); break;
     case POTENTIAL_MAKE_ZERO:
       if (g_model.current_potential != 0) {
+        undo_begin("Make Potential Zero");
         potential_set_central(g_model.current_potential);
         rebuild_potential_menus();
         const MenuSlot &list = g_menus.slots[MENU_POTENTIALS];
         if (list.count > 0 && list.entries[0].value > 0)
           g_model.current_potential = list.entries[0].value;
+        undo_commit();
         mark_current_potential();
         rebuild_input_page();
         report_mode();
@@ -207,11 +246,10 @@ void menu_choose(int slot, int entry, MenuActions *out) {
   case MENU_RESTRICT:
     switch (entry) {
     case RESTRICT_TO_ATOM: set_mode(MODE_RESTRICT_TO_ATOM); break;
-    case RESTRICT_TO_POTENTIAL: model_restrict_to_potential(g_model.current_potential); break;
-    case RESTRICT_TO_GROUP: model_restrict_to_group(g_model.current_group); break;
-    case RESTRICT_UNRESTRICT_ALL: model_unrestrict_all(); break;
+    case RESTRICT_TO_POTENTIAL: run_building_command(restrict_to_current_potential); break;
+    case RESTRICT_TO_GROUP: run_building_command(restrict_to_current_group); break;
+    case RESTRICT_UNRESTRICT_ALL: run_building_command(unrestrict_all); break;
     }
-    if (entry != RESTRICT_TO_ATOM) after_groups_changed();
     act(out, ACT_REDISPLAY);
     break;
   case MENU_RESTRICT_RANGE:

@@ -87,7 +87,10 @@ int map_special_key(int key) {
 
 void on_key(unsigned char key, int x, int y) {
   int window = glutGetWindow();
-  shell_key(key, panel_of_window(window), window > 0 && window == g_plot_window);
+  int code = key;
+  // Ctrl+Z with Shift arrives as Ctrl+Z too: it redoes, like Ctrl+Y.
+  if (code == kKeyUndo && (glutGetModifiers() & GLUT_ACTIVE_SHIFT)) code = kKeyRedo;
+  shell_key(code, panel_of_window(window), window > 0 && window == g_plot_window);
 }
 
 void on_special_key(int key, int x, int y) {
