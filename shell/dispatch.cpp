@@ -116,7 +116,7 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
       {
         EditOutcome outcome;
         operation_reset_to_start(&outcome);
-        apply_outcome(outcome);
+        apply_edit_outcome(outcome);
       }
       restart_operation();
       return 1;
@@ -180,7 +180,7 @@ void set_mode(int m) {
 }
 
 void run_edit_outcome(const EditOutcome &outcome) {
-  apply_outcome(outcome);
+  apply_edit_outcome(outcome);
   int request = g_shell.mode_request;
   g_shell.mode_request = MODE_REQUEST_NONE;
   if (request == MODE_REQUEST_SELECT) set_mode(MODE_SELECT);

@@ -1,6 +1,7 @@
 #include "shell/model_dialog_actions.h"
 
 #include <cstdio>
+#include <string>
 #include <cstring>
 
 #include "edit/operation.h"
@@ -99,10 +100,9 @@ int model_dialog_ok(int count, char (*values)[kFieldChars], int *errors) {
   if (!a.check) return 0;
   if (const char *what = edited_record_gone()) {
     // A long title cuts the end: the line takes no more than it holds.
-    char text[kStatusTextMax];
-    int n = std::snprintf(text, sizeof text, "%s : the %s was deleted meanwhile; nothing changed", a.title, what);
-    (void)n;
-    status_set(STATUS_PICK, text, FONT_HELVETICA_12, 7);
+    std::string text = std::string(a.title) + " : the " + what + " was deleted meanwhile; nothing changed";
+    if (text.size() >= (size_t)kStatusTextMax) text.resize(kStatusTextMax - 1);
+    status_set(STATUS_PICK, text.c_str(), FONT_HELVETICA_12, 7);
     status_redisplay(STATUS_PICK);
     trace_write("dialog\tgone\t%s\n", a.title);
     trace_flush();
