@@ -168,12 +168,10 @@ TEST(PlotReadout, ValuesAtAKnownKEqualCurvesAt) {
   CurveReadout at = curves_at(0, 7.3f);
   char want[200];
   snprintf(want, sizeof want,
-           "K    |  X =    7.300  Y =    1.000   |  Fit = %8.3f  |  Data = %8.3f  |  Residual = %8.3f  |  ",
+           "K   | X =    7.300  Y =    1.000 | Fit = %8.3f | Data = %8.3f | Residual = %8.3f | ",
            at.value[0], at.value[1], at.value[2]);
-  // A status line holds at most 99 characters: with all three groups the
-  // closing bar is cut.
-  EXPECT_GE(line.size(), 98u);
-  EXPECT_EQ(line, std::string(want).substr(0, line.size()));
+  // The whole line, closing bar included, within a status line.
+  EXPECT_EQ(line, want);
   // The colours: name 12, bars 2, X/Y 7, fit 9, data 1, residual 5.
   const StatusLine &s = g_status.lines[kPlotStatusReadout];
   EXPECT_EQ(s.colour[0], 12);
@@ -187,13 +185,55 @@ TEST(PlotReadout, ValuesAtAKnownKEqualCurvesAt) {
   plot_set_data_mode(FIT_ONLY);
   plot_readout_show(1, 2.2, 0.5);
   at = curves_at(1, 2.2f);
-  snprintf(want, sizeof want, "FT   |  X =    2.200  Y =    0.500   |  Fit = %8.3f  |  ", at.value[0]);
+  snprintf(want, sizeof want, "FT  | X =    2.200  Y =    0.500 | Fit = %8.3f | ", at.value[0]);
   EXPECT_EQ(status_text(kPlotStatusReadout), want);
   plot_set_data_mode(DATA_ONLY);
   plot_readout_show(0, 30.0, 0);
   EXPECT_NE(status_text(kPlotStatusReadout).find("Data =  ****** "), std::string::npos);
   plot_readout_show(-1, 0, 0);
   EXPECT_EQ(status_text(kPlotStatusReadout), "");
+}
+
+// Large values (k^5 weights, a pointer far out after zooming out) keep
+// every field and the closing bar, and the readout and the R-factor line
+// beside it share the bottom bar of the window at its start width.
+TEST(PlotReadout, LargeValuesKeepEveryFieldWithinTheBar) {
+  struct Case {
+    float fit, data;
+    double x, y;
+    const char *fields[4]; // Y, fit, data, residual as shown
+  } cases[] = {
+      {0.25f, -0.5f, 5, 1.0, {"Y =    1.000", "Fit =    0.250", "Data =   -0.500", "Residual =   -0.750"}},
+      {123456.7f, -98765.43f, 5, -1234.5678,
+       {"Y = -1234.57", "Fit = 123456.7", "Data = -98765.4", "Residual =  -222222"}},
+      {1.5e9f, -1.5e9f, 5, 2.5e12, {"Y = 2.50e+12", "Fit = 1.50e+09", "Data = -1.5e+09", "Residual = -3.0e+09"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fields[1]);
+    fresh();
+    kweight_set(0);
+    set_raw(kRawFit, grid(1, 10, 0.5f), std::vector<float>(19, c.fit));
+    set_raw(kRawData, grid(1, 10, 0.5f), std::vector<float>(19, c.data));
+    // An earlier fit shown beside the current one: "Run 1" in line 8.
+    plot_run_add(1, "chi.dat");
+    plot_run_add(2, "chi.dat");
+    plot_set_data_mode(DATA_FIT_RESIDUAL);
+    plot_readout_show(0, c.x, c.y);
+    std::string line = status_text(kPlotStatusReadout);
+    EXPECT_LT(line.size(), size_t(kStatusTextMax));
+    EXPECT_EQ(line.substr(line.size() - 3), " | ");
+    for (const char *field : c.fields) EXPECT_NE(line.find(field), std::string::npos) << line;
+    EXPECT_NE(status_text(kPlotStatusRfactor).find("Run 1 = "), std::string::npos);
+    // Line 7 from the left and line 8 from the right, 5 pixels in each.
+    EXPECT_LE(g_status.lines[kPlotStatusReadout].width + g_status.lines[kPlotStatusRfactor].width + 10 + 10,
+              kPlotStartWidth);
+    // Far outside the curves: stars, and the pointer's X in 8 characters.
+    plot_readout_show(0, -123456.789, c.y);
+    line = status_text(kPlotStatusReadout);
+    EXPECT_NE(line.find("X =  -123457  Y"), std::string::npos) << line;
+    EXPECT_NE(line.find("Residual =  ****** "), std::string::npos);
+    EXPECT_EQ(line.substr(line.size() - 3), " | ");
+  }
 }
 
 TEST(PlotMouse, PositionReadoutDeadZoneAndZoomBox) {
