@@ -128,6 +128,14 @@ void plot_display() {
   g_plot.corner_moved = false;
   draw_plot();
   glutSwapBuffers();
+  // What was drawn: mouse mode, data mode, k-weight, Rmax, undo copy, and
+  // the ranges of the k and R panels.
+  trace_write("plotstate\t%d\t%d\t%d\t%.1f\t%d\n", g_plot.mouse_mode, g_plot.data_mode,
+              g_exafs.kweight[1], g_exafs.rmax, g_plot.undo_available ? 1 : 0);
+  for (int p = 0; p < 2; p++) {
+    const PlotRange &r = g_plot.range[p];
+    trace_write("plotrange\t%d\t%.6f\t%.6f\t%.6f\t%.6f\n", p, r.xmin, r.xmax, r.ymin, r.ymax);
+  }
   trace_write("drawn\tplot\t%d\t%d\t%d\t%d\n", g_plot.plot_mode, g_plot.background, g_record.aw,
               g_record.ah);
   trace_flush();
