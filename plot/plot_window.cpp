@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
+#include "base/file_replace.h"
 #include "plot/axes.h"
 #include "plot/transform.h"
 #include "text/font_metrics.h"
@@ -591,21 +591,9 @@ void plot_feff_ended(int feff_run, int ok) {
 
 namespace {
 
-// Writes text to path through a file beside it and a rename, so that a
-// failed write never leaves a half-written file in place of the old one.
+// Puts text in place of the file at path, whole or not at all.
 int replace_file(const char *path, const std::string &text) {
-  if (!path || !*path) return 1;
-  std::string tmp = std::string(path) + ".tmp";
-  FILE *f = std::fopen(tmp.c_str(), "w");
-  if (!f) return 1;
-  bool bad = std::fwrite(text.data(), 1, text.size(), f) != text.size();
-  if (std::fflush(f) != 0) bad = true;
-  if (std::fclose(f) != 0) bad = true;
-  if (bad || std::rename(tmp.c_str(), path) != 0) {
-    ::unlink(tmp.c_str());
-    return 1;
-  }
-  return 0;
+  return file_replace_bytes(path, text.data(), text.size(), kReplaceDefault) == 0 ? 0 : 1;
 }
 
 void appendf(std::string &s, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -459,6 +460,49 @@ TEST(PlotFiles, SaveAndOpenEXAFSAndFitRoundTrip) {
   EXPECT_STREQ(g_plot.runs[0].name, "both.dat");
   EXPECT_EQ(exafs_fit_open((dir + "/none.dat").c_str()), 1);
   g_exafs.rescale = nullptr;
+}
+
+// Each file the window writes is put in place whole: through a link to
+// the link's target (the link stays), never touching a file of the same
+// name plus ".tmp", and never over a file kept read-only.
+TEST(PlotFiles, EveryWriterReplacesTheFileSafely) {
+  fresh();
+  plot_projection(600, 240);
+  ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
+  ASSERT_EQ(exafs_load(fixture_path("chi/feff85_Copper_withSCF_chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
+  residual_compute();
+  struct Writer {
+    const char *name;
+    int (*write)(const char *path);
+  } writers[] = {
+      {"both.dat", exafs_fit_save},
+      {"curves.dat", plot_curves_export},
+      {"plot.svg", plot_svg_save},
+      {"plot.png",
+       [](const char *path) {
+         static const unsigned char rgb[2 * 2 * 3] = {255, 0, 0, 0, 0, 255, 0, 255, 0, 9, 9, 9};
+         return png_write_rgb(path, rgb, 2, 2);
+       }},
+  };
+  for (const Writer &w : writers) {
+    SCOPED_TRACE(w.name);
+    std::string dir = scratch_dir(), path = dir + "/" + w.name, target = dir + "/kept";
+    write_file_text(target, "old");
+    ASSERT_EQ(symlink("kept", path.c_str()), 0);
+    write_file_text(path + ".tmp", "the user's own");
+    ASSERT_EQ(w.write(path.c_str()), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    std::string written = read_file_text(target);
+    EXPECT_GT(written.size(), 3u);
+    EXPECT_EQ(read_file_text(path + ".tmp"), "the user's own");
+    // Read-only: refused, the file as it was.
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    EXPECT_EQ(w.write(path.c_str()), 1);
+    EXPECT_EQ(read_file_text(target), written);
+    chmod(target.c_str(), 0644);
+  }
 }
 
 TEST(PlotFiles, ExportCurvesAsPlotted) {
