@@ -3,7 +3,8 @@
 # and a FEFF chi.dat of Cu plotted as the fit: the data modes (marks, curves
 # drawn, readout groups), k-weight (marks and the readout's values), Rmax,
 # the plot modes, the windowed transform with Re and Im, zoom boxes in and
-# out dragged with the mouse, "Scale Y only" and "Undo Scale/Zoom".
+# out dragged with the mouse, "Scale Y only" and "Undo Scale/Zoom", and
+# "Save Plot as PNG" through the save dialog.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2"
 
@@ -267,6 +268,32 @@ plot_menu 4 1 # "Scale to Both": x over data and fit again
 read -r fx0 fx1 _ _ <<<"$(plot_range 0)"
 awk -v a="$fx0" -v b="$fx1" -v c="$kx0" -v d="$kx1" 'BEGIN { exit !(a <= c + 1e-6 && b >= d - 1e-6) }' ||
   gui_fail "Scale to Both gave x $fx0 $fx1 (data $kx0 $kx1)"
+
+# ---- "Save Plot as PNG" through the save dialog: the drawing area as shown
+# (the dialog is typed into: the name, then Return until it has taken it).
+window_gone() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
+plot_menu 12 1
+d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name '^Save Text File$' 2>/dev/null | head -n1)
+[ -n "$d" ] || gui_fail "no save dialog for the PNG"
+xdotool windowfocus --sync "$d"
+xdotool key --clearmodifiers ctrl+a type --delay 10 shown.png
+xdotool key Return
+end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5)) gap=5
+until window_gone "Save Text File"; do
+  gui_alive && [ $SECONDS -le $end ] || gui_fail "the save dialog did not take shown.png"
+  if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$d" ]; then
+    xdotool key Return
+    gap=$((gap * 2)) next=$((SECONDS + gap))
+  fi
+  sleep 0.2
+done
+gui_until test -s shown.png || gui_fail "no PNG written"
+[ "$(identify -format '%w %h' shown.png)" = "600 240" ] || gui_fail "PNG is $(identify -format '%w %h' shown.png)"
+for c in $RED $BLUE; do
+  n=$(convert shown.png -crop 522x180+60+18 +repage -fuzz 12% -fill white -opaque "rgb($c)" \
+    -fill black +opaque white -format "%[fx:int(mean*w*h+0.5)]" info:)
+  [ "$n" -gt 50 ] || gui_fail "PNG holds $n pixels of $c"
+done
 gui_alive || gui_fail "velmora ended"
 gui_stop
 echo "plot menus: ok"
