@@ -4,7 +4,8 @@
 # drawn, readout groups), k-weight (marks and the readout's values), Rmax,
 # the plot modes, the windowed transform with Re and Im, zoom boxes in and
 # out dragged with the mouse, "Scale Y only" and "Undo Scale/Zoom", and
-# "Save Plot as PNG" through the save dialog.
+# "Save Plot as PNG" through the save dialog; without data at the start,
+# "Open EXAFS" loads it later.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2"
 
@@ -270,29 +271,61 @@ awk -v a="$fx0" -v b="$fx1" -v c="$kx0" -v d="$kx1" 'BEGIN { exit !(a <= c + 1e-
   gui_fail "Scale to Both gave x $fx0 $fx1 (data $kx0 $kx1)"
 
 # ---- "Save Plot as PNG" through the save dialog: the drawing area as shown
-# (the dialog is typed into: the name, then Return until it has taken it).
 window_gone() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
+# Answers the file dialog titled $1: keys $2 to reach the name field, the
+# text $3, then Return until the dialog has taken it (a Return that comes
+# before the dialog has settled the typed name is lost, and nothing tells
+# when it has).
+dialog_answer() {
+  local d end next gap=5
+  d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+  [ -n "$d" ] || gui_fail "no dialog '$1'"
+  xdotool windowfocus --sync "$d"
+  xdotool key --clearmodifiers "$2" type --delay 10 "$3"
+  xdotool key Return
+  end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5))
+  until window_gone "$1"; do
+    gui_alive && [ $SECONDS -le $end ] || gui_fail "the dialog '$1' did not take $3"
+    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$d" ]; then
+      xdotool key Return
+      gap=$((gap * 2)) next=$((SECONDS + gap))
+    fi
+    sleep 0.2
+  done
+}
 plot_menu 12 1
-d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name '^Save Text File$' 2>/dev/null | head -n1)
-[ -n "$d" ] || gui_fail "no save dialog for the PNG"
-xdotool windowfocus --sync "$d"
-xdotool key --clearmodifiers ctrl+a type --delay 10 shown.png
-xdotool key Return
-end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5)) gap=5
-until window_gone "Save Text File"; do
-  gui_alive && [ $SECONDS -le $end ] || gui_fail "the save dialog did not take shown.png"
-  if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$d" ]; then
-    xdotool key Return
-    gap=$((gap * 2)) next=$((SECONDS + gap))
-  fi
-  sleep 0.2
-done
+dialog_answer "Save Text File" ctrl+a shown.png
 gui_until test -s shown.png || gui_fail "no PNG written"
 [ "$(identify -format '%w %h' shown.png)" = "600 240" ] || gui_fail "PNG is $(identify -format '%w %h' shown.png)"
 for c in $RED $BLUE; do
   n=$(convert shown.png -crop 522x180+60+18 +repage -fuzz 12% -fill white -opaque "rgb($c)" \
     -fill black +opaque white -format "%[fx:int(mean*w*h+0.5)]" info:)
   [ "$n" -gt 50 ] || gui_fail "PNG holds $n pixels of $c"
+done
+gui_alive || gui_fail "velmora ended"
+gui_stop
+
+# ---- Started without data, the plot window is there and empty; "Open
+# EXAFS" in the Files menu loads the data later.
+gui_start "$FIXTURES/feffinp/feff10_Zn_Tetraimidazole_RM.inp"
+gui_wait '^drawn\tplot\t' 1 || gui_fail "no plot window without data"
+[ -z "$(gui_status 5)" ] || gui_fail "file line without data: '$(gui_status 5)'"
+SWID=$WID SYNC_XY=$(gui_atom_xy 0)
+PWID=$(xdotool search --name '^plot velmora$' | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$PWID")"
+PX=$X PY=$Y
+m=$(gui_mark)
+read -r fx fy < <(gui_button_xy 6)
+gui_menu_open "$fx" "$fy" 1
+gui_menu_choose 3 # "Open EXAFS"
+dialog_answer "Open EXAFS Data File" ctrl+l "$(realpath "$FIXTURES/chi/ifeffit_cu.chi")"
+gui_wait '^status\t5\tFile = ifeffit_cu\.chi$' "$m" || gui_fail "data not loaded: '$(gui_status 5)'"
+# The k panel's x range follows the data (0.05..24.95) in the drawing.
+gui_wait '^plotrange\t0\t0\.05\d*\t24\.95' "$m" || gui_fail "not drawn with the data: $(plot_range 0)"
+plot_shot later.png
+for range in "$K0 $K1" "$R0 $R1"; do
+  n=$(area_count $range $RED later.png)
+  [ "$n" -gt 50 ] || gui_fail "data loaded later not drawn in columns $range ($n pixels)"
 done
 gui_alive || gui_fail "velmora ended"
 gui_stop
