@@ -152,6 +152,7 @@ void plot_reshape(int w, int h) {
   if (w <= 0 || h <= 0) return;
   g_plot.width = w;
   g_plot.height = h;
+  plot_top_bar_fit();
   layout_view_record(&g_record, w, h);
   plot_projection(g_record.aw, g_record.ah);
   glutPostRedisplay();

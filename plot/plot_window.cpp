@@ -472,6 +472,28 @@ void plot_transform_status_show() {
   char text[kStatusTextMax];
   plot_transform_text(text, sizeof text);
   status_set(kPlotStatusTransform, text, 1, 7);
+  plot_top_bar_fit();
+}
+
+void plot_top_bar_fit() {
+  file_status_show();
+  const StatusLine &file = g_status.lines[kPlotStatusFile];
+  const StatusLine &ft = g_status.lines[kPlotStatusTransform];
+  if (!file.in_use) return;
+  // The file line starts 5 pixels in; keep 10 pixels before the centred
+  // transform text.
+  int room = (g_plot.width - ft.width) / 2 - 5 - 10;
+  if (file.width <= room) return;
+  // Too long: "File = ..." and the end of the name, which tells files of
+  // one series apart.
+  static const char prefix[] = "File = ", cut[] = "...";
+  const char *name = g_exafs.data_name;
+  int fixed = text_width(FONT_HELVETICA_12, prefix) + text_width(FONT_HELVETICA_12, cut);
+  const char *tail = name + strlen(name);
+  while (tail > name && fixed + text_width(FONT_HELVETICA_12, tail - 1) <= room) tail--;
+  status_set(kPlotStatusFile, prefix, FONT_HELVETICA_12, 5);
+  status_append(kPlotStatusFile, cut, FONT_HELVETICA_12, 5);
+  status_append(kPlotStatusFile, tail, FONT_HELVETICA_12, 5);
 }
 
 void plot_rfactor_status_show() {

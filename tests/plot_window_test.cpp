@@ -623,6 +623,37 @@ TEST(PlotStatus, TransformParametersInTheTopBar) {
   g_exafs.rescale = nullptr;
 }
 
+// A long data file name is cut from the front where it would run into the
+// transform text centred in the top bar; it comes back whole in a wider
+// window.
+TEST(PlotStatus, LongFileNameStopsBeforeTheTransformText) {
+  fresh();
+  std::string dir = scratch_dir();
+  std::string name = "zn_site_sample_B_10K_merged_deglitched_normalised_background_removed_k.chi";
+  write_file_text(dir + "/" + name, read_file_text(fixture_path("chi/ifeffit_cu.chi")));
+  ASSERT_EQ(exafs_open((dir + "/" + name).c_str(), 1, 2, 0, 0), 0);
+  plot_window_init();
+  auto left_of_centre = [] {
+    const StatusLine &ft = g_status.lines[kPlotStatusTransform];
+    return (g_plot.width - ft.width) / 2 - 5;
+  };
+  std::string line = status_text(kPlotStatusFile);
+  EXPECT_EQ(line.substr(0, 10), "File = ...");
+  EXPECT_EQ(line.substr(line.size() - 13), "removed_k.chi");
+  EXPECT_NE(name.find(line.substr(10)), std::string::npos);
+  EXPECT_LE(g_status.lines[kPlotStatusFile].width, left_of_centre() - 10);
+  EXPECT_GT(g_status.lines[kPlotStatusFile].width, left_of_centre() - 40); // no more cut than needed
+  g_plot.width = 1600;
+  plot_top_bar_fit();
+  EXPECT_EQ(status_text(kPlotStatusFile), "File = " + name);
+  // A short name is shown whole.
+  ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
+  g_plot.width = kPlotStartWidth;
+  plot_top_bar_fit();
+  EXPECT_EQ(status_text(kPlotStatusFile), "File = ifeffit_cu.chi");
+  g_exafs.rescale = nullptr;
+}
+
 TEST(PlotActions, ChooserAnswersLoadAndSaveTheEXAFSKinds) {
   fresh();
   static int redisplays;
