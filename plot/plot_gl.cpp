@@ -132,6 +132,14 @@ void plot_display() {
   // On the X server before the trace says drawn: a screenshot taken on
   // that line shows the picture.
   if (trace_enabled()) trace_sync_display();
+  // What was drawn: mouse mode, data mode, k-weight, Rmax, undo copy, and
+  // the ranges of the k and R panels.
+  trace_write("plotstate\t%d\t%d\t%d\t%.1f\t%d\n", g_plot.mouse_mode, g_plot.data_mode,
+              g_exafs.kweight[1], g_exafs.rmax, g_plot.undo_available ? 1 : 0);
+  for (int p = 0; p < 2; p++) {
+    const PlotRange &r = g_plot.range[p];
+    trace_write("plotrange\t%d\t%.6f\t%.6f\t%.6f\t%.6f\n", p, r.xmin, r.xmax, r.ymin, r.ymax);
+  }
   trace_write("drawn\tplot\t%d\t%d\t%d\t%d\n", g_plot.plot_mode, g_plot.background, g_record.aw,
               g_record.ah);
   trace_flush();
@@ -148,6 +156,7 @@ void plot_reshape(int w, int h) {
   if (w <= 0 || h <= 0) return;
   g_plot.width = w;
   g_plot.height = h;
+  plot_top_bar_fit();
   layout_view_record(&g_record, w, h);
   plot_projection(g_record.aw, g_record.ah);
   glutPostRedisplay();

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
+#include "base/file_replace.h"
 #include "plot/axes.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
@@ -264,15 +264,5 @@ int plot_svg_save(const char *path) {
   plot_paint(painter);
   svg_flush(w);
   w.out += "</svg>\n";
-  std::string tmp = std::string(path) + ".tmp";
-  FILE *f = fopen(tmp.c_str(), "w");
-  if (!f) return 1;
-  bool bad = fwrite(w.out.data(), 1, w.out.size(), f) != w.out.size();
-  if (fflush(f) != 0) bad = true;
-  if (fclose(f) != 0) bad = true;
-  if (bad || rename(tmp.c_str(), path) != 0) {
-    unlink(tmp.c_str());
-    return 1;
-  }
-  return 0;
+  return file_replace_bytes(path, w.out.data(), w.out.size(), kReplaceDefault) == 0 ? 0 : 1;
 }

@@ -3,8 +3,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <png.h>
-#include <string>
-#include <unistd.h>
+
+#include "base/file_replace.h"
 
 namespace {
 
@@ -35,16 +35,22 @@ bool write_png(FILE *f, const unsigned char *rgb, int width, int height) {
 
 } // namespace
 
+namespace {
+
+struct Picture {
+  const unsigned char *rgb;
+  int width, height;
+};
+
+int write_picture(FILE *f, void *context) {
+  const Picture *p = static_cast<const Picture *>(context);
+  return write_png(f, p->rgb, p->width, p->height) ? 0 : -1;
+}
+
+} // namespace
+
 int png_write_rgb(const char *path, const unsigned char *rgb, int width, int height) {
   if (!path || !*path || !rgb || width <= 0 || height <= 0) return 1;
-  std::string tmp = std::string(path) + ".tmp";
-  FILE *f = fopen(tmp.c_str(), "wb");
-  if (!f) return 1;
-  bool ok = write_png(f, rgb, width, height);
-  if (fclose(f) != 0) ok = false;
-  if (!ok || rename(tmp.c_str(), path) != 0) {
-    unlink(tmp.c_str());
-    return 1;
-  }
-  return 0;
+  Picture picture{rgb, width, height};
+  return file_replace(path, write_picture, &picture, kReplaceDefault) == 0 ? 0 : 1;
 }

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
+#include "base/file_replace.h"
 #include "plot/axes.h"
 #include "plot/transform.h"
 #include "text/font_metrics.h"
@@ -300,6 +300,20 @@ void pixel_to_data(int p, double cx, double cy, double *x, double *y) {
 
 const char *const kGroupNames[3] = {"Fit", "Data", "Residual"};
 
+// A readout value in at most 8 characters, so that the bottom bar's lines
+// keep their length whatever the weighting or zoom: three decimals where
+// they fit, fewer for large values, the exponent form beyond.
+void readout_number(double v, char out[16]) {
+  for (int decimals = 3; decimals >= 0; decimals--) {
+    snprintf(out, 16, "%8.*f", decimals, v);
+    if (strlen(out) <= 8) return;
+  }
+  for (int digits = 2; digits >= 0; digits--) {
+    snprintf(out, 16, "%8.*e", digits, v);
+    if (strlen(out) <= 8) return;
+  }
+}
+
 } // namespace
 
 void plot_readout_show(int p, double x, double y) {
@@ -307,23 +321,29 @@ void plot_readout_show(int p, double x, double y) {
     status_clear(kPlotStatusReadout);
     return;
   }
-  char text[64];
+  // Single-space bars: with fit, data and residual the line must hold its
+  // closing bar within a status line's 99 characters (91 here).
+  char text[64], a[16], b[16];
   status_set(kPlotStatusReadout, p == 0 ? "K  " : "FT ", 1, 12);
-  status_append(kPlotStatusReadout, "  |  ", 1, 2);
-  snprintf(text, sizeof text, "X = %8.3f  Y = %8.3f ", x, y);
+  status_append(kPlotStatusReadout, " | ", 1, 2);
+  readout_number(x, a);
+  readout_number(y, b);
+  snprintf(text, sizeof text, "X = %s  Y = %s", a, b);
   status_append(kPlotStatusReadout, text, 1, 7);
   CurveReadout at = curves_at(p, static_cast<float>(x));
   bool both = g_plot.shown[0] && g_plot.shown[1];
   for (int g = 0; g < 3; g++) {
     if (!g_plot.shown[g] && !(g == 2 && both)) continue;
-    status_append(kPlotStatusReadout, "  |  ", 1, 2);
-    if (at.valid[g])
-      snprintf(text, sizeof text, "%s = %8.3f", kGroupNames[g], at.value[g]);
-    else
+    status_append(kPlotStatusReadout, " | ", 1, 2);
+    if (at.valid[g]) {
+      readout_number(at.value[g], a);
+      snprintf(text, sizeof text, "%s = %s", kGroupNames[g], a);
+    } else {
       snprintf(text, sizeof text, "%s =  ****** ", kGroupNames[g]);
+    }
     status_append(kPlotStatusReadout, text, 1, plot_group_colour(g));
   }
-  status_append(kPlotStatusReadout, "  |  ", 1, 2);
+  status_append(kPlotStatusReadout, " | ", 1, 2);
 
   // The newest earlier fit shown, beside the R-factors.
   plot_rfactor_status_show();
@@ -332,23 +352,28 @@ void plot_readout_show(int p, double x, double y) {
     if (run.id == g_plot.current_run || !run.shown) continue;
     const Spectrum &s = p == 0 ? run.k : run.r;
     if (s.count == 0 || x < s.x[0] || x > s.x[s.count - 1]) break;
-    snprintf(text, sizeof text, "  |  Run %d = %8.3f", run.feff_run ? run.feff_run : run.id,
-             curve_interp(static_cast<float>(x), s.x, s.y, s.count));
+    char v[16];
+    readout_number(curve_interp(static_cast<float>(x), s.x, s.y, s.count), v);
+    snprintf(text, sizeof text, "  |  Run %d = %s", run.feff_run ? run.feff_run : run.id, v);
     status_append(kPlotStatusRfactor, text, 1, 8);
     break;
   }
 }
 
 void plot_zoom_status_show() {
-  char text[64];
+  char text[64], a[16], b[16];
   status_set(kPlotStatusReadout, g_plot.zoom_panel == 0 ? "K" : "FT ", 1, 12);
   status_append(kPlotStatusReadout, "  |  ", 1, 2);
   status_append(kPlotStatusReadout, g_plot.mouse_mode == MOUSE_ZOOM_OUT ? "Zoom OUT" : "Zoom IN", 1, 12);
   status_append(kPlotStatusReadout, "  |  ", 1, 2);
-  snprintf(text, sizeof text, "X1 = %8.3f  Y1 = %8.3f", g_plot.corner1[0], g_plot.corner1[1]);
+  readout_number(g_plot.corner1[0], a);
+  readout_number(g_plot.corner1[1], b);
+  snprintf(text, sizeof text, "X1 = %s  Y1 = %s", a, b);
   status_append(kPlotStatusReadout, text, 1, 7);
   status_append(kPlotStatusReadout, "  |  ", 1, 2);
-  snprintf(text, sizeof text, "X2 = %8.3f  Y2 = %8.3f", g_plot.corner2[0], g_plot.corner2[1]);
+  readout_number(g_plot.corner2[0], a);
+  readout_number(g_plot.corner2[1], b);
+  snprintf(text, sizeof text, "X2 = %s  Y2 = %s", a, b);
   status_append(kPlotStatusReadout, text, 1, 5);
   status_append(kPlotStatusReadout, "  |  ", 1, 2);
 }
@@ -447,6 +472,28 @@ void plot_transform_status_show() {
   char text[kStatusTextMax];
   plot_transform_text(text, sizeof text);
   status_set(kPlotStatusTransform, text, 1, 7);
+  plot_top_bar_fit();
+}
+
+void plot_top_bar_fit() {
+  file_status_show();
+  const StatusLine &file = g_status.lines[kPlotStatusFile];
+  const StatusLine &ft = g_status.lines[kPlotStatusTransform];
+  if (!file.in_use) return;
+  // The file line starts 5 pixels in; keep 10 pixels before the centred
+  // transform text.
+  int room = (g_plot.width - ft.width) / 2 - 5 - 10;
+  if (file.width <= room) return;
+  // Too long: "File = ..." and the end of the name, which tells files of
+  // one series apart.
+  static const char prefix[] = "File = ", cut[] = "...";
+  const char *name = g_exafs.data_name;
+  int fixed = text_width(FONT_HELVETICA_12, prefix) + text_width(FONT_HELVETICA_12, cut);
+  const char *tail = name + strlen(name);
+  while (tail > name && fixed + text_width(FONT_HELVETICA_12, tail - 1) <= room) tail--;
+  status_set(kPlotStatusFile, prefix, FONT_HELVETICA_12, 5);
+  status_append(kPlotStatusFile, cut, FONT_HELVETICA_12, 5);
+  status_append(kPlotStatusFile, tail, FONT_HELVETICA_12, 5);
 }
 
 void plot_rfactor_status_show() {
@@ -566,21 +613,9 @@ void plot_feff_ended(int feff_run, int ok) {
 
 namespace {
 
-// Writes text to path through a file beside it and a rename, so that a
-// failed write never leaves a half-written file in place of the old one.
+// Puts text in place of the file at path, whole or not at all.
 int replace_file(const char *path, const std::string &text) {
-  if (!path || !*path) return 1;
-  std::string tmp = std::string(path) + ".tmp";
-  FILE *f = std::fopen(tmp.c_str(), "w");
-  if (!f) return 1;
-  bool bad = std::fwrite(text.data(), 1, text.size(), f) != text.size();
-  if (std::fflush(f) != 0) bad = true;
-  if (std::fclose(f) != 0) bad = true;
-  if (bad || std::rename(tmp.c_str(), path) != 0) {
-    ::unlink(tmp.c_str());
-    return 1;
-  }
-  return 0;
+  return file_replace_bytes(path, text.data(), text.size(), kReplaceDefault) == 0 ? 0 : 1;
 }
 
 void appendf(std::string &s, const char *format, ...) __attribute__((format(printf, 2, 3)));

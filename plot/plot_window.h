@@ -151,6 +151,10 @@ void plot_zoom_status_show();
 // ---- status lines ----
 // Transform in use in the top bar, R-factors in the bottom bar.
 void plot_transform_status_show();
+// The data file line of the top bar, shortened to "File = ..." and the
+// end of the name where the whole name would run into the transform text
+// centred beside it (window width g_plot.width).
+void plot_top_bar_fit();
 void plot_rfactor_status_show();
 // Text of the transform status ("FT plain  w 3  k 2.00-14.00  Rmax 6.1 ...").
 void plot_transform_text(char *out, int size);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -168,12 +169,10 @@ TEST(PlotReadout, ValuesAtAKnownKEqualCurvesAt) {
   CurveReadout at = curves_at(0, 7.3f);
   char want[200];
   snprintf(want, sizeof want,
-           "K    |  X =    7.300  Y =    1.000   |  Fit = %8.3f  |  Data = %8.3f  |  Residual = %8.3f  |  ",
+           "K   | X =    7.300  Y =    1.000 | Fit = %8.3f | Data = %8.3f | Residual = %8.3f | ",
            at.value[0], at.value[1], at.value[2]);
-  // A status line holds at most 99 characters: with all three groups the
-  // closing bar is cut.
-  EXPECT_GE(line.size(), 98u);
-  EXPECT_EQ(line, std::string(want).substr(0, line.size()));
+  // The whole line, closing bar included, within a status line.
+  EXPECT_EQ(line, want);
   // The colours: name 12, bars 2, X/Y 7, fit 9, data 1, residual 5.
   const StatusLine &s = g_status.lines[kPlotStatusReadout];
   EXPECT_EQ(s.colour[0], 12);
@@ -187,13 +186,55 @@ TEST(PlotReadout, ValuesAtAKnownKEqualCurvesAt) {
   plot_set_data_mode(FIT_ONLY);
   plot_readout_show(1, 2.2, 0.5);
   at = curves_at(1, 2.2f);
-  snprintf(want, sizeof want, "FT   |  X =    2.200  Y =    0.500   |  Fit = %8.3f  |  ", at.value[0]);
+  snprintf(want, sizeof want, "FT  | X =    2.200  Y =    0.500 | Fit = %8.3f | ", at.value[0]);
   EXPECT_EQ(status_text(kPlotStatusReadout), want);
   plot_set_data_mode(DATA_ONLY);
   plot_readout_show(0, 30.0, 0);
   EXPECT_NE(status_text(kPlotStatusReadout).find("Data =  ****** "), std::string::npos);
   plot_readout_show(-1, 0, 0);
   EXPECT_EQ(status_text(kPlotStatusReadout), "");
+}
+
+// Large values (k^5 weights, a pointer far out after zooming out) keep
+// every field and the closing bar, and the readout and the R-factor line
+// beside it share the bottom bar of the window at its start width.
+TEST(PlotReadout, LargeValuesKeepEveryFieldWithinTheBar) {
+  struct Case {
+    float fit, data;
+    double x, y;
+    const char *fields[4]; // Y, fit, data, residual as shown
+  } cases[] = {
+      {0.25f, -0.5f, 5, 1.0, {"Y =    1.000", "Fit =    0.250", "Data =   -0.500", "Residual =   -0.750"}},
+      {123456.7f, -98765.43f, 5, -1234.5678,
+       {"Y = -1234.57", "Fit = 123456.7", "Data = -98765.4", "Residual =  -222222"}},
+      {1.5e9f, -1.5e9f, 5, 2.5e12, {"Y = 2.50e+12", "Fit = 1.50e+09", "Data = -1.5e+09", "Residual = -3.0e+09"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fields[1]);
+    fresh();
+    kweight_set(0);
+    set_raw(kRawFit, grid(1, 10, 0.5f), std::vector<float>(19, c.fit));
+    set_raw(kRawData, grid(1, 10, 0.5f), std::vector<float>(19, c.data));
+    // An earlier fit shown beside the current one: "Run 1" in line 8.
+    plot_run_add(1, "chi.dat");
+    plot_run_add(2, "chi.dat");
+    plot_set_data_mode(DATA_FIT_RESIDUAL);
+    plot_readout_show(0, c.x, c.y);
+    std::string line = status_text(kPlotStatusReadout);
+    EXPECT_LT(line.size(), size_t(kStatusTextMax));
+    EXPECT_EQ(line.substr(line.size() - 3), " | ");
+    for (const char *field : c.fields) EXPECT_NE(line.find(field), std::string::npos) << line;
+    EXPECT_NE(status_text(kPlotStatusRfactor).find("Run 1 = "), std::string::npos);
+    // Line 7 from the left and line 8 from the right, 5 pixels in each.
+    EXPECT_LE(g_status.lines[kPlotStatusReadout].width + g_status.lines[kPlotStatusRfactor].width + 10 + 10,
+              kPlotStartWidth);
+    // Far outside the curves: stars, and the pointer's X in 8 characters.
+    plot_readout_show(0, -123456.789, c.y);
+    line = status_text(kPlotStatusReadout);
+    EXPECT_NE(line.find("X =  -123457  Y"), std::string::npos) << line;
+    EXPECT_NE(line.find("Residual =  ****** "), std::string::npos);
+    EXPECT_EQ(line.substr(line.size() - 3), " | ");
+  }
 }
 
 TEST(PlotMouse, PositionReadoutDeadZoneAndZoomBox) {
@@ -421,6 +462,49 @@ TEST(PlotFiles, SaveAndOpenEXAFSAndFitRoundTrip) {
   g_exafs.rescale = nullptr;
 }
 
+// Each file the window writes is put in place whole: through a link to
+// the link's target (the link stays), never touching a file of the same
+// name plus ".tmp", and never over a file kept read-only.
+TEST(PlotFiles, EveryWriterReplacesTheFileSafely) {
+  fresh();
+  plot_projection(600, 240);
+  ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
+  ASSERT_EQ(exafs_load(fixture_path("chi/feff85_Copper_withSCF_chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
+  residual_compute();
+  struct Writer {
+    const char *name;
+    int (*write)(const char *path);
+  } writers[] = {
+      {"both.dat", exafs_fit_save},
+      {"curves.dat", plot_curves_export},
+      {"plot.svg", plot_svg_save},
+      {"plot.png",
+       [](const char *path) {
+         static const unsigned char rgb[2 * 2 * 3] = {255, 0, 0, 0, 0, 255, 0, 255, 0, 9, 9, 9};
+         return png_write_rgb(path, rgb, 2, 2);
+       }},
+  };
+  for (const Writer &w : writers) {
+    SCOPED_TRACE(w.name);
+    std::string dir = scratch_dir(), path = dir + "/" + w.name, target = dir + "/kept";
+    write_file_text(target, "old");
+    ASSERT_EQ(symlink("kept", path.c_str()), 0);
+    write_file_text(path + ".tmp", "the user's own");
+    ASSERT_EQ(w.write(path.c_str()), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    std::string written = read_file_text(target);
+    EXPECT_GT(written.size(), 3u);
+    EXPECT_EQ(read_file_text(path + ".tmp"), "the user's own");
+    // Read-only: refused, the file as it was.
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    EXPECT_EQ(w.write(path.c_str()), 1);
+    EXPECT_EQ(read_file_text(target), written);
+    chmod(target.c_str(), 0644);
+  }
+}
+
 TEST(PlotFiles, ExportCurvesAsPlotted) {
   fresh();
   std::string dir = scratch_dir(), path = dir + "/curves.txt";
@@ -536,6 +620,37 @@ TEST(PlotStatus, TransformParametersInTheTopBar) {
   EXPECT_EQ(status_text(kPlotStatusTransform), "FT Kaiser-Bessel  k^2  k 2.00-12.00  dk 4.00  Rmax 9.0");
   EXPECT_NEAR(g_plot.range[1].xmax, g_exafs.curves[3].xmax, 1e-6) << "the R panel follows";
   transform_reset();
+  g_exafs.rescale = nullptr;
+}
+
+// A long data file name is cut from the front where it would run into the
+// transform text centred in the top bar; it comes back whole in a wider
+// window.
+TEST(PlotStatus, LongFileNameStopsBeforeTheTransformText) {
+  fresh();
+  std::string dir = scratch_dir();
+  std::string name = "zn_site_sample_B_10K_merged_deglitched_normalised_background_removed_k.chi";
+  write_file_text(dir + "/" + name, read_file_text(fixture_path("chi/ifeffit_cu.chi")));
+  ASSERT_EQ(exafs_open((dir + "/" + name).c_str(), 1, 2, 0, 0), 0);
+  plot_window_init();
+  auto left_of_centre = [] {
+    const StatusLine &ft = g_status.lines[kPlotStatusTransform];
+    return (g_plot.width - ft.width) / 2 - 5;
+  };
+  std::string line = status_text(kPlotStatusFile);
+  EXPECT_EQ(line.substr(0, 10), "File = ...");
+  EXPECT_EQ(line.substr(line.size() - 13), "removed_k.chi");
+  EXPECT_NE(name.find(line.substr(10)), std::string::npos);
+  EXPECT_LE(g_status.lines[kPlotStatusFile].width, left_of_centre() - 10);
+  EXPECT_GT(g_status.lines[kPlotStatusFile].width, left_of_centre() - 40); // no more cut than needed
+  g_plot.width = 1600;
+  plot_top_bar_fit();
+  EXPECT_EQ(status_text(kPlotStatusFile), "File = " + name);
+  // A short name is shown whole.
+  ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
+  g_plot.width = kPlotStartWidth;
+  plot_top_bar_fit();
+  EXPECT_EQ(status_text(kPlotStatusFile), "File = ifeffit_cu.chi");
   g_exafs.rescale = nullptr;
 }
 

@@ -33,7 +33,17 @@ panel_count() {
     -fuzz 12% -fill white -opaque "rgb($2)" -fill black +opaque white \
     -format "%[fx:int(mean*w*h+0.5)]" info:
 }
-gui_shot "$SCRATCH/data.png"
+# A screenshot once velmora has sent its last drawing to the X server: a
+# key typed over the structure window is handled only after that.
+shot_synced() {
+  local w=$WID
+  WID=$SWID
+  gui_sync $(gui_atom_xy 0) || gui_fail "no sync before the screenshot"
+  WID=$w
+  gui_shot "$1"
+}
+SWID=$WID
+shot_synced "$SCRATCH/data.png"
 cp "$SCRATCH/data.png" "$ARTIFACTS/plot_data.png"
 for p in k R; do
   n=$(panel_count $p "255,0,0" "$SCRATCH/data.png")
@@ -56,8 +66,7 @@ read -r bx by < <(gui_button_xy 5)
 gui_click "$bx" "$by" 1
 gui_wait '^status\t8\tR-factor' "$mark" 60 || gui_fail "no R-factor after Plot EXAFS"
 gui_wait '^drawn\tplot\t' "$mark" 60 || gui_fail "the plot was not drawn again"
-sleep 0.3
-gui_shot "$SCRATCH/fit.png"
+shot_synced "$SCRATCH/fit.png"
 cp "$SCRATCH/fit.png" "$ARTIFACTS/plot_fit.png"
 for p in k R; do
   n=$(panel_count $p "0,0,255" "$SCRATCH/fit.png")
@@ -71,8 +80,10 @@ mark=$(gui_next)
 gui_menu_open 150 150 3
 gui_menu_choose 9 4
 gui_wait '^drawn\tplot\t0\t4\t' "$mark" 60 || gui_fail "background not changed"
-sleep 0.3
-gui_shot "$SCRATCH/white.png"
+# Drawn again once the menu has gone from over it.
+gui_wait '^menustatus\t0$' "$mark" || gui_fail "the menu did not end"
+gui_wait '^drawn\tplot\t0\t4\t' "$GUI_AT" || gui_fail "not drawn after the menu"
+shot_synced "$SCRATCH/white.png"
 bg=$(gui_pixel "$SCRATCH/white.png" 200 60)
 gui_colour_near "$bg" "255,255,255" 5 || gui_fail "background is $bg"
 n=$(panel_count k "179,0,0" "$SCRATCH/white.png")
@@ -94,8 +105,8 @@ mark=$(gui_next)
 read -r bx by < <(gui_button_xy 5)
 gui_click "$bx" "$by" 1
 gui_wait '^drawn\tplot\t' "$mark" 60 || gui_fail "the plot was not drawn again"
-sleep 0.3
-gui_shot "$SCRATCH/failed.png"
+SWID=$WID
+shot_synced "$SCRATCH/failed.png"
 for p in k R; do
   n=$(panel_count $p "0,0,255" "$SCRATCH/failed.png")
   [ "$n" -lt 5 ] || gui_fail "a fit is drawn after the failed run ($n blue pixels in $p)"
