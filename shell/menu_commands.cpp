@@ -173,6 +173,8 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     case FILES_SAVE_EXAFS_AND_FIT: file_request(kKindSaveDataFit, kWordSaveDataFit); break;
     case FILES_SAVE_FIT: file_request(kKindSaveFit, kWordSaveData); break;
     case FILES_QUIT: act(out, ACT_QUIT); break;
+    case FILES_SAVE_AS_PDB: file_request(kKindSavePdb, kWordSavePdb); break;
+    case FILES_SAVE_AS_XYZ: file_request(kKindSaveXyz, kWordSaveXyz); break;
     }
     break;
   }
@@ -200,6 +202,10 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     if (dispatch(slot, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
     break;
   case MENU_RESTRICT:
+    if (entry == RESTRICT_CLUSTER_AROUND_ATOM) {
+      act(out, ACT_CLUSTER_DIALOG);
+      break;
+    }
     switch (entry) {
     case RESTRICT_TO_ATOM: set_mode(MODE_RESTRICT_TO_ATOM); break;
     case RESTRICT_TO_POTENTIAL: model_restrict_to_potential(g_model.current_potential); break;

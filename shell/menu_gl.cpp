@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/elements.h"
+#include "shell/cluster_dialogs_gl.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
 #include "shell/plot_menu_gl.h"
@@ -39,6 +40,9 @@ void run_actions(const MenuActions &out) {
       break;
     case ACT_QUIT:
       quit_requested();
+      break;
+    case ACT_CLUSTER_DIALOG:
+      open_cluster_dialog();
       break;
     default:
       // The model dialogs (potential, group, header, comments) come with the
