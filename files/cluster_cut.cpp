@@ -94,13 +94,19 @@ int cluster_cut(int atom, double radius, int single_atoms) {
   const Vec3f centre = g_model.atoms.items[atom].pos;
   std::vector<char> keep(g_model.atoms.count, 0);
   std::vector<char> group_kept(g_model.groups.count, 0);
+  // Only residues stay whole: other groups (a crystal's sites, say) may
+  // span the whole model.
+  std::vector<char> residue(g_model.groups.count, 0);
+  ResidueGroupName parsed;
+  for (int g = 1; g < g_model.groups.count && !single_atoms; g++)
+    residue[g] = (char)residue_group_parse(g_model.groups.items[g].name, &parsed);
   for (int i = 0; i < g_model.atoms.count; i++) {
     const Atom &a = g_model.atoms.items[i];
     if (deleted(a)) continue;
     double dx = a.pos.x - centre.x, dy = a.pos.y - centre.y, dz = a.pos.z - centre.z;
     if (dx * dx + dy * dy + dz * dz > radius * radius) continue;
     keep[i] = 1;
-    if (!single_atoms && a.group > 0 && a.group < g_model.groups.count) group_kept[a.group] = 1;
+    if (!single_atoms && a.group > 0 && a.group < g_model.groups.count && residue[a.group]) group_kept[a.group] = 1;
   }
   int kept = 0;
   std::vector<int> outside;

@@ -88,3 +88,17 @@ TEST(ClusterCut, RestrictedAtomsOutsideAreCut) {
   EXPECT_EQ(1, g_model.atoms.items[3].hidden);
   EXPECT_EQ(0, g_model.atoms.items[3].hide_reason); // deleted, not restricted
 }
+
+// A group that is no residue (a crystal's site, here "O1") is not kept
+// whole: its far atom goes.
+TEST(ClusterCut, OnlyResiduesStayWhole) {
+  elements_load();
+  build_site();
+  int o = potential_add(8, nullptr, 0), site = group_add("O1");
+  atom_add(o, 13, 10, 10, 0, "O1", site);  // 5: 3 A
+  atom_add(o, 60, 10, 10, 0, "O1", site);  // 6: 50 A
+  model_renumber_all();
+  EXPECT_EQ(4, cluster_cut(0, 5.0, 0)); // Zn, the histidine (2 atoms), the near O
+  EXPECT_EQ(0, g_model.atoms.items[5].hidden);
+  EXPECT_EQ(1, g_model.atoms.items[6].hidden);
+}
