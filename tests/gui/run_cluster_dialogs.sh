@@ -25,7 +25,7 @@ gui_start "$FIXTURES/cif/Cu_AMCSD-0011145.cif"
 gui_wait '^dialog\topen\tAbsorbing Site$' || gui_fail "no site dialog"
 gui_wait '^field\t0\t0\tCu$' || gui_fail "the site field does not start at Cu"
 gui_wait '^row\t0\t1\t0\t  1  Cu ' || gui_fail "the sites are not listed: $(gui_rows 0)"
-[ "$(gui_status 1)" = "Choose the absorbing site of the crystal" ] || gui_fail "mode line: '$(gui_status 1)'"
+gui_wait '^status\t1\tChoose the absorbing site of the crystal$' || gui_fail "mode line: '$(gui_status 1)'"
 [ "$(atoms_drawn)" = 0 ] || gui_fail "atoms drawn before a site was chosen"
 # A wrong radius is refused in the dialog; then 4.5 A: 1 + 12 + 6 + 24 atoms.
 m=$(gui_mark)
@@ -38,8 +38,9 @@ gui_wait '^status\t2\tCluster of 43 atoms within 4\.5 A of Cu$' "$m" || gui_fail
 gui_wait '^drawn\tstructure' "$m" || gui_fail "the cluster was not drawn"
 gui_sync 100 420
 [ "$(atoms_drawn)" = 43 ] || gui_fail "$(atoms_drawn) atoms drawn, expected 43"
-gui_rows 1 | grep -qP '\tATOMS' || gui_fail "no ATOMS in the input page: $(gui_rows 1 | head)"
-gui_rows 1 | grep -qP '\t +0\.0+ +0\.0+ +0\.0+ +0 ' || gui_fail "no absorber at the origin in potential 0"
+# The input page is composed again: the absorber at the origin in potential 0.
+gui_wait '^row\t1\t\d+\t\d\tATOMS' "$m" || gui_fail "no ATOMS in the input page: $(gui_rows 1 | head)"
+gui_wait '^row\t1\t\d+\t\d\t +0\.0+ +0\.0+ +0\.0+ +0 ' "$m" || gui_fail "no absorber at the origin in potential 0"
 gui_stop
 
 # --- Cancel leaves the window empty and says so.
@@ -50,9 +51,9 @@ gui_click $cancel_xy 1
 gui_wait '^dialog\tclosed' "$m" || gui_fail "Cancel did not close the site dialog"
 gui_wait '^status\t1\tNo absorbing site chosen: nothing was loaded$' "$m" || gui_fail "mode line: '$(gui_status 1)'"
 gui_alive || gui_fail "Cancel ended the program"
+gui_wait '^status\t0\tFile = NiO_calColor\.cif   $' "$m" || gui_fail "file line: '$(gui_status 0)'"
 gui_sync 100 420
 [ "$(atoms_drawn)" = 0 ] || gui_fail "atoms drawn after Cancel"
-[ "$(gui_status 0)" = "File = NiO_calColor.cif   " ] || gui_fail "file line: '$(gui_status 0)'"
 gui_stop
 
 # --- "Cluster Around Atom..." on a protein around the picked atom.
@@ -77,13 +78,13 @@ m=$(gui_mark)
 dialog_keys Tab ctrl+k 5 Return
 gui_wait '^dialog\tclosed' "$m" || gui_fail "OK did not close the cluster dialog"
 gui_wait '^status\t2\tCluster of [0-9]+ atoms within 5 A of ' "$m" || gui_fail "cluster line: '$(gui_status 2)'"
-kept=$(gui_status 2 | awk '{ print $3 }')
+kept=$(sed -n "${GUI_AT}p" "$TRACE" | awk '{ print $5 }')
+gui_wait '^status\t1\t.*Undo Cluster Around Atom' "$m" || gui_fail "no undo step: '$(gui_status 1)'"
 gui_sync 100 420
 [ "$(atoms_drawn)" = "$kept" ] || gui_fail "$(atoms_drawn) atoms drawn, the cut kept $kept"
 # The batch cut of the same atom keeps the same atoms.
 "$VELMORA" "$protein" "-central=$selector" -radius=5 -save=batch.inp >batch.out 2>&1 || gui_fail "batch cut: $(cat batch.out)"
 [ "$(inp_atoms batch.inp)" = "$kept" ] || gui_fail "the batch cut keeps $(inp_atoms batch.inp) atoms, the window $kept"
-[ "$(gui_status 1 | grep -c 'Undo Cluster Around Atom')" = 1 ] || gui_fail "no undo step: '$(gui_status 1)'"
 
 # --- "Save as PDB" and "Save as XYZ" write the cluster as it stands.
 # save_through TITLE NAME: answers the save dialog with NAME (as run_files.sh).
