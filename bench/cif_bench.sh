@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The ribosome as gzipped mmCIF: velmora -save beside gemmi reading the same
 # file ("gemmi contents"), and velmora on the same entry as PDB, in one run.
-# Prints the median of N runs of each.
+# The programs take turns, so that a change of the machine's load falls on
+# all of them alike. Prints the median wall and CPU (user + system) time of
+# N runs of each.
 #   bench/cif_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,19 +14,24 @@ trap 'rm -rf "$work"' EXIT
 fixtures=$top/../shared/fixtures
 
 median() { sort -n | awk '{a[NR]=$1} END{ if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2 }'; }
-time_cmd() {
-  local label=$1; shift
-  local times=()
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || { echo "$label: failed"; return; }
-    t1=$(date +%s%N)
-    times+=($(( (t1 - t0) / 1000000 )))
-  done
-  printf '%-44s median %6s ms  (runs: %s)\n' "$label" "$(printf '%s\n' "${times[@]}" | median)" "${times[*]}"
-}
 
-time_cmd "velmora -save 6zu5.cif.gz (mmCIF)" "$build/velmora" "$fixtures/gz/6zu5.cif.gz" -save="$work/a.inp"
-command -v gemmi >/dev/null && time_cmd "gemmi contents 6zu5.cif.gz" gemmi contents "$fixtures/gz/6zu5.cif.gz"
-time_cmd "velmora -save 6zu5 as PDB" "$build/velmora" "$fixtures/pdb/DERIVED_6zu5_ribosome_gemmi.pdb" -save="$work/b.inp"
+labels=("velmora -save 6zu5.cif.gz (mmCIF)" "gemmi contents 6zu5.cif.gz" "velmora -save 6zu5 as PDB")
+programs=(0 2)
+command -v gemmi >/dev/null && programs=(0 1 2)
+for _ in $(seq "$runs"); do
+  for k in "${programs[@]}"; do
+    case $k in
+    0) set -- "$build/velmora" "$fixtures/gz/6zu5.cif.gz" -save="$work/a.inp" ;;
+    1) set -- gemmi contents "$fixtures/gz/6zu5.cif.gz" ;;
+    2) set -- "$build/velmora" "$fixtures/pdb/DERIVED_6zu5_ribosome_gemmi.pdb" -save="$work/b.inp" ;;
+    esac
+    # wall seconds, user and system seconds
+    /usr/bin/time -a -o "$work/times_$k" -f "%e %U %S" "$@" >/dev/null 2>&1 || { echo "${labels[$k]}: failed"; exit 1; }
+  done
+done
+for k in "${programs[@]}"; do
+  wall=$(awk '{print $1}' "$work/times_$k" | median)
+  cpu=$(awk '{print $2 + $3}' "$work/times_$k" | median)
+  printf '%-38s median %6.2f s wall, %6.2f s CPU  (wall: %s)\n' "${labels[$k]}" "$wall" "$cpu" \
+    "$(awk '{print $1}' "$work/times_$k" | tr '\n' ' ')"
+done

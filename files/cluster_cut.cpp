@@ -40,6 +40,11 @@ bool same_residue_number(const std::string &text, const ResidueGroupName &r) {
   return (*end == '\0' || end[1] == '\0') && code == r.insertion;
 }
 
+// Deleted atoms are gone; restricted ones (hidden for now) are cut by
+// distance like the others, so that "UnRestrict All" brings back no atom
+// from outside the cluster.
+bool deleted(const Atom &a) { return a.hidden == 1 && a.hide_reason == 0; }
+
 } // namespace
 
 int atom_find_by_selector(const char *selector, std::string *why) {
@@ -80,25 +85,34 @@ int cluster_cut(int atom, double radius, int single_atoms) {
   if (!(radius > 0) || !std::isfinite(radius)) return -1;
   int element = g_model.potentials.items[g_model.atoms.items[atom].potential].element;
   if (element <= 0) return -1;
-  int central = potential_add(element, g_elements.entries[element].symbol, 1);
+  // potential_set_central clears every other central flag, also one that
+  // an undo has put back.
+  int central = potential_add(element, g_elements.entries[element].symbol, 0);
   if (central < 0 || !atom_set_potential(atom, central)) return -1;
+  potential_set_central(central);
 
   const Vec3f centre = g_model.atoms.items[atom].pos;
   std::vector<char> keep(g_model.atoms.count, 0);
   std::vector<char> group_kept(g_model.groups.count, 0);
+  // Only residues stay whole: other groups (a crystal's sites, say) may
+  // span the whole model.
+  std::vector<char> residue(g_model.groups.count, 0);
+  ResidueGroupName parsed;
+  for (int g = 1; g < g_model.groups.count && !single_atoms; g++)
+    residue[g] = (char)residue_group_parse(g_model.groups.items[g].name, &parsed);
   for (int i = 0; i < g_model.atoms.count; i++) {
     const Atom &a = g_model.atoms.items[i];
-    if (a.hidden) continue;
+    if (deleted(a)) continue;
     double dx = a.pos.x - centre.x, dy = a.pos.y - centre.y, dz = a.pos.z - centre.z;
     if (dx * dx + dy * dy + dz * dz > radius * radius) continue;
     keep[i] = 1;
-    if (!single_atoms && a.group > 0 && a.group < g_model.groups.count) group_kept[a.group] = 1;
+    if (!single_atoms && a.group > 0 && a.group < g_model.groups.count && residue[a.group]) group_kept[a.group] = 1;
   }
   int kept = 0;
   std::vector<int> outside;
   for (int i = 0; i < g_model.atoms.count; i++) {
     const Atom &a = g_model.atoms.items[i];
-    if (a.hidden) continue;
+    if (deleted(a)) continue;
     if (!keep[i] && a.group > 0 && a.group < g_model.groups.count && group_kept[a.group]) keep[i] = 1;
     if (keep[i]) kept++;
     else outside.push_back(i);

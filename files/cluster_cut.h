@@ -14,9 +14,12 @@
 int atom_find_by_selector(const char *selector, std::string *why);
 
 // Keeps the atoms within radius (Angstrom) of atom: whole residue groups
-// that have any atom within it, or with single_atoms the atoms alone; the
-// others are deleted. The atom gets a new central potential of its element
-// and is moved to the origin with the rest; the model is renumbered.
+// (named as the readers name residues) that have any atom within it, and
+// the atoms of other groups alone; with single_atoms every atom alone.
+// Atoms not kept are deleted, restricted ones too (those kept stay
+// restricted).
+// The atom gets a new central potential of its element and is moved to the
+// origin with the rest; the model is renumbered.
 // Returns the number of atoms kept, or -1 (nothing changed) for an atom or
 // radius that cannot be used.
 int cluster_cut(int atom, double radius, int single_atoms);

@@ -17,6 +17,7 @@
 
 #include "files/cif_document.h"
 #include "files/pdb.h"
+#include "files/structure_file.h"
 #include "files/pdb_write.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -39,6 +40,11 @@ std::string atom_key(const std::string &chain, const gemmi::SeqId &seqid, const 
   key += '\t';
   key += atom;
   return key;
+}
+
+// The key of a residue that a metal link names.
+std::string residue_key(const std::string &chain, const gemmi::SeqId &seqid, const std::string &residue) {
+  return atom_key(chain, seqid, residue, std::string());
 }
 
 // Two-character stand-ins for chain names longer than PDB's columns 21-22,
@@ -72,6 +78,16 @@ void compose_records(const gemmi::Structure &st, Records &out) {
   for (const gemmi::Chain &chain : model.chains)
     for (const gemmi::Residue &res : chain.residues) atoms += res.atoms.size();
   out.text.reserve(atoms * 82);
+  structure_memory_advise_huge(out.text.data(), out.text.capacity());
+  // Serials are looked up only for the atoms of the residues that metal
+  // links name: keys for all 165,000 atoms of a ribosome cost more than
+  // writing their records.
+  std::unordered_set<std::string> linked_residues;
+  for (const gemmi::Connection &c : st.connections) {
+    if (c.type != gemmi::Connection::MetalC) continue;
+    linked_residues.insert(residue_key(c.partner1.chain_name, c.partner1.res_id.seqid, c.partner1.res_id.name));
+    linked_residues.insert(residue_key(c.partner2.chain_name, c.partner2.res_id.seqid, c.partner2.res_id.name));
+  }
   int serial = 0;
   char line[128];
   for (const gemmi::Chain &chain : model.chains) {
@@ -88,6 +104,7 @@ void compose_records(const gemmi::Structure &st, Records &out) {
       }
     }
     for (const gemmi::Residue &res : chain.residues) {
+      bool linked = !linked_residues.empty() && linked_residues.count(residue_key(chain.name, res.seqid, res.name));
       char number[5];
       hybrid36_encode(res.seqid.num.has_value() ? (int)res.seqid.num : 0, 4, number);
       for (const gemmi::Atom &atom : res.atoms) {
@@ -106,7 +123,7 @@ void compose_records(const gemmi::Structure &st, Records &out) {
                  res.name.c_str(), code.c_str(), number, res.seqid.icode == '\0' ? ' ' : res.seqid.icode,
                  atom.pos.x, atom.pos.y, atom.pos.z, atom.occ, atom.b_iso, symbol);
         out.text += line;
-        out.serial_of_atom.emplace(atom_key(chain.name, res.seqid, res.name, atom.name), serial);
+        if (linked) out.serial_of_atom.emplace(atom_key(chain.name, res.seqid, res.name, atom.name), serial);
       }
     }
   }

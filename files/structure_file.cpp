@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -27,37 +29,114 @@ ssize_t gz_cookie_read(void *cookie, char *buffer, size_t size) {
 
 int gz_cookie_close(void *cookie) { return gzclose((gzFile)cookie) == Z_OK ? 0 : EOF; }
 
-// Up to max bytes of the decompressed content. -1 when the file cannot be
-// opened or its compressed data are broken.
-int read_prefix(const char *path, size_t max, std::string *bytes, std::string *why) {
-  gzFile gz = gzopen(path, "rb");
-  if (!gz) {
+// The size of the decompressed content as far as the file tells it: a
+// plain file's size, a gzip file's ISIZE trailer (the length modulo 2^32 of
+// its last member, which is the whole for the files the archives serve).
+// Only a hint for reserving memory; 0 when unknown.
+size_t content_size_hint(const char *path) {
+  FILE *file = fopen(path, "rb");
+  if (!file) return 0;
+  size_t hint = 0;
+  unsigned char magic[2] = {0, 0};
+  struct stat st;
+  if (fstat(fileno(file), &st) == 0 && st.st_size > 0) {
+    hint = (size_t)st.st_size;
+    if (fread(magic, 1, 2, file) == 2 && magic[0] == 0x1f && magic[1] == 0x8b) {
+      unsigned char tail[4];
+      hint = 0;
+      if (st.st_size >= 18 && fseeko(file, st.st_size - 4, SEEK_SET) == 0 && fread(tail, 1, 4, file) == 4)
+        hint = (size_t)tail[0] | (size_t)tail[1] << 8 | (size_t)tail[2] << 16 | (size_t)tail[3] << 24;
+    }
+  }
+  fclose(file);
+  return hint;
+}
+
+struct GzReader {
+  gzFile gz = nullptr;
+  ~GzReader() {
+    if (gz) gzclose(gz);
+  }
+};
+
+int open_reader(const char *path, GzReader *reader, std::string *why) {
+  reader->gz = gzopen(path, "rb");
+  if (!reader->gz) {
     *why = strerror(errno ? errno : ENOENT);
     return -1;
   }
-  gzbuffer(gz, 1 << 18);
+  gzbuffer(reader->gz, 1 << 18);
+  return 0;
+}
+
+// Appends up to want bytes of the content to *bytes; the number read (0 at
+// the end), or -1 with *why when the file or its compressed data are broken.
+long read_more(GzReader *reader, size_t want, std::string *bytes, std::string *why) {
+  size_t have = bytes->size();
+  bytes->resize(have + want);
+  int n = gzread(reader->gz, &(*bytes)[have], (unsigned)want);
+  bytes->resize(have + (n > 0 ? (size_t)n : 0));
+  int status = Z_OK;
+  if (n <= 0) gzerror(reader->gz, &status); // a cut-off stream ends with Z_BUF_ERROR
+  if (n < 0 || status != Z_OK) {
+    int code;
+    const char *message = gzerror(reader->gz, &code);
+    *why = code == Z_ERRNO ? strerror(errno) : std::string("broken compressed data (") + message + ")";
+    return -1;
+  }
+  return n;
+}
+
+constexpr size_t kReadBlock = 1 << 20; // a megabyte at a time
+
+// Up to max bytes of the decompressed content. -1 when the file cannot be
+// opened or its compressed data are broken.
+int read_prefix(const char *path, size_t max, std::string *bytes, std::string *why) {
+  GzReader reader;
+  if (open_reader(path, &reader, why) != 0) return -1;
   bytes->clear();
-  // Read straight into the string, a megabyte at a time.
-  constexpr size_t kBlock = 1 << 20;
+  // One allocation for the whole content when its size is known: growing
+  // a 20 MB text by doubling copies it again and again.
+  size_t hint = content_size_hint(path);
+  if (hint > 0 && max > hint) {
+    bytes->reserve(hint + kReadBlock); // a block is read in whole before it is cut
+    structure_memory_advise_huge(bytes->data(), bytes->capacity());
+  }
   while (bytes->size() < max) {
-    size_t have = bytes->size();
-    size_t want = std::min(kBlock, max - have);
-    bytes->resize(have + want);
-    int n = gzread(gz, &(*bytes)[have], (unsigned)want);
-    bytes->resize(have + (n > 0 ? (size_t)n : 0));
-    int status = Z_OK;
-    if (n <= 0) gzerror(gz, &status); // a cut-off stream ends with Z_BUF_ERROR
-    if (n < 0 || status != Z_OK) {
-      int code;
-      const char *message = gzerror(gz, &code);
-      *why = code == Z_ERRNO ? strerror(errno) : std::string("broken compressed data (") + message + ")";
-      gzclose(gz);
-      return -1;
-    }
+    long n = read_more(&reader, std::min(kReadBlock, max - bytes->size()), bytes, why);
+    if (n < 0) return -1;
     if (n == 0) break;
   }
-  gzclose(gz);
   return 0;
+}
+
+// Which tags of the two kinds of CIF a text shows. Tags are case-insensitive
+// in CIF; the archives write them as below.
+struct CifTags {
+  bool cartesian = false, cell = false, fract = false;
+};
+
+void find_cif_tags(const char *text, size_t size, CifTags *tags);
+
+// The kind of a CIF from its whole content, read a block at a time: the
+// reading stops at the first Cartesian atom site, so that an mmCIF file is
+// told from its head instead of being decompressed twice.
+StructureType cif_kind_of_file(const char *path, std::string *why) {
+  GzReader reader;
+  if (open_reader(path, &reader, why) != 0) return kStructureUnknown;
+  std::string block;
+  CifTags tags;
+  constexpr size_t kOverlap = 32; // longer than any tag looked for
+  for (;;) {
+    size_t kept = block.size() > kOverlap ? kOverlap : block.size();
+    block.erase(0, block.size() - kept);
+    long n = read_more(&reader, kReadBlock, &block, why);
+    if (n < 0) return kStructureUnknown;
+    find_cif_tags(block.data(), block.size(), &tags);
+    if (tags.cartesian || n == 0) break;
+  }
+  if (tags.cartesian) return kStructureMmcif;
+  return tags.cell && tags.fract ? kStructureCrystal : kStructureCif;
 }
 
 // The next line of text from *pos: start and length, without the line end.
@@ -102,14 +181,22 @@ StructureType structure_type_of_name(const char *path) {
   return kStructureUnknown;
 }
 
+namespace {
+
+void find_cif_tags(const char *text, size_t size, CifTags *tags) {
+  tags->cartesian = tags->cartesian || contains(text, size, "_atom_site.Cartn_x") ||
+                    contains(text, size, "_atom_site.cartn_x");
+  tags->cell = tags->cell || contains(text, size, "_cell_length_a") || contains(text, size, "_cell.length_a");
+  tags->fract = tags->fract || contains(text, size, "_atom_site_fract_x") || contains(text, size, "_atom_site.fract_x");
+}
+
+} // namespace
+
 StructureType cif_kind_of_text(const char *text, size_t size) {
-  // Tags are case-insensitive in CIF; the archives write them as below.
-  if (contains(text, size, "_atom_site.Cartn_x") || contains(text, size, "_atom_site.cartn_x"))
-    return kStructureMmcif;
-  bool cell = contains(text, size, "_cell_length_a") || contains(text, size, "_cell.length_a");
-  bool fract = contains(text, size, "_atom_site_fract_x") || contains(text, size, "_atom_site.fract_x");
-  if (cell && fract) return kStructureCrystal;
-  return kStructureCif;
+  CifTags tags;
+  find_cif_tags(text, size, &tags);
+  if (tags.cartesian) return kStructureMmcif;
+  return tags.cell && tags.fract ? kStructureCrystal : kStructureCif;
 }
 
 StructureType structure_type_of_text(const char *text, size_t size) {
@@ -154,6 +241,12 @@ FILE *structure_file_open(const char *path) {
   return file;
 }
 
+void structure_memory_advise_huge(const void *data, size_t bytes) {
+  constexpr uintptr_t kHuge = (uintptr_t)2 << 20;
+  uintptr_t start = ((uintptr_t)data + kHuge - 1) & ~(kHuge - 1), end = ((uintptr_t)data + bytes) & ~(kHuge - 1);
+  if (end > start) madvise((void *)start, end - start, MADV_HUGEPAGE);
+}
+
 bool structure_file_is_gzip(const char *path) {
   FILE *file = fopen(path, "rb");
   if (!file) return false;
@@ -178,22 +271,21 @@ StructureType structure_file_probe(const char *path, StructureType forced, std::
     return kStructureUnknown;
   }
   StructureType type = forced != kStructureUnknown ? forced : structure_type_of_name(path);
-  bool whole = type == kStructureCif; // a CIF's kind may show only deep in the file
+  // The head tells an unnamed file's type (and whether it can be read); a
+  // CIF's kind may show only deep in the file.
   std::string bytes, reason;
-  if (read_prefix(path, whole ? (size_t)-1 : kProbeBytes, &bytes, &reason) != 0) {
+  if (read_prefix(path, kProbeBytes, &bytes, &reason) != 0) {
     *why = std::string("cannot read ") + path + ": " + reason;
     return kStructureUnknown;
   }
-  if (type == kStructureUnknown) {
-    type = structure_type_of_text(bytes.data(), bytes.size());
-    if (type == kStructureCif && bytes.size() == kProbeBytes) {
-      if (read_prefix(path, (size_t)-1, &bytes, &reason) != 0) {
-        *why = std::string("cannot read ") + path + ": " + reason;
-        return kStructureUnknown;
-      }
+  if (type == kStructureUnknown) type = structure_type_of_text(bytes.data(), bytes.size());
+  if (type == kStructureCif) {
+    type = cif_kind_of_file(path, &reason);
+    if (type == kStructureUnknown) {
+      *why = std::string("cannot read ") + path + ": " + reason;
+      return kStructureUnknown;
     }
   }
-  if (type == kStructureCif) type = cif_kind_of_text(bytes.data(), bytes.size());
   if (type == kStructureUnknown) {
     *why = std::string(path) + ": unknown structure file type (name it .pdb, .ent, .inp or .cif, or give -pdb, -inp or -cif)";
   } else if (type == kStructureCif) {

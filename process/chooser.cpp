@@ -12,7 +12,8 @@ ChooserState g_chooser;
 namespace {
 
 const char *const kWords[kWordCount] = {"exit",     "setdir",  "openinp",  "openpdb",     "opendata", "opendatafit",
-                                        "saveinp", "savepdb", "savedata", "savedatafit", "savetext"};
+                                        "saveinp", "savepdb", "savedata", "savedatafit", "savetext",
+                                        "savexyz"};
 
 std::string g_found_program;
 

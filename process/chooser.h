@@ -23,6 +23,7 @@ enum ChooserWord {
   kWordSaveData = 8,
   kWordSaveDataFit = 9,
   kWordSaveText = 10,
+  kWordSaveXyz = 11,
   kWordCount
 };
 
@@ -38,7 +39,9 @@ enum ChooserKind {
   kKindSaveDataFit = 9,
   kKindSaveInfo = 11,    // text page 0
   kKindSaveFeffOutput = 12, // text page 2
-  kKindCount = 13
+  kKindSavePdb = 13,     // the model as a PDB file
+  kKindSaveXyz = 14,     // the model as an XYZ file
+  kKindCount = 15
 };
 
 typedef void (*ChooserAction)(const char *path);

@@ -17,12 +17,13 @@ const OpenFilter kSet1[] = {{"Velmora EXAFS Files (.exf)", "*.exf"},
                             {"Text Files", "*.txt"},
                             {"All Files (*.*)", "*.*"}};
 const OpenFilter kSet2[] = {{"Text Files (.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}};
+const OpenFilter kSet3[] = {{"XYZ Files (.xyz)", "*.xyz"}, {"All Files (*.*)", "*.*"}};
 
 struct FilterSet {
   const OpenFilter *pairs;
   int count;
 };
-const FilterSet kSets[] = {{kSet0, 4}, {kSet1, 6}, {kSet2, 2}};
+const FilterSet kSets[] = {{kSet0, 4}, {kSet1, 6}, {kSet2, 2}, {kSet3, 2}};
 
 // Start index 0 is the custom filter; k >= 1 is the k-th pair of the set.
 struct KindSettings {
@@ -40,6 +41,7 @@ const KindSettings kKinds[] = {
     {"Open EXAFS Data File", "Save EXAFS Data File", 1, 0, 1, "exf", true},
     {"Open EXAFS and Fit File", "Open EXAFS and Fit File", 1, 0, 0, "exf", false},
     {"Open Text File", "Save Text File", 2, 1, 1, "txt", false},
+    {"Open XYZ File", "Save XYZ File", 3, 1, 1, "xyz", false},
 };
 
 struct Word {
@@ -53,6 +55,7 @@ const Word kWords[] = {
     {"opentext", false, kOpenText},      {"saveinp", true, kOpenInp},
     {"savepdb", true, kOpenPdb},         {"savedata", true, kOpenData},
     {"savedatafit", true, kOpenDataFit}, {"savetext", true, kOpenText},
+    {"savexyz", true, kOpenXyz},
 };
 
 const char kCustomName[] = "Default";

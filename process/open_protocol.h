@@ -17,7 +17,7 @@ constexpr int kOpenFilterMax = 256;      // custom filter buffer
 constexpr int kOpenPathMax = 1024;       // chosen path, terminator included
 constexpr int kOpenMaxFilters = 8;
 
-enum OpenKind { kOpenInp, kOpenPdb, kOpenData, kOpenDataFit, kOpenText };
+enum OpenKind { kOpenInp, kOpenPdb, kOpenData, kOpenDataFit, kOpenText, kOpenXyz };
 
 struct OpenFilter {
   const char *description;

@@ -237,9 +237,23 @@ void dialog_close() {
   d.button_count = 0;
   int window = d.window, parent = d.parent;
   d.open = 0;
+  d.on_cancel = nullptr;
   d.window = 0;
   if (window > 0 && g_widgets.destroy_window) g_widgets.destroy_window(window);
   post(parent);
+}
+
+void dialog_cancel() {
+  DialogBox &d = dlg();
+  if (!d.open) return;
+  void (*on_cancel)() = d.on_cancel;
+  d.on_cancel = nullptr;
+  if (on_cancel) on_cancel();
+  dialog_close();
+}
+
+void dialog_set_cancel(void (*on_cancel)()) {
+  if (dlg().open) dlg().on_cancel = on_cancel;
 }
 
 void dialog_keep_inside() {

@@ -20,8 +20,15 @@ int dialog_is_open();
 void dialog_key(int code);
 void dialog_ok();
 void dialog_default();
-// "Cancel": the buttons and the subwindow go, the parent is redisplayed.
+// Closes the dialog: the buttons and the subwindow go, the parent is
+// redisplayed.
 void dialog_close();
+// "Cancel": the open dialog's cancel callback (dialog_set_cancel), then
+// dialog_close.
+void dialog_cancel();
+// A callback for "Cancel" of the dialog open now (a caller that must undo
+// what opening it started); forgotten when the dialog closes.
+void dialog_set_cancel(void (*on_cancel)());
 // Clamps the position after the parent was resized (or while dragging,
 // with the pointer at px, py in the dialog).
 void dialog_keep_inside();

@@ -112,7 +112,7 @@ int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
   int n = d.kind == DIALOG_FORM ? 3 : 2;
   int left = d.width / 2 - (60 * n + 20 * (n - 1)) / 2;
   static const char *names[3] = {"OK", "Cancel", "Default"};
-  static const ButtonCallback calls[3] = {dialog_ok, dialog_close, dialog_default};
+  static const ButtonCallback calls[3] = {dialog_ok, dialog_cancel, dialog_default};
   d.button_count = 0;
   for (int k = 0; k < n; k++) {
     int slot = button_create(calls[k], nullptr, 0, 0, names[k], window, left + 80 * k,

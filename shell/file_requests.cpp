@@ -6,9 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
+#include "files/inp.h"
+#include "files/pdb_write.h"
+#include "files/xyz_write.h"
 #include "process/feff.h"
+#include "text/status.h"
 
 extern char **environ;
 
@@ -39,9 +45,25 @@ int open_in_new_window(const char *path) {
   return 1;
 }
 
+int save_model_as(const char *path, SaveFormat format) {
+  int written = format == kSaveXyz ? xyz_write(path, g_inp_header.title) : pdb_write(path);
+  if (written) return 1;
+  int err = errno;
+  const char *name = strrchr(path, '/');
+  name = name && name[1] ? name + 1 : path;
+  std::string message = std::string("Cannot save ") + name + ": " + strerror(err);
+  if (message.size() >= kStatusTextMax) message.resize(kStatusTextMax - 1);
+  status_set(STATUS_MODE, message.c_str(), 1, 1);
+  status_redisplay(STATUS_MODE);
+  errno = err;
+  return 0;
+}
+
 void install_open_actions() {
   chooser_set_action(kKindOpenInp, [](const char *path) { open_in_new_window(path); });
   chooser_set_action(kKindOpenPdb, [](const char *path) { open_in_new_window(path); });
+  chooser_set_action(kKindSavePdb, [](const char *path) { save_model_as(path, kSavePdb); });
+  chooser_set_action(kKindSaveXyz, [](const char *path) { save_model_as(path, kSaveXyz); });
 }
 
 void poll_children() {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "process/chooser.h"
+#include "shell/cmdline.h"
 
 struct FileRequests {
   // The program "Open INP" and "Open PDB" start; empty: this program itself.
@@ -23,8 +24,12 @@ extern FileRequests g_file_requests;
 void file_request(ChooserKind kind, ChooserWord word);
 // Installs the chooser's actions for "Open INP" and "Open PDB": the chosen
 // file opens in a velmora of its own, so that the running one keeps its
-// model and its unsaved edits.
+// model and its unsaved edits; and for "Save as PDB" and "Save as XYZ".
 void install_open_actions();
+// "Save as PDB" / "Save as XYZ": the model as it stands in the format the
+// entry names, whatever the chosen name's extension. A failure shows
+// "Cannot save NAME: reason" on status line 1. Returns 1 when written.
+int save_model_as(const char *path, SaveFormat format);
 // Starts the program on path as a process of its own, without a shell and
 // without a type option (it tells the type from the file). The path is
 // passed so that it can never read as an option. Returns 1 when it started.

@@ -59,6 +59,7 @@ enum OperationsEntry {
 enum FilesEntry {
   FILES_OPEN_INP = 1, FILES_OPEN_PDB = 2, FILES_OPEN_EXAFS = 3, FILES_OPEN_EXAFS_AND_FIT = 4,
   FILES_SAVE_INP = 6, FILES_SAVE_EXAFS_AND_FIT = 7, FILES_SAVE_FIT = 8, FILES_QUIT = 10,
+  FILES_SAVE_AS_PDB = 12, FILES_SAVE_AS_XYZ = 13,
 };
 enum PotentialEntry {
   POTENTIAL_CREATE = 1, POTENTIAL_EDIT_CURRENT = 2, POTENTIAL_CHANGE_ELEMENT = 3,
@@ -67,7 +68,7 @@ enum PotentialEntry {
 enum MoveEntry { MOVE_ATOM = 1, MOVE_GROUP = 2 };
 enum RestrictEntry {
   RESTRICT_TO_ATOM = 1, RESTRICT_TO_POTENTIAL = 2, RESTRICT_TO_GROUP = 3,
-  RESTRICT_UNRESTRICT_ALL = 5, RESTRICT_RANGE = 6,
+  RESTRICT_UNRESTRICT_ALL = 5, RESTRICT_RANGE = 6, RESTRICT_CLUSTER_AROUND_ATOM = 7,
 };
 enum GroupEntry { GROUP_CREATE = 1, GROUP_RENAME = 2, GROUP_DELETE = 3, GROUP_DELETE_ATOMS = 4 };
 enum ReportEntry {
@@ -139,6 +140,7 @@ enum MenuActionKind {
   ACT_HEADER_DIALOG,
   ACT_COMMENTS_DIALOG,
   ACT_VALUE_DIALOG,       // "Set Value...": value is the editor mode
+  ACT_CLUSTER_DIALOG,     // "Cluster Around Atom...": the atom and radius dialog
 };
 struct MenuAction { int kind; int value; };
 constexpr int kMenuActionMax = 16;

@@ -215,6 +215,8 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     case FILES_SAVE_EXAFS_AND_FIT: file_request(kKindSaveDataFit, kWordSaveDataFit); break;
     case FILES_SAVE_FIT: file_request(kKindSaveFit, kWordSaveData); break;
     case FILES_QUIT: act(out, ACT_QUIT); break;
+    case FILES_SAVE_AS_PDB: file_request(kKindSavePdb, kWordSavePdb); break;
+    case FILES_SAVE_AS_XYZ: file_request(kKindSaveXyz, kWordSaveXyz); break;
     }
     break;
   }
@@ -244,6 +246,10 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     if (dispatch(slot, EV_MENU, -1, -1, -1, entry)) act(out, ACT_REDISPLAY);
     break;
   case MENU_RESTRICT:
+    if (entry == RESTRICT_CLUSTER_AROUND_ATOM) {
+      act(out, ACT_CLUSTER_DIALOG);
+      break;
+    }
     switch (entry) {
     case RESTRICT_TO_ATOM: set_mode(MODE_RESTRICT_TO_ATOM); break;
     case RESTRICT_TO_POTENTIAL: run_building_command(restrict_to_current_potential); break;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/elements.h"
+#include "shell/cluster_dialogs_gl.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
 #include "shell/model_dialog_actions.h"
@@ -55,6 +56,9 @@ void run_actions(const MenuActions &out) {
       break;
     case ACT_VALUE_DIALOG:
       open_value_dialog(a.value);
+      break;
+    case ACT_CLUSTER_DIALOG:
+      open_cluster_dialog();
       break;
     default:
       break;

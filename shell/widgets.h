@@ -72,6 +72,7 @@ struct DialogBox {
   int max_value_chars;
   int label_column;
   DialogCheck on_ok;
+  void (*on_cancel)();  // run by "Cancel" before the dialog closes; may be null
   int buttons[3];
   int button_count;
   int dragging, drag_x, drag_y;

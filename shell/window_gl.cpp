@@ -25,6 +25,8 @@
 #include "plot/plot_gl.h"
 #include "process/chooser.h"
 #include "process/feff.h"
+#include "shell/cluster_dialogs.h"
+#include "shell/cluster_dialogs_gl.h"
 #include "shell/file_requests.h"
 #include "shell/trace.h"
 #include "shell/window.h"
@@ -227,7 +229,17 @@ int window_main(int argc, char **argv) {
   glutInit(&argc, argv);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
   trace_open_from_environment();
-  if (!open_structure_from_command_line()) return 1;
+  // A crystal without -central: the window comes up empty and asks for
+  // the absorbing site.
+  std::string why;
+  if (crystal_site_wanted()) {
+    if (crystal_site_prepare(g_startup.cmd.structure_file.c_str(), &why) != 0) {
+      std::fprintf(stderr, "velmora: %s\n", why.c_str());
+      return 1;
+    }
+  } else if (!open_structure_from_command_line()) {
+    return 1;
+  }
   const CommandLine &cl = g_startup.cmd;
   if (cl.have_data)
     exafs_open(cl.data_file.c_str(), cl.x_column, cl.y_column, cl.header_lines, 0);
@@ -236,6 +248,8 @@ int window_main(int argc, char **argv) {
   int px, py;
   plot_window_position(glutGet(GLUT_SCREEN_HEIGHT), &px, &py);
   plot_window_create(px, py);
+  glutSetWindow(g_view.window);
+  open_crystal_site_dialog();
   glutMainLoop();
   return 0;
 }

@@ -74,3 +74,33 @@ TEST(ClusterCut, WholeResiduesOrSingleAtoms) {
   EXPECT_EQ(5, g_model.atoms.count);
   EXPECT_EQ(0, g_model.atoms.items[3].hidden);
 }
+
+// Restricted atoms are cut by distance too: "UnRestrict All" after the cut
+// shows the cluster, not the atoms that were hidden outside it.
+TEST(ClusterCut, RestrictedAtomsOutsideAreCut) {
+  elements_load();
+  build_site();
+  for (int i : {1, 3}) { // the NE2 inside, the far CB outside
+    g_model.atoms.items[i].hidden = 1;
+    g_model.atoms.items[i].hide_reason = 1;
+  }
+  EXPECT_EQ(3, cluster_cut(0, 5.0, 0));
+  model_unrestrict_all();
+  EXPECT_EQ(0, g_model.atoms.items[1].hidden);
+  EXPECT_EQ(1, g_model.atoms.items[3].hidden);
+  EXPECT_EQ(0, g_model.atoms.items[3].hide_reason); // deleted, not restricted
+}
+
+// A group that is no residue (a crystal's site, here "O1") is not kept
+// whole: its far atom goes.
+TEST(ClusterCut, OnlyResiduesStayWhole) {
+  elements_load();
+  build_site();
+  int o = potential_add(8, nullptr, 0), site = group_add("O1");
+  atom_add(o, 13, 10, 10, 0, "O1", site);  // 5: 3 A
+  atom_add(o, 60, 10, 10, 0, "O1", site);  // 6: 50 A
+  model_renumber_all();
+  EXPECT_EQ(4, cluster_cut(0, 5.0, 0)); // Zn, the histidine (2 atoms), the near O
+  EXPECT_EQ(0, g_model.atoms.items[5].hidden);
+  EXPECT_EQ(1, g_model.atoms.items[6].hidden);
+}

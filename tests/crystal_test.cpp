@@ -207,3 +207,31 @@ TEST_F(CrystalTest, ModelHasTheAbsorberAloneInPotentialZero) {
 }
 
 } // namespace
+
+// A loop long enough for its value table to be reserved from an estimate
+// (here far too large: a long comment follows it) still reads whole, and
+// so does the loop after it.
+TEST_F(CrystalTest, LongLoopReadsWhole) {
+  std::string text = "data_long\n_cell_length_a 50\n_cell_length_b 50\n_cell_length_c 50\n"
+                     "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                     "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                     "_atom_site_fract_y\n_atom_site_fract_z\n";
+  const int sites = 20000; // 100,000 values
+  char row[96];
+  for (int i = 1; i <= sites; i++) {
+    snprintf(row, sizeof row, "C%d C %.5f %.5f %.5f\n", i, i / 40000.0, 0.25, 0.75);
+    text += row;
+  }
+  text += "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n";
+  for (int i = 0; i < 100000; i++) text += "# a comment line that takes room after the loops\n";
+  std::string path = scratch_dir() + "/long.cif";
+  write_file_text(path, text);
+  CrystalData data;
+  std::string why;
+  ASSERT_EQ(0, crystal_parse(path.c_str(), &data, &why)) << why;
+  ASSERT_EQ((size_t)sites, data.sites.size());
+  EXPECT_EQ("C20000", data.sites.back().label);
+  EXPECT_NEAR(0.5, data.sites.back().fract[0], 1e-9);
+  EXPECT_NEAR(0.75, data.sites.back().fract[2], 1e-9);
+  EXPECT_EQ(2u, data.operators.size());
+}

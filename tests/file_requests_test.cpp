@@ -8,9 +8,13 @@
 #include <string>
 #include <thread>
 
+#include "files/pdb.h"
+#include "model/elements.h"
+#include "model/model.h"
 #include "process/chooser.h"
 #include "shell/file_requests.h"
 #include "support/test_support.h"
+#include "text/status.h"
 
 namespace {
 
@@ -64,6 +68,31 @@ TEST(OpenInNewWindow, AMissingProgramStartsNothing) {
   poll_children();
   EXPECT_TRUE(g_file_requests.started.empty());
   g_file_requests.program[0] = '\0';
+}
+
+// "Save as PDB" and "Save as XYZ" through the chooser: the entry decides
+// the format, not the name; a failure is reported on status line 1.
+TEST(SaveModelAs, FormatOfTheEntryAndFailures) {
+  elements_load();
+  model_reset();
+  ASSERT_EQ(0, pdb_read(VELMORA_SOURCE_DIR "/examples/zn_cys4.pdb", 1));
+  int atoms = g_model.atoms.count;
+  ASSERT_GT(atoms, 0);
+  install_open_actions();
+  std::string dir = scratch_dir();
+  g_chooser.actions[kKindSavePdb]((dir + "/as_pdb.xyz").c_str());
+  g_chooser.actions[kKindSaveXyz]((dir + "/as_xyz.pdb").c_str());
+  // The PDB reads back to the same atoms.
+  model_reset();
+  ASSERT_EQ(0, pdb_read((dir + "/as_pdb.xyz").c_str(), 1));
+  EXPECT_EQ(atoms, g_model.atoms.count);
+  EXPECT_EQ(std::to_string(atoms) + "\n", read_file_text(dir + "/as_xyz.pdb").substr(0, std::to_string(atoms).size() + 1));
+
+  status_clear(STATUS_MODE);
+  EXPECT_EQ(0, save_model_as((dir + "/missing/m.pdb").c_str(), kSavePdb));
+  EXPECT_STREQ("Cannot save m.pdb: No such file or directory", g_status.lines[STATUS_MODE].text);
+  EXPECT_EQ(0, save_model_as(dir.c_str(), kSaveXyz)); // a folder
+  EXPECT_EQ(0u, std::string(g_status.lines[STATUS_MODE].text).find("Cannot save "));
 }
 
 } // namespace

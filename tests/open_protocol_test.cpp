@@ -77,6 +77,7 @@ TEST(OpenProtocol, EachWordShowsItsDialog) {
       {"savedata", true, "Save EXAFS Data File", "exf", "Velmora EXAFS Files (.exf)|*.exf"},
       {"savedatafit", true, "Open EXAFS and Fit File", "exf", "Velmora EXAFS Files (.exf)|*.exf"},
       {"savetext", true, "Save Text File", "txt", "Text Files (.txt)|*.txt"},
+      {"savexyz", true, "Save XYZ File", "xyz", "XYZ Files (.xyz)|*.xyz"},
   };
   for (const Case &c : cases) {
     OpenState state;

@@ -142,3 +142,35 @@ TEST(StructureFile, StartupCheckSettlesTheTypeOrRefuses) {
   EXPECT_EQ(1, cl.potentials_per_site);
   EXPECT_EQ(1, cl.cut_single_atoms);
 }
+
+// A CIF's kind is read a megabyte at a time: a tag that straddles the end of
+// a block is still seen, in a plain and in a compressed file.
+TEST(StructureFile, CifTagsAcrossReadBlocks) {
+  std::string dir = scratch_dir();
+  const size_t mb = 1 << 20;
+  struct Case {
+    const char *head, *tag;
+    size_t tag_at; // offset of the tag in the file
+    StructureType type;
+  } cases[] = {
+      {"data_big\n", "_atom_site.Cartn_x", mb - 5, kStructureMmcif},
+      {"data_big\n", "_atom_site.Cartn_x", 2 * mb - 17, kStructureMmcif},
+      {"data_big\n_cell_length_a 5.0\n", "_atom_site_fract_x", mb - 9, kStructureCrystal},
+      {"data_big\n", "_atom_site_fract_x", mb - 9, kStructureUnknown}, // no cell: neither kind
+  };
+  for (const Case &c : cases) {
+    std::string text = c.head;
+    text += "#";
+    text.append(c.tag_at - text.size() - 7, 'x');
+    text += "\nloop_\n";
+    ASSERT_EQ(c.tag_at, text.size());
+    text += std::string(c.tag) + "\n1.0\n";
+    std::string plain = dir + "/big.cif", packed = dir + "/big.cif.gz";
+    write_file_text(plain, text);
+    gzip_copy(plain, packed);
+    for (const std::string &path : {plain, packed}) {
+      std::string why;
+      EXPECT_EQ(c.type, structure_file_probe(path.c_str(), kStructureUnknown, &why)) << c.tag << " at " << c.tag_at;
+    }
+  }
+}
