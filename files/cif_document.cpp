@@ -1,5 +1,6 @@
 // The CIF grammar (PEGTL, through gemmi) over the decompressed file text.
 #include "files/cif_document.h"
+#include "base/big_memory.h"
 
 #include <algorithm>
 #include <exception>
@@ -39,7 +40,7 @@ template <> struct ReadAction<rules::loop_value> {
       // At least half again as many: an estimate that falls short must not
       // make the growth slow.
       values.reserve(n + std::max(n / 2, left / per_value + left / per_value / 16 + 16));
-      structure_memory_advise_huge(values.data(), values.capacity() * sizeof(std::string));
+      memory_prefer_huge_pages((void *)values.data(), values.capacity() * sizeof(std::string));
     }
     values.emplace_back(in.string());
   }

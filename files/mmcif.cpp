@@ -4,6 +4,7 @@
 // locations and the residue bonding rules are the PDB reader's own. The
 // record layout is the one in files/pdb_write.cpp.
 #include "files/mmcif.h"
+#include "base/big_memory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -78,7 +79,7 @@ void compose_records(const gemmi::Structure &st, Records &out) {
   for (const gemmi::Chain &chain : model.chains)
     for (const gemmi::Residue &res : chain.residues) atoms += res.atoms.size();
   out.text.reserve(atoms * 82);
-  structure_memory_advise_huge(out.text.data(), out.text.capacity());
+  memory_prefer_huge_pages((void *)out.text.data(), out.text.capacity());
   // Serials are looked up only for the atoms of the residues that metal
   // links name: keys for all 165,000 atoms of a ribosome cost more than
   // writing their records.

@@ -1,5 +1,6 @@
 // Structure file types and transparent gzip reading (zlib).
 #include "files/structure_file.h"
+#include "base/big_memory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -100,7 +100,7 @@ int read_prefix(const char *path, size_t max, std::string *bytes, std::string *w
   size_t hint = content_size_hint(path);
   if (hint > 0 && max > hint) {
     bytes->reserve(hint + kReadBlock); // a block is read in whole before it is cut
-    structure_memory_advise_huge(bytes->data(), bytes->capacity());
+    memory_prefer_huge_pages((void *)bytes->data(), bytes->capacity());
   }
   while (bytes->size() < max) {
     long n = read_more(&reader, std::min(kReadBlock, max - bytes->size()), bytes, why);
@@ -239,12 +239,6 @@ FILE *structure_file_open(const char *path) {
   FILE *file = fopencookie(gz, "r", io);
   if (!file) gzclose(gz);
   return file;
-}
-
-void structure_memory_advise_huge(const void *data, size_t bytes) {
-  constexpr uintptr_t kHuge = (uintptr_t)2 << 20;
-  uintptr_t start = ((uintptr_t)data + kHuge - 1) & ~(kHuge - 1), end = ((uintptr_t)data + bytes) & ~(kHuge - 1);
-  if (end > start) madvise((void *)start, end - start, MADV_HUGEPAGE);
 }
 
 bool structure_file_is_gzip(const char *path) {

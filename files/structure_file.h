@@ -43,11 +43,6 @@ FILE *structure_file_open(const char *path);
 // The whole content of a file, decompressed. 0, or -1 with *why set.
 int structure_file_load(const char *path, std::string *bytes, std::string *why);
 
-// Advice for a large table that is about to be filled: to be backed by
-// 2 MB pages where the system offers them on request, so that filling it
-// takes 512 times fewer page faults. Nothing changes when it is refused.
-void structure_memory_advise_huge(const void *data, size_t bytes);
-
 // Whether the first bytes of a file are the gzip magic number.
 bool structure_file_is_gzip(const char *path);
 
