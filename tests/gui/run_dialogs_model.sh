@@ -38,6 +38,11 @@ confirm() {
   xdotool key Return
   gui_wait "^dialog\t$1\t" "$m" || gui_fail "dialog not $1: $(grep -P '^(dialog|field)\t' "$TRACE" | tail -n 8)"
   CONFIRM_MARK=$m
+  # A refused dialog stays up and is drawn again with its flags: the fields
+  # as drawn are read once that drawing is in the trace.
+  if [ "$1" = refused ]; then
+    gui_wait '^dialog\topen\t' $((GUI_AT + 1)) || gui_fail "refused dialog not drawn again"
+  fi
 }
 # The error flags and values of the fields as last drawn: "i<TAB>error<TAB>value".
 fields_drawn() { awk -F'\t' '$1 == "dialog" { n = 0; delete f } $1 == "field" { f[n++] = $2 "\t" $3 "\t" $4 } END { for (i = 0; i < n; i++) print f[i] }' "$TRACE"; }
