@@ -192,6 +192,39 @@ gui_move() { xdotool mousemove --window "$WID" "$1" "$2"; }
 gui_key() { xdotool key --window "$WID" "$@"; }
 
 # Screenshot of the whole screen into $1 (PNG).
+# gui_save_through TITLE NAME: answers the GTK save dialog titled TITLE with a
+# plain NAME and waits for the file. The dialog opens in velmora's working
+# folder ($SCRATCH); a name without a folder leaves the name entry nothing
+# to complete from other folders (a completion list open over the entry
+# takes the Return for itself), and no name here starts like a file that is
+# already in the folder.
+gui_save_through() {
+  local d
+  d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+  [ -n "$d" ] || gui_fail "no dialog '$1'"
+  xdotool windowfocus --sync "$d"
+  xdotool key --clearmodifiers ctrl+a type --delay 10 "$2"
+  xdotool key Return
+  # A Return that reaches the chooser before it has settled the typed name
+  # is lost, and nothing tells when it has: while the chooser is up and
+  # holds the focus, Return is pressed again, less and less often (a second
+  # Return while the first is being checked only starts the check again).
+  local end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5)) gap=5
+  until gui_window_gone "$1"; do
+    gui_alive || gui_fail "velmora ended"
+    [ $SECONDS -le $end ] || gui_fail "the dialog '$1' did not take $2"
+    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$d" ]; then
+      xdotool key Return
+      gap=$((gap * 2))
+      next=$((SECONDS + gap))
+    fi
+    sleep 0.2
+  done
+  # velmora writes the file when it reads the answer.
+  gui_until test -s "$2" || gui_fail "nothing saved at $2"
+}
+gui_window_gone() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
+
 gui_shot() { import -window root "$1" || gui_fail "screenshot failed"; }
 # Colour "r,g,b" (0..255) of window pixel (x, y) in screenshot $1.
 gui_pixel() {

@@ -87,34 +87,13 @@ gui_sync 100 420
 [ "$(inp_atoms batch.inp)" = "$kept" ] || gui_fail "the batch cut keeps $(inp_atoms batch.inp) atoms, the window $kept"
 
 # --- "Save as PDB" and "Save as XYZ" write the cluster as it stands.
-# save_through TITLE NAME: answers the save dialog with NAME (as run_files.sh).
-save_through() {
-  local d end next gap=5
-  d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-  [ -n "$d" ] || gui_fail "no dialog '$1'"
-  xdotool windowfocus --sync "$d"
-  xdotool key --clearmodifiers ctrl+a type --delay 10 "$2"
-  xdotool key Return
-  end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5))
-  until [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; do
-    gui_alive || gui_fail "velmora ended"
-    [ $SECONDS -le $end ] || gui_fail "the dialog '$1' did not take $2"
-    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$d" ]; then
-      xdotool key Return
-      gap=$((gap * 2))
-      next=$((SECONDS + gap))
-    fi
-    sleep 0.2
-  done
-  gui_until test -s "$2" || gui_fail "nothing saved at $2"
-}
 read -r fx fy < <(gui_button_xy 6)
 gui_menu_open "$fx" "$fy" 1
 gui_menu_choose 12                      # "Save as PDB"
-save_through "Save PDB File" cluster.pdb
+gui_save_through "Save PDB File" cluster.pdb
 gui_menu_open "$fx" "$fy" 1
 gui_menu_choose 13                      # "Save as XYZ"
-save_through "Save XYZ File" cluster.xyz
+gui_save_through "Save XYZ File" cluster.xyz
 [ "$(head -n1 cluster.xyz)" = "$kept" ] || gui_fail "XYZ count line '$(head -n1 cluster.xyz)', expected $kept"
 [ "$(grep -c '^ATOM\|^HETATM' cluster.pdb)" = "$kept" ] || gui_fail "$(grep -c '^ATOM\|^HETATM' cluster.pdb) PDB atoms, expected $kept"
 # Read back: the same atoms at the same places. Reading centres the model

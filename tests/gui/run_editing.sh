@@ -178,30 +178,11 @@ case "$(gui_status 1)" in *"| Undo Center on Molecule") ;; *) gui_fail "not cent
 # menu), answered in the save dialog with keys as a user would; the line
 # with the date of the run is left out of the comparisons.
 save_inp() {
-  local x y d end next gap
+  local x y
   read -r x y < <(gui_button_xy 6)
   gui_menu_open "$x" "$y" 1
   gui_menu_choose 6
-  d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name '^Save INP File$' 2>/dev/null | head -n1)
-  [ -n "$d" ] || gui_fail "no save dialog"
-  xdotool windowfocus --sync "$d"
-  xdotool key --clearmodifiers ctrl+a type --delay 10 "$1"
-  xdotool key Return
-  # A Return that comes before the chooser has taken the typed name is
-  # lost: while the chooser is up and focused, press it again, less and
-  # less often.
-  end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5)) gap=5
-  while [ -n "$(xdotool search --onlyvisible --name '^Save INP File$' 2>/dev/null)" ]; do
-    gui_alive || gui_fail "velmora ended"
-    [ $SECONDS -le $end ] || gui_fail "the save dialog did not take $1"
-    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$d" ]; then
-      xdotool key Return
-      gap=$((gap * 2))
-      next=$((SECONDS + gap))
-    fi
-    sleep 0.2
-  done
-  gui_until test -s "$1" || gui_fail "nothing saved at $1"
+  gui_save_through "Save INP File" "$1"
 }
 undated() { grep -v 'Created by Velmora' "$1"; }
 same_text() { diff <(undated "$1") <(undated "$2") >/dev/null; }

@@ -271,7 +271,6 @@ awk -v a="$fx0" -v b="$fx1" -v c="$kx0" -v d="$kx1" 'BEGIN { exit !(a <= c + 1e-
   gui_fail "Scale to Both gave x $fx0 $fx1 (data $kx0 $kx1)"
 
 # ---- "Save Plot as PNG" through the save dialog: the drawing area as shown
-window_gone() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
 # Answers the file dialog titled $1: keys $2 to reach the name field, the
 # text $3, then Return until the dialog has taken it (a Return that comes
 # before the dialog has settled the typed name is lost, and nothing tells
@@ -284,7 +283,7 @@ dialog_answer() {
   xdotool key --clearmodifiers "$2" type --delay 10 "$3"
   xdotool key Return
   end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5))
-  until window_gone "$1"; do
+  until gui_window_gone "$1"; do
     gui_alive && [ $SECONDS -le $end ] || gui_fail "the dialog '$1' did not take $3"
     if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$d" ]; then
       xdotool key Return
