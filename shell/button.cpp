@@ -80,6 +80,7 @@ int button_reserve(ButtonCallback on_left, ButtonCallback on_right, int left_men
     b.height = height;
     b.look = 1;
     b.left_up = b.middle_up = b.right_up = 1;
+    b.left_pressed = b.right_pressed = 0;
     b.on_left = on_left;
     b.on_right = on_right;
     b.left_menu = left_menu;
@@ -144,12 +145,15 @@ ButtonCallback button_mouse(int slot, int button, int state, int x, int y) {
     return nullptr;
   }
   int up = state != 0;
+  int &pressed = left ? b.left_pressed : b.right_pressed;
+  int was_pressed = pressed;
+  pressed = !up;
   if (left) b.left_up = up;
   else b.right_up = up;
   int other_up = left ? b.right_up : b.left_up;
   if (!other_up) return nullptr;
   set_look(b, up ? 1 : 0);
-  if (up && inside(b, x, y)) return left ? b.on_left : b.on_right;
+  if (up && was_pressed && inside(b, x, y)) return left ? b.on_left : b.on_right;
   return nullptr;
 }
 

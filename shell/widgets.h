@@ -42,6 +42,10 @@ struct Button {
   float label_x, label_y;      // baseline start of the label
   int look;                    // 1 raised, 0 pressed
   int left_up, middle_up, right_up;
+  // The left or right button went down on this button: only such a press
+  // makes its release run the action. A release that arrives without one
+  // (the press chose a menu entry drawn over the button) does nothing.
+  int left_pressed, right_pressed;
   ButtonCallback on_left, on_right;
   int kind;                    // 0..5, from callbacks and menus
   int left_menu, right_menu;

@@ -231,6 +231,10 @@ TEST(ButtonTest, PressLooksAndReleaseInsideRuns) {
   EXPECT_EQ(nullptr, button_mouse(slot, 0, 1, 300, 10));
   EXPECT_EQ(nullptr, button_mouse(slot, 2, 0, 10, 10));
   EXPECT_EQ(1, b.look);
+
+  // A release without a press here (the press chose a menu entry drawn
+  // over the button) runs nothing.
+  EXPECT_EQ(nullptr, button_mouse(slot, 0, 1, 10, 10));
   g_widgets = WidgetTable{};
 }
 
