@@ -100,20 +100,29 @@ wait_focus() {
   done
 }
 
+# How many presses of the key $1 the chooser has handled to the end.
+keys_handled() { grep -cxF "$(printf 'key\t%s' "${1##*+}")" "$work/err"; }
+
 # Presses $2 in window $1 until the command $3... succeeds. The name entry
 # completes what was typed from the folder listing it loads, and a key
 # pressed before that has settled is swallowed: the key is pressed again, at
-# growing gaps, while the window still holds the focus.
+# growing gaps, while the window still holds the focus, and only once every
+# earlier press has been handled (a press that is merely slow must not be
+# followed by a second one acting on the dialog the first one left).
 press_key_until() {
-  local id=$1 key=$2 gap=1 next end=$((SECONDS + patience))
+  local id=$1 key=$2 gap=1 next end=$((SECONDS + patience)) base sent=1
   shift 2
+  base=$(keys_handled "$key")
   xdotool key "$key"
   next=$((SECONDS + gap))
   until "$@"; do
     [ $SECONDS -le $end ] || return 1
     kill -0 "$open_pid" 2>/dev/null || return 1
-    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; then
+    if [ $SECONDS -ge $next ] && [ "$(keys_handled "$key")" -ge $((base + sent)) ] &&
+       [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; then
+      "$@" && break
       xdotool key "$key"
+      sent=$((sent + 1))
       gap=$((gap * 2))
       next=$((SECONDS + gap))
     fi

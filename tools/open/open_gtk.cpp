@@ -133,6 +133,23 @@ std::string check_answer(GtkWidget *dialog, OpenDialogRequest *r, const std::str
   return path;
 }
 
+// Checks outside the program press a key again when the first press was
+// swallowed (the name entry ignores keys until it has loaded the folder).
+// They may do so only once the first press has been handled: a second press
+// that arrives after a slow first one would act on the dialog that press
+// left. So each key that reaches the chooser is written once the handling
+// has run its course, from an idle call of the lowest priority.
+gboolean trace_key_handled(gpointer name) {
+  fprintf(stderr, "key\t%s\n", static_cast<const char *>(name));
+  return G_SOURCE_REMOVE;
+}
+
+gboolean trace_key(GtkWidget *, GdkEventKey *event, gpointer) {
+  const char *name = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
+  g_idle_add_full(G_PRIORITY_LOW, trace_key_handled, const_cast<char *>(name ? name : "?"), nullptr);
+  return FALSE;
+}
+
 } // namespace
 
 int open_show_gtk(OpenDialogRequest *r, char *path, int size, void *) {
@@ -148,6 +165,7 @@ int open_show_gtk(OpenDialogRequest *r, char *path, int size, void *) {
   // No owner window: keep the dialog above velmora's windows.
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   set_filters(chooser, r, r->selected);
+  if (getenv("VELMORA_OPEN_TRACE")) g_signal_connect(dialog, "key-press-event", G_CALLBACK(trace_key), nullptr);
 
   bool folder_set = false;
   if (r->initial_dir && r->initial_dir[0] && r->initial_dir[strspn(r->initial_dir, " ")])
