@@ -38,27 +38,7 @@ int build_press(int kind, int index, int x, int y) {
   return kind == 1 || kind == 2 ? 1 : 0;
 }
 
-int build_release(int keep) {
-  Selection &s = g_selection;
-  int changed = 0;
-  if (s.pending_atom >= 0) {
-    if (s.pending_was_picked) selection_restore_pending();
-    if (!keep) selection_drop_pending();
-    s.pending_atom = -1;
-    changed = 1;
-  }
-  if (s.pending_bond >= 0) {
-    selection_release_bond();
-    changed = 1;
-  }
-  if (changed) {
-    listing_unmark();
-    if (s.count > 0) report_selection(s.picks, s.count < kMaxPicks ? s.count : kMaxPicks);
-  }
-  return changed;
-}
-
-// The right button's action on release. Returns 1 when build_release is
+// The right button's action on release. Returns 1 when edit_finish_press is
 // still to run, with *keep telling whether the pending atom stays picked.
 int build_action(int mode, EditOutcome *out, int *keep) {
   Selection &s = g_selection;
@@ -240,11 +220,11 @@ int building_event(int mode, int event, int state, int x, int y, int index, Edit
     out->redraw = 1;
     return 1;
   case EV_RELEASE_LEFT:
-    return build_release(0);
+    return edit_finish_press(1);
   case EV_RELEASE_RIGHT: {
     int keep = 0;
     if (!build_action(mode, out, &keep)) return 1;
-    build_release(keep);
+    edit_finish_press(!keep);
     return 1;
   }
   default:

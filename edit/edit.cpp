@@ -1,10 +1,32 @@
 #include "edit/edit.h"
 
+#include "edit/report.h"
 #include "files/inp.h"
 #include "model/model.h"
 #include "text/page.h"
 #include "text/status.h"
 #include "text/page_ids.h"
+#include "view/selection.h"
+
+int edit_finish_press(int drop) {
+  Selection &s = g_selection;
+  int changed = 0;
+  if (s.pending_atom >= 0) {
+    if (s.pending_was_picked) selection_restore_pending();
+    if (drop) selection_drop_pending();
+    s.pending_atom = -1;
+    changed = 1;
+  }
+  if (s.pending_bond >= 0) {
+    selection_release_bond();
+    changed = 1;
+  }
+  if (changed) {
+    listing_unmark();
+    if (s.count > 0) report_selection(s.picks, s.count < kMaxPicks ? s.count : kMaxPicks);
+  }
+  return changed;
+}
 
 int edit_rewrite_atom_lines(const int *atoms, int *lines, int n) {
   if (page_line_count(PAGE_INPUT) == 0) return 0;

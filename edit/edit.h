@@ -16,6 +16,11 @@
 inline bool edit_is_operation_mode(int mode) { return mode >= MODE_LENGTH && mode <= MODE_TILT; }
 inline bool edit_is_building_mode(int mode) { return mode >= MODE_ADD_ATOMS && mode <= MODE_EDIT_ATOM; }
 
+// Ends a press on an atom or bond once its button is released: an atom that
+// was picked before the press is picked again, the pressed atom is dropped
+// when drop is set, a pressed bond is let go, and the selection line is
+// written anew. Returns 1 when something changed.
+int edit_finish_press(int drop);
 
 // Rewrites the FEFF text page lines of the given atoms from their records.
 // lines[k] is the line found for atoms[k] earlier (-1 = unknown); a line

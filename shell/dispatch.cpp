@@ -16,6 +16,7 @@
 #include "text/status.h"
 #include "shell/panel.h"
 #include "edit/building.h"
+#include "edit/edit.h"
 #include "edit/operation.h"
 #include "edit/undo.h"
 #include "view/selection.h"
@@ -42,24 +43,9 @@ int select_atoms_event(int event, int kind, int index) {
     if (kind < 1 || kind > 3 || index < 0) return 0;
     report_selection_change(selection_press(kind, index, event == EV_PRESS_LEFT ? 1 : 0));
     return kind == 1 || kind == 2 ? 1 : 0;
-  case EV_RELEASE_LEFT: {
-    int changed = 0;
-    if (s.pending_atom >= 0) {
-      if (s.pending_was_picked) selection_restore_pending();
-      else selection_drop_pending();
-      s.pending_atom = -1;
-      changed = 1;
-    }
-    if (s.pending_bond >= 0) {
-      selection_release_bond();
-      changed = 1;
-    }
-    if (changed) {
-      listing_unmark();
-      if (s.count > 0) report_selection(s.picks, s.count < kMaxPicks ? s.count : kMaxPicks);
-    }
-    return changed;
-  }
+  case EV_RELEASE_LEFT:
+    // A press on an atom that was not picked only showed it while held.
+    return edit_finish_press(s.pending_atom >= 0 && !s.pending_was_picked);
   case EV_RELEASE_RIGHT: {
     int changed = 0;
     if (s.pending_atom >= 0 && s.pending_was_picked) {

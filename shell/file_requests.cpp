@@ -47,16 +47,7 @@ int open_in_new_window(const char *path) {
 
 int save_model_as(const char *path, SaveFormat format) {
   int written = format == kSaveXyz ? xyz_write(path, g_inp_header.title) : pdb_write(path);
-  if (written) return 1;
-  int err = errno;
-  const char *name = strrchr(path, '/');
-  name = name && name[1] ? name + 1 : path;
-  std::string message = std::string("Cannot save ") + name + ": " + strerror(err);
-  if (message.size() >= kStatusTextMax) message.resize(kStatusTextMax - 1);
-  status_set(STATUS_MODE, message.c_str(), 1, 1);
-  status_redisplay(STATUS_MODE);
-  errno = err;
-  return 0;
+  return written ? 1 : status_save_failed(path);
 }
 
 void install_open_actions() {

@@ -394,24 +394,6 @@ int page_find_line(int p, int from, int data1, int data2) {
   return at == rows.end() ? -1 : *at;
 }
 
-namespace {
-
-// A failed save shows on the mode line; errno keeps the reason for callers
-// that report it themselves. Returns 0.
-int save_failed(const char *path) {
-  int err = errno;
-  const char *name = strrchr(path, '/');
-  name = name && name[1] ? name + 1 : path;
-  std::string message = std::string("Cannot save ") + name + ": " + strerror(err);
-  if (message.size() >= kStatusTextMax) message.resize(kStatusTextMax - 1);
-  status_set(STATUS_MODE, message.c_str(), 1, 1);
-  status_redisplay(STATUS_MODE);
-  errno = err;
-  return 0;
-}
-
-} // namespace
-
 int page_save(int p, const char *path) {
   if (!page_ok(p) || !path || !*path) {
     errno = EINVAL;
@@ -429,7 +411,7 @@ int page_save(int p, const char *path) {
     return 0;
   };
   if (file_replace(path, write_lines, &g_pages.pages[p], kReplaceDefault) == 0) return 1;
-  return save_failed(path);
+  return status_save_failed(path);
 }
 
 int page_save_composed(int p, const char *path, void (*compose)()) {
@@ -463,7 +445,7 @@ int page_save_composed(int p, const char *path, void (*compose)()) {
     return ok ? 0 : -1;
   };
   if (file_replace(path, write_composed, &job, kReplaceDefault) == 0) return 1;
-  return save_failed(path);
+  return status_save_failed(path);
 }
 
 void page_redisplay(int p) {

@@ -2,7 +2,9 @@
 #include "text/status.h"
 
 #include <cmath>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "text/font_metrics.h"
 
@@ -74,4 +76,16 @@ void status_redisplay(int n) {
   }
   if (!status_ok(n)) return;
   g_status.post_panel(g_status.lines[n].panel);
+}
+
+int status_save_failed(const char *path) {
+  int err = errno;
+  const char *name = strrchr(path, '/');
+  name = name && name[1] ? name + 1 : path;
+  std::string message = std::string("Cannot save ") + name + ": " + strerror(err);
+  if (message.size() >= kStatusTextMax) message.resize(kStatusTextMax - 1);
+  status_set(STATUS_MODE, message.c_str(), 1, 1);
+  status_redisplay(STATUS_MODE);
+  errno = err;
+  return 0;
 }

@@ -39,3 +39,8 @@ void status_set(int n, const char *text, int font, int colour);
 int status_start_x(int n, int panel_width);
 // Asks for a redraw of status line n's panel (every panel for -1).
 void status_redisplay(int n);
+
+// Says on the mode line that saving path failed, with the reason errno
+// holds ("Cannot save NAME: reason"); errno is kept for callers that report
+// it themselves. Returns 0.
+int status_save_failed(const char *path);
