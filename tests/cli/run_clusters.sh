@@ -4,14 +4,7 @@
 # runs without edits; PDB and XYZ export; selector mistakes.
 #   run_clusters.sh BUILD_DIR SOURCE_DIR
 set -u
-build=$1
-source=$2
-fixtures=$source/../shared/fixtures
-velmora=$build/velmora
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+. "$(dirname "$0")/lib.sh" "$@"
 
 # cut NAME INPUT [options...]: exit 0 and a FEFF input whose only ipot-0
 # atom sits at the origin and whose central potential has element Z.

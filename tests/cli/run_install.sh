@@ -3,12 +3,7 @@
 # under the prefix; every option of velmora's usage is in its man page.
 #   run_install.sh BUILD_DIR SOURCE_DIR
 set -u
-build=$1
-source=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+. "$(dirname "$0")/lib.sh" "$@"
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || fail "install: $(tail -3 "$work/install.log")"
 for program in velmora velmora_open imidmodel spectsum; do

@@ -3,14 +3,7 @@
 # window, and the failures a batch user must see.
 #   run_save.sh BUILD_DIR SOURCE_DIR
 set -u
-build=$1
-source=$2
-fixtures=$source/../shared/fixtures
-velmora=$build/velmora
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+. "$(dirname "$0")/lib.sh" "$@"
 
 # expect_ok NAME INPUT [options...]: exit 0, a complete FEFF input, nothing on stderr
 expect_ok() {
