@@ -179,10 +179,16 @@ struct Row {
 };
 
 // An atom site of the first model, as far as the model needs it.
+// A text of the file as its place in the file: half the size of a view,
+// for rows kept by the hundred thousand.
+struct Text {
+  uint32_t start = 0, length = 0;
+};
+
 struct AtomRow {
-  std::string_view chain, residue, atom; // texts
-  std::string_view label_asym, label_seq;
-  double x, y, z;
+  Text chain, residue, atom; // texts
+  Text label_asym, label_seq;
+  float x, y, z;             // what the model keeps
   int number;         // residue number
   char icode;         // insertion code, ' ' for none
   char altloc;        // '\0' for none
@@ -237,7 +243,10 @@ struct CifReading {
   Category pair_category = kCategoryOther;
 
   // The atom sites kept, and the connections.
+  const char *base = nullptr; // the file's text
   std::vector<AtomRow> atoms;
+  Text text(std::string_view v) const { return v.empty() ? Text() : Text{(uint32_t)(v.data() - base), (uint32_t)v.size()}; }
+  std::string_view view(Text t) const { return std::string_view(base + t.start, t.length); }
   Row atom_columns;        // has[] of the atom-site loop
   std::string_view first_model;
   bool model_known = false, model_skipped = false;
@@ -259,18 +268,18 @@ void take_atom_row(CifReading &s, const Row &row) {
   auto first_of = [&](int preferred, int other) {
     return text_of(row.has[preferred] ? row.value[preferred] : row.has[other] ? row.value[other] : std::string_view());
   };
-  a.chain = first_of(kAuthAsymId, kLabelAsymId);
-  a.residue = first_of(kAuthCompId, kLabelCompId);
-  a.atom = first_of(kAuthAtomId, kLabelAtomId);
-  a.label_asym = text_of(row.value[kLabelAsymId]);
-  a.label_seq = text_of(row.value[kLabelSeqId]);
+  a.chain = s.text(first_of(kAuthAsymId, kLabelAsymId));
+  a.residue = s.text(first_of(kAuthCompId, kLabelCompId));
+  a.atom = s.text(first_of(kAuthAtomId, kLabelAtomId));
+  a.label_asym = s.text(text_of(row.value[kLabelAsymId]));
+  a.label_seq = s.text(text_of(row.value[kLabelSeqId]));
   char icode_given = row.has[kInsCode] ? char_of(row.value[kInsCode], ' ') : ' ';
   seq_of(row.has[kAuthSeqId] ? row.value[kAuthSeqId] : row.value[kLabelSeqId], icode_given, &a.number, &a.icode);
   a.altloc = row.has[kLabelAltId] ? char_of(row.value[kLabelAltId], '\0') : '\0';
   a.element = (short)(row.has[kTypeSymbol] ? s.elements.of(text_of(row.value[kTypeSymbol])) : 0);
-  a.x = number_of(row.value[kCartnX]);
-  a.y = number_of(row.value[kCartnY]);
-  a.z = number_of(row.value[kCartnZ]);
+  a.x = (float)number_of(row.value[kCartnX]);
+  a.y = (float)number_of(row.value[kCartnY]);
+  a.z = (float)number_of(row.value[kCartnZ]);
   a.chain_break = s.model_skipped;
   s.model_skipped = false;
   s.atoms.push_back(a);
@@ -411,24 +420,26 @@ std::string chain_stand_in(const std::unordered_set<std::string_view> &taken, in
 // file lists them (a new chain wherever the chain name changes), and in
 // each chain residue by residue, a residue's atoms together in the place
 // where it first shows up.
-std::vector<int> atom_order(const std::vector<AtomRow> &atoms) {
+std::vector<int> atom_order(const CifReading &s) {
+  const std::vector<AtomRow> &atoms = s.atoms;
   std::vector<int> order(atoms.size());
   std::vector<int> residue_of(atoms.size());
   std::unordered_map<std::string, int> residues;
   size_t start = 0;
   while (start < atoms.size()) {
     size_t end = start + 1;
-    while (end < atoms.size() && !atoms[end].chain_break && atoms[end].chain == atoms[start].chain) end++;
+    while (end < atoms.size() && !atoms[end].chain_break && s.view(atoms[end].chain) == s.view(atoms[start].chain))
+      end++;
     residues.clear();
     int current = -1, count = 0;
     bool sorted = true;
     const AtomRow *last = nullptr;
     for (size_t i = start; i < end; i++) {
       const AtomRow &a = atoms[i];
-      if (!last || a.number != last->number || a.icode != last->icode || a.residue != last->residue) {
+      if (!last || a.number != last->number || a.icode != last->icode || s.view(a.residue) != s.view(last->residue)) {
         std::string key = std::to_string(a.number);
         key += a.icode;
-        key += a.residue;
+        key += s.view(a.residue);
         auto found = residues.emplace(key, count);
         if (found.second) count++;
         else sorted = false;
@@ -454,7 +465,7 @@ struct LinkEnd {
   bool found = false;
 };
 
-LinkEnd link_end(const Row &row, int side, const std::vector<AtomRow> &atoms) {
+LinkEnd link_end(const Row &row, int side, const CifReading &s) {
   LinkEnd e;
   e.residue = text_of(row.value[kLabelComp1 + side]);
   e.atom = text_of(row.value[kLabelAtom1 + side]);
@@ -467,9 +478,9 @@ LinkEnd link_end(const Row &row, int side, const std::vector<AtomRow> &atoms) {
     // Only the label names: the atom site of that label chain and number.
     std::string_view asym = text_of(row.value[kLabelAsym1 + side]);
     std::string_view seq = text_of(row.value[kLabelSeq1 + side]);
-    for (const AtomRow &a : atoms)
-      if (a.label_asym == asym && a.label_seq == seq) {
-        e.chain = a.chain;
+    for (const AtomRow &a : s.atoms)
+      if (s.view(a.label_asym) == asym && s.view(a.label_seq) == seq) {
+        e.chain = s.view(a.chain);
         e.number = a.number;
         e.icode = a.icode;
         e.found = true;
@@ -497,13 +508,13 @@ void restore_long_chain_names(const std::unordered_map<std::string, std::string_
 
 void fill_model(const CifReading &s, const char *path, int drop_water) {
   const std::vector<AtomRow> &atoms = s.atoms;
-  std::vector<int> order = atom_order(atoms);
+  std::vector<int> order = atom_order(s);
 
   // Chain columns: names of up to two characters as they are, longer ones
   // through a stand-in.
   std::unordered_set<std::string_view> short_names;
   for (const AtomRow &a : atoms)
-    if (a.chain.size() <= 2) short_names.insert(a.chain);
+    if (a.chain.length <= 2) short_names.insert(s.view(a.chain));
   std::unordered_map<std::string_view, std::string> code_of_chain;
   std::unordered_map<std::string, std::string_view> long_chain_of_code;
   int next_code = 0;
@@ -514,7 +525,7 @@ void fill_model(const CifReading &s, const char *path, int drop_water) {
   std::unordered_set<std::string> linked_residues;
   for (const Row &row : s.connections) {
     if (text_of(row.value[kConnTypeId]) != "metalc") continue;
-    LinkEnd a = link_end(row, 0, atoms), b = link_end(row, 1, atoms);
+    LinkEnd a = link_end(row, 0, s), b = link_end(row, 1, s);
     links.emplace_back(a, b);
     linked_residues.insert(atom_key(a.chain, a.number, a.icode, a.residue, ""));
     linked_residues.insert(atom_key(b.chain, b.number, b.icode, b.residue, ""));
@@ -531,35 +542,36 @@ void fill_model(const CifReading &s, const char *path, int drop_water) {
   int serial = 0;
   for (int index : order) {
     const AtomRow &a = atoms[index];
-    if (!last || a.chain != last->chain || a.number != last->number || a.icode != last->icode ||
-        a.residue != last->residue) {
+    std::string_view chain = s.view(a.chain), residue = s.view(a.residue), atom = s.view(a.atom);
+    if (!last || chain != s.view(last->chain) || a.number != last->number || a.icode != last->icode ||
+        residue != s.view(last->residue)) {
       // Residue name (columns 18-20, right-justified and cut to three),
       // chain (21-22), number (23-26) and insertion code (27).
-      std::string_view code = a.chain;
+      std::string_view code = chain;
       if (code.size() > 2) {
-        auto found = code_of_chain.find(a.chain);
+        auto found = code_of_chain.find(chain);
         if (found == code_of_chain.end()) {
           std::string stand_in = chain_stand_in(short_names, &next_code);
-          found = code_of_chain.emplace(a.chain, stand_in).first;
-          long_chain_of_code.emplace(stand_in, a.chain);
+          found = code_of_chain.emplace(chain, stand_in).first;
+          long_chain_of_code.emplace(stand_in, chain);
           g_mmcif_report.long_chain_names++;
         }
         code = found->second;
       }
       memset(record + 17, ' ', 10);
-      size_t n = a.residue.size() < 3 ? a.residue.size() : 3;
-      memcpy(record + 20 - n, a.residue.data(), n);
+      size_t n = residue.size() < 3 ? residue.size() : 3;
+      memcpy(record + 20 - n, residue.data(), n);
       memcpy(record + 22 - code.size(), code.data(), code.size());
       char number[8];
       hybrid36_encode(a.number, 4, number);
       memcpy(record + 22, number, 4);
       record[26] = a.icode;
-      linked = !linked_residues.empty() && linked_residues.count(atom_key(a.chain, a.number, a.icode, a.residue, ""));
+      linked = !linked_residues.empty() && linked_residues.count(atom_key(chain, a.number, a.icode, residue, ""));
       last = &a;
     }
     char name_text[16], name[5];
-    size_t n = a.atom.size() < sizeof name_text - 1 ? a.atom.size() : sizeof name_text - 1;
-    memcpy(name_text, a.atom.data(), n);
+    size_t n = atom.size() < sizeof name_text - 1 ? atom.size() : sizeof name_text - 1;
+    memcpy(name_text, atom.data(), n);
     name_text[n] = '\0';
     pdb_atom_name(name_text, a.element, name);
     memcpy(record + 12, name, 4);
@@ -573,7 +585,7 @@ void fill_model(const CifReading &s, const char *path, int drop_water) {
       else memcpy(record + 76, upper, 2);
     }
     pdb_feed_atom(feed, record, a.x, a.y, a.z, ++serial);
-    if (linked) serial_of_atom.emplace(atom_key(a.chain, a.number, a.icode, a.residue, a.atom), serial);
+    if (linked) serial_of_atom.emplace(atom_key(chain, a.number, a.icode, residue, atom), serial);
   }
   // Metal links bond their atoms as CONECT records would: once each.
   for (const auto &[p, q] : links) {
@@ -590,12 +602,17 @@ void fill_model(const CifReading &s, const char *path, int drop_water) {
 
 } // namespace
 
-int mmcif_read(const char *path, int drop_water, std::string *why) {
-  std::string bytes;
-  if (structure_file_load(path, &bytes, why) != 0) return -1;
+namespace {
+
+int mmcif_read_content(const FileContent &content, const char *path, int drop_water, std::string *why) {
   CifReading s;
+  s.base = content.data;
+  if (content.size >= UINT32_MAX) {
+    *why = "file too large (4 GB or more)";
+    return -1;
+  }
   try {
-    pegtl::memory_input<> in(bytes.data(), bytes.size(), path);
+    pegtl::memory_input<> in(content.data, content.size, path);
     pegtl::parse<rules::file, Read, gemmi::cif::Errors>(in, s);
   } catch (const std::exception &e) {
     *why = e.what();
@@ -607,6 +624,7 @@ int mmcif_read(const char *path, int drop_water, std::string *why) {
     *why = "unreadable CIF";
     return -1;
   }
+
   // The single data items of a category that has no loop make its one row.
   for (int c = 0; c < kCategoryCount; c++)
     if (!s.loop_seen[c] && s.any_pair[c]) {
@@ -633,4 +651,14 @@ int mmcif_read(const char *path, int drop_water, std::string *why) {
   g_mmcif_report = MmcifReadReport{};
   fill_model(s, path, drop_water);
   return 0;
+}
+
+} // namespace
+
+int mmcif_read(const char *path, int drop_water, std::string *why) {
+  FileContent content;
+  if (structure_file_content(path, &content, why) != 0) return -1;
+  int rc = mmcif_read_content(content, path, drop_water, why);
+  structure_file_release(&content);
+  return rc;
 }
