@@ -600,6 +600,18 @@ void fill_model(const CifReading &s, const char *path, int drop_water) {
   restore_long_chain_names(long_chain_of_code);
 }
 
+// The file's text as the grammar's input. Lines are not counted as the
+// parser goes (a place is worked out only for an error message); the one
+// question about lines the grammar asks, whether a text field's ';' stands
+// at the start of a line, looks at the character before.
+struct TextInput : pegtl::memory_input<pegtl::tracking_mode::lazy, pegtl::eol::lf_crlf> {
+  using memory_input::memory_input;
+  std::size_t column() const noexcept {
+    const char *p = current();
+    return p == begin() || p[-1] == '\n' ? 1 : 2;
+  }
+};
+
 } // namespace
 
 namespace {
@@ -612,7 +624,7 @@ int mmcif_read_content(const FileContent &content, const char *path, int drop_wa
     return -1;
   }
   try {
-    pegtl::memory_input<> in(content.data, content.size, path);
+    TextInput in(content.data, content.size, path);
     pegtl::parse<rules::file, Read, gemmi::cif::Errors>(in, s);
   } catch (const std::exception &e) {
     *why = e.what();
