@@ -257,7 +257,7 @@ struct CifReading {
 // An atom-site row complete: kept when it belongs to the first model.
 void take_atom_row(CifReading &s, const Row &row) {
   if (row.has[kModelNum]) {
-    std::string_view model = row.value[kModelNum];
+    std::string_view model = text_of(row.value[kModelNum]);
     if (!s.model_known) s.first_model = model, s.model_known = true;
     if (model != s.first_model) {
       s.model_skipped = true;
