@@ -1,5 +1,6 @@
-// Reading a CIF file (plain or gzip-compressed) into a gemmi document, the
-// one place where the CIF grammar is instantiated. gemmi reports trouble by
+// Reading a CIF file (plain or gzip-compressed) into a gemmi document, for
+// the crystal reader (small files; the mmCIF reader drives the same grammar
+// with actions of its own and keeps no document). gemmi reports trouble by
 // throwing; this boundary catches everything and returns 0 / -1 instead.
 //
 // Real files are taken as they come: a data name that repeats keeps its

@@ -31,7 +31,7 @@ PdbReadReport g_pdb_report;
 namespace {
 
 constexpr int kLineSize = 200;   // longest line piece handed to the parser, + 1
-constexpr int kBlankColumns = 100;
+constexpr int kBlankColumns = kPdbFeedColumns;
 
 // Index 1..22; 0 = not a standard residue.
 const char *const standard_residues[23] = {
@@ -550,7 +550,9 @@ void start_residue(PdbReader &r, const char *line, const char *label, char inser
   r.n = r.ca = r.c = -1;
 }
 
-void read_atom(PdbReader &r, const char *line) {
+// An atom record whose coordinates and serial are already numbers (the
+// record's own columns for them are not looked at).
+void read_atom_at(PdbReader &r, const char *line, double x, double y, double z, int serial) {
   if (r.first_model_done) {
     g_pdb_report.later_model_skipped++;
     return;
@@ -559,9 +561,6 @@ void read_atom(PdbReader &r, const char *line) {
     g_pdb_report.altloc_skipped++;
     return;
   }
-  double x = field_double(line + 30, 8);
-  double y = field_double(line + 38, 8);
-  double z = field_double(line + 46, 8);
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) ||
       fabs(x) > 1e6 || fabs(y) > 1e6 || fabs(z) > 1e6) {
     g_pdb_report.bad_coordinate_skipped++;
@@ -636,7 +635,6 @@ void read_atom(PdbReader &r, const char *line) {
     r.potential_of_element[element] = potential;
   }
 
-  int serial = field_int_hybrid36(line + 6, 5);
   int atom = atom_add(r.potential_of_element[element], x, y, z, serial, atom_name, r.group);
   if (atom < 0) {
     r.out_of_memory = true;
@@ -647,6 +645,11 @@ void read_atom(PdbReader &r, const char *line) {
 
   if (r.kind >= 1) bond_amino_acid(r, atom, atom_name, number, element);
   else if (r.kind == 0) bond_other_residue(r, atom, atom_name, number);
+}
+
+void read_atom(PdbReader &r, const char *line) {
+  read_atom_at(r, line, field_double(line + 30, 8), field_double(line + 38, 8), field_double(line + 46, 8),
+               field_int_hybrid36(line + 6, 5));
 }
 
 // Is this CONECT field (5 columns) a serial number? Decimal fields hold
@@ -663,11 +666,9 @@ bool conect_field(const char *p, int *serial) {
   return true;
 }
 
-void read_conect(PdbReader &r, const char *line) {
-  int serials[10];
-  int count = 0;
-  for (; count < 10; count++)
-    if (!conect_field(line + 6 + 5 * count, &serials[count])) break;
+// Bonds from the atom of the first serial to those of the others, each
+// bond only once.
+void read_conect_serials(PdbReader &r, const int *serials, int count) {
   if (count < 2) return;
   int first = atom_of_serial(r, serials[0]);
   if (first < 0) return;
@@ -688,7 +689,19 @@ void read_conect(PdbReader &r, const char *line) {
   }
 }
 
+void read_conect(PdbReader &r, const char *line) {
+  int serials[10];
+  int count = 0;
+  for (; count < 10; count++)
+    if (!conect_field(line + 6 + 5 * count, &serials[count])) break;
+  read_conect_serials(r, serials, count);
+}
+
 } // namespace
+
+struct PdbFeed {
+  PdbReader reader;
+};
 
 int pdb_read(const char *path, int drop_water) {
   assert(path);
@@ -699,28 +712,56 @@ int pdb_read(const char *path, int drop_water) {
   return 0;
 }
 
-int pdb_read_stream(FILE *file, const char *path, int drop_water) {
+PdbFeed *pdb_feed_begin(const char *path, int drop_water, long atoms_expected) {
   inp_header_default(path);
   g_pdb_report = PdbReadReport{};
-
-  PdbReader *reader = new PdbReader;
-  PdbReader &r = *reader;
+  PdbFeed *feed = new PdbFeed;
+  PdbReader &r = feed->reader;
   r.drop_water = drop_water;
   std::fill(std::begin(r.element_of_column), std::end(r.element_of_column), (short)-1);
   for (auto &e : r.element_of_name) e.standard = -1;
   for (auto &level : r.side_chain_slots)
     for (int &s : level) s = -1;
-
-  // An atom record takes at least 55 bytes: the serial table is reserved
-  // for as many as the file can hold (address space only, no copies later).
-  struct stat st;
-  if (fstat(fileno(file), &st) == 0 && st.st_size > 0) {
-    long long most = std::min<long long>(st.st_size / 55 + 1, 1LL << 26);
-    r.atom_of_serial.reserve((size_t)most);
-    // Proteins have about one bond per atom.
-    model_reserve((long)most, (long)most);
+  if (atoms_expected > 0) {
+    // Reserved for as many atoms as expected (address space only, no
+    // copies later). Proteins have about one bond per atom.
+    r.atom_of_serial.reserve((size_t)atoms_expected);
+    model_reserve(atoms_expected, atoms_expected);
   }
+  return feed;
+}
 
+int pdb_feed_atom(PdbFeed *feed, const char *record, double x, double y, double z, int serial) {
+  PdbReader &r = feed->reader;
+  if (r.out_of_memory) return -1;
+  int before = g_model.atoms.count;
+  read_atom_at(r, record, x, y, z, serial);
+  return g_model.atoms.count > before ? g_model.atoms.count - 1 : -1;
+}
+
+int pdb_feed_bond(PdbFeed *feed, int serial_a, int serial_b) {
+  PdbReader &r = feed->reader;
+  if (r.out_of_memory) return 0;
+  int before = g_pdb_report.conect_bonds;
+  int serials[2] = {serial_a, serial_b};
+  read_conect_serials(r, serials, 2);
+  return g_pdb_report.conect_bonds - before;
+}
+
+void pdb_feed_end(PdbFeed *feed) {
+  g_pdb_report.out_of_memory = feed->reader.out_of_memory;
+  delete feed;
+  model_renumber_all();
+}
+
+int pdb_read_stream(FILE *file, const char *path, int drop_water) {
+  // An atom record takes at least 55 bytes: the tables are reserved for as
+  // many as the file can hold.
+  long most = 0;
+  struct stat st;
+  if (fstat(fileno(file), &st) == 0 && st.st_size > 0) most = (long)std::min<long long>(st.st_size / 55 + 1, 1LL << 26);
+  PdbFeed *feed = pdb_feed_begin(path, drop_water, most);
+  PdbReader &r = feed->reader;
   LineReader *lines = new LineReader;
   lines->file = file;
   char line[kLineSize + 1];
@@ -735,9 +776,7 @@ int pdb_read_stream(FILE *file, const char *path, int drop_water) {
       r.first_model_done = true;
     }
   }
-  g_pdb_report.out_of_memory = r.out_of_memory;
   delete lines;
-  delete reader;
-  model_renumber_all();
+  pdb_feed_end(feed);
   return 0;
 }

@@ -17,6 +17,24 @@ int pdb_read(const char *path, int drop_water);
 // FEFF header. Always 0.
 int pdb_read_stream(FILE *file, const char *path, int drop_water);
 
+// The reader fed record by record, for readers of other formats that take
+// over its rules (elements, residue groups, water, alternate locations,
+// residue bonds). pdb_feed_begin starts a read as pdb_read_stream does
+// (atoms_expected reserves the tables; 0 when unknown). Each record is an
+// ATOM/HETATM line blank-filled to column kPdbFeedColumns and terminated
+// there; its coordinate and serial columns are not looked at: x, y, z and
+// serial are given as numbers. pdb_feed_atom returns the atom made, or -1
+// when the record made none (water dropped, another conformer, a bad
+// coordinate, out of memory). pdb_feed_bond bonds the atoms of two
+// serials as a CONECT record would (once); 1 when it made the bond.
+// pdb_feed_end renumbers the model and frees the feed.
+constexpr int kPdbFeedColumns = 100;
+struct PdbFeed;
+PdbFeed *pdb_feed_begin(const char *path, int drop_water, long atoms_expected);
+int pdb_feed_atom(PdbFeed *feed, const char *record, double x, double y, double z, int serial);
+int pdb_feed_bond(PdbFeed *feed, int serial_a, int serial_b);
+void pdb_feed_end(PdbFeed *feed);
+
 // What the last pdb_read left out, for the start-up status line.
 struct PdbReadReport {
   int atoms_read;             // atoms added to the model

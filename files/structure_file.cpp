@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -287,4 +291,86 @@ StructureType structure_file_probe(const char *path, StructureType forced, std::
     return kStructureUnknown;
   }
   return type;
+}
+
+int structure_file_content(const char *path, FileContent *content, std::string *why) {
+  *content = FileContent();
+  if (!structure_file_is_gzip(path)) {
+    int fd = open(path, O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+      *why = strerror(errno);
+      if (fd >= 0) close(fd);
+      return -1;
+    }
+    if (st.st_size == 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      // Nothing to map (or not a plain file): read it the usual way.
+      std::string bytes;
+      if (structure_file_load(path, &bytes, why) != 0) return -1;
+      char *block = (char *)malloc(bytes.size() + 1);
+      if (!block) {
+        *why = "out of memory";
+        return -1;
+      }
+      memcpy(block, bytes.data(), bytes.size());
+      *content = FileContent{block, bytes.size(), block, bytes.size() + 1, true};
+      return 0;
+    }
+    void *map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) {
+      *why = strerror(errno);
+      return -1;
+    }
+    madvise(map, (size_t)st.st_size, MADV_SEQUENTIAL);
+    *content = FileContent{(const char *)map, (size_t)st.st_size, map, (size_t)st.st_size, false};
+    return 0;
+  }
+  GzReader reader;
+  if (open_reader(path, &reader, why) != 0) return -1;
+  size_t capacity = content_size_hint(path) + kReadBlock;
+  char *block = (char *)malloc(capacity);
+  if (!block) {
+    *why = "out of memory";
+    return -1;
+  }
+  memory_prefer_huge_pages(block, capacity);
+  size_t size = 0;
+  for (;;) {
+    if (capacity - size < kReadBlock) {
+      // The trailer told less than there is (a file of several members, or
+      // over 4 GB): grow.
+      char *grown = (char *)realloc(block, capacity * 2);
+      if (!grown) {
+        free(block);
+        *why = "out of memory";
+        return -1;
+      }
+      block = grown;
+      capacity *= 2;
+    }
+    int n = gzread(reader.gz, block + size, (unsigned)kReadBlock);
+    int status = Z_OK;
+    if (n <= 0) gzerror(reader.gz, &status); // a cut-off stream ends with Z_BUF_ERROR
+    if (n < 0 || status != Z_OK) {
+      int code;
+      const char *message = gzerror(reader.gz, &code);
+      *why = code == Z_ERRNO ? strerror(errno) : std::string("broken compressed data (") + message + ")";
+      free(block);
+      return -1;
+    }
+    if (n == 0) break;
+    size += (size_t)n;
+  }
+  *content = FileContent{block, size, block, capacity, true};
+  return 0;
+}
+
+void structure_file_release(FileContent *content) {
+  if (content->mapped) {
+    if (content->is_block) free(content->mapped);
+    else munmap(content->mapped, content->mapped_size);
+  }
+  *content = FileContent();
 }

@@ -43,6 +43,19 @@ FILE *structure_file_open(const char *path);
 // The whole content of a file, decompressed. 0, or -1 with *why set.
 int structure_file_load(const char *path, std::string *bytes, std::string *why);
 
+// The whole content of a file in memory without a copy where it can be
+// had so: a plain file is mapped, a compressed one decompressed into one
+// block (not cleared first). Free with structure_file_release.
+struct FileContent {
+  const char *data = nullptr;
+  size_t size = 0;
+  void *mapped = nullptr; // the mapping or the block
+  size_t mapped_size = 0;
+  bool is_block = false;  // the block (malloc) rather than a mapping
+};
+int structure_file_content(const char *path, FileContent *content, std::string *why);
+void structure_file_release(FileContent *content);
+
 // Whether the first bytes of a file are the gzip magic number.
 bool structure_file_is_gzip(const char *path);
 

@@ -170,7 +170,10 @@ int check_crystal_site(int count, char (*values)[kFieldChars], int *errors) {
 void crystal_site_cancelled() {
   ClusterDialogs &c = g_cluster_dialogs;
   if (!c.crystal_pending) return;
+  // Nothing of the crystal is kept: opening it again starts afresh.
   c.crystal_pending = 0;
+  c.crystal = CrystalData();
+  c.crystal_path.clear();
   page_free(PAGE_INFO);
   page_refresh(PAGE_INFO);
   page_redisplay(PAGE_INFO);

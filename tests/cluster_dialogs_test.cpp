@@ -194,4 +194,13 @@ TEST_F(ClusterDialogsTest, CrystalSiteCancelled) {
   EXPECT_EQ(0, page_line_count(PAGE_INFO));
   EXPECT_EQ("No absorbing site chosen: nothing was loaded", status_text(STATUS_MODE));
   EXPECT_EQ("File = NiO_calColor.cif   ", status_text(STATUS_FILE));
+  // Opened again, it asks again, and OK builds the cluster.
+  prepare_crystal("cif/NiO_calColor.cif");
+  ModelDialog d;
+  ASSERT_EQ(1, crystal_site_dialog(&d));
+  EXPECT_STREQ("Absorbing Site", d.title);
+  fill(d.values[SITE_FIELD_SITE], "3", "element");
+  ASSERT_EQ(0, d.check(d.field_count, values, errors));
+  EXPECT_EQ(1, central_atoms());
+  EXPECT_GT(visible_atoms(), 1);
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -153,6 +155,188 @@ TEST_F(MmcifTest, EntriesGiveTheIndependentCounts) {
   EXPECT_EQ("HEM_142:A", group_of(fe));
   std::vector<std::string> partners = bonded_to(fe);
   EXPECT_NE(partners.end(), std::find(partners.begin(), partners.end(), "HIS_87:A/ NE2"));
+}
+
+// A small entry written as PDB records and as mmCIF in the ways real files
+// differ: column order, quoting, unknown ('?') and inapplicable ('.')
+// values, only the label_* or only the auth_* names, the connections as a
+// loop or as single items. Each must read as the PDB records do.
+struct MiniAtom {
+  const char *record, *name4; // PDB columns 13-16
+  const char *residue;
+  int number;
+  const char *element;
+  double x, y, z;
+};
+const MiniAtom kMini[] = {
+    {"ATOM", " N  ", "CYS", 1, "N", 1.0, 0.0, 0.0},   {"ATOM", " CA ", "CYS", 1, "C", 2.4, 0.0, 0.0},
+    {"ATOM", " C  ", "CYS", 1, "C", 3.0, 1.4, 0.0},   {"ATOM", " O  ", "CYS", 1, "O", 2.3, 2.4, 0.0},
+    {"ATOM", " CB ", "CYS", 1, "C", 3.0, -0.9, 1.1},  {"ATOM", " SG ", "CYS", 1, "S", 4.8, -0.9, 1.2},
+    {"ATOM", " N  ", "GLY", 2, "N", 4.3, 1.5, 0.0},   {"ATOM", " CA ", "GLY", 2, "C", 5.0, 2.7, 0.0},
+    {"ATOM", " C  ", "GLY", 2, "C", 6.5, 2.5, -0.125}, {"ATOM", " O  ", "GLY", 2, "O", 7.0, 1.4, 0.0},
+    {"ATOM", " O5'", "DA", 3, "O", 9.0, 3.0, 0.5},    {"HETATM", "ZN  ", "ZN", 4, "ZN", 6.5, -1.0, 2.5},
+    {"HETATM", " O  ", "HOH", 5, "O", 9.5, 9.5, 9.5},
+};
+
+std::string mini_pdb() {
+  std::string text;
+  char line[100];
+  int serial = 0;
+  for (const MiniAtom &a : kMini) {
+    snprintf(line, sizeof line, "%-6s%5d %4s %3s A%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n", a.record, ++serial,
+             a.name4, a.residue, a.number, a.x, a.y, a.z, a.element);
+    text += line;
+  }
+  return text + "CONECT   12    6\nEND\n";
+}
+
+// The atom-site loop with the columns in the given order; value(atom,
+// column name) gives each value as the file writes it.
+std::string mini_atom_loop(const std::vector<std::string> &columns,
+                           const std::function<std::string(const MiniAtom &, int, const std::string &)> &value) {
+  std::string text = "loop_\n";
+  for (const std::string &c : columns) text += "_atom_site." + c + "\n";
+  int serial = 0;
+  for (const MiniAtom &a : kMini) {
+    ++serial;
+    for (const std::string &c : columns) text += value(a, serial, c) + " ";
+    text += "\n";
+  }
+  return text;
+}
+
+std::string trim(const char *s) {
+  std::string t = s;
+  t.erase(0, t.find_first_not_of(' '));
+  t.erase(t.find_last_not_of(' ') + 1);
+  return t;
+}
+
+std::string plain_value(const MiniAtom &a, int serial, const std::string &c) {
+  char number[32];
+  if (c == "group_PDB") return a.record;
+  if (c == "id") return std::to_string(serial);
+  if (c == "type_symbol") return a.element;
+  if (c == "label_atom_id" || c == "auth_atom_id") {
+    std::string name = trim(a.name4);
+    return name.find('\'') != std::string::npos ? "\"" + name + "\"" : name;
+  }
+  if (c == "label_alt_id") return ".";
+  if (c == "label_comp_id" || c == "auth_comp_id") return a.residue;
+  if (c == "label_asym_id" || c == "auth_asym_id") return "A";
+  if (c == "label_seq_id" || c == "auth_seq_id") return std::to_string(a.number);
+  if (c == "pdbx_PDB_ins_code") return "?";
+  if (c == "occupancy") return "1.00";
+  if (c == "B_iso_or_equiv") return "?";
+  if (c == "pdbx_PDB_model_num") return "1";
+  double v = c == "Cartn_x" ? a.x : c == "Cartn_y" ? a.y : a.z;
+  snprintf(number, sizeof number, "%.3f", v);
+  return number;
+}
+
+const std::vector<std::string> kFullColumns = {
+    "group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id", "label_asym_id",
+    "label_seq_id", "pdbx_PDB_ins_code", "Cartn_x", "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv",
+    "auth_seq_id", "auth_comp_id", "auth_asym_id", "auth_atom_id", "pdbx_PDB_model_num"};
+
+const char *const kMetalLinkLoop =
+    "loop_\n_struct_conn.id\n_struct_conn.conn_type_id\n_struct_conn.ptnr1_auth_asym_id\n"
+    "_struct_conn.ptnr1_label_comp_id\n_struct_conn.ptnr1_auth_seq_id\n_struct_conn.ptnr1_label_atom_id\n"
+    "_struct_conn.ptnr2_auth_asym_id\n_struct_conn.ptnr2_label_comp_id\n_struct_conn.ptnr2_auth_seq_id\n"
+    "_struct_conn.ptnr2_label_atom_id\n"
+    "covale1 covale A CYS 1 C A GLY 2 N\n"
+    "metalc1 metalc A ZN 4 ZN A CYS 1 SG\n";
+
+TEST_F(MmcifTest, WaysOfWritingTheSameEntryReadAsItsPdbRecords) {
+  std::string dir = scratch_dir();
+  write_file_text(dir + "/mini.pdb", mini_pdb());
+  std::vector<std::string> reversed(kFullColumns.rbegin(), kFullColumns.rend());
+  std::vector<std::string> label_only = {"id", "type_symbol", "label_atom_id", "label_comp_id", "label_asym_id",
+                                         "label_seq_id", "Cartn_x", "Cartn_y", "Cartn_z"};
+  std::vector<std::string> auth_only = {"type_symbol", "auth_atom_id", "auth_comp_id", "auth_asym_id",
+                                        "auth_seq_id", "Cartn_x", "Cartn_y", "Cartn_z"};
+  // Every value quoted, alternately with ' and " (O5' only with ").
+  auto quoted = [](const MiniAtom &a, int serial, const std::string &c) {
+    std::string v = plain_value(a, serial, c);
+    if (v[0] == '"' || v == "?" || v == ".") return v;
+    return serial % 2 ? "'" + v + "'" : "\"" + v + "\"";
+  };
+  struct Case {
+    const char *name;
+    std::string text;
+  } cases[] = {
+      {"archive order", "data_mini\n#\n" + std::string(kMetalLinkLoop) + "#\n" + mini_atom_loop(kFullColumns, plain_value)},
+      {"columns reversed, links after the sites", "data_mini\n" + mini_atom_loop(reversed, plain_value) + kMetalLinkLoop},
+      {"quoted values", "data_mini\n" + mini_atom_loop(kFullColumns, quoted) + kMetalLinkLoop},
+      {"label names only", "data_mini\n" + mini_atom_loop(label_only, plain_value) + kMetalLinkLoop},
+      {"auth names only", "data_mini\n" + mini_atom_loop(auth_only, plain_value) + kMetalLinkLoop},
+      {"link as single items, partner by label", "data_mini\n" + mini_atom_loop(kFullColumns, plain_value) +
+           "_struct_conn.id metalc1\n_struct_conn.conn_type_id metalc\n_struct_conn.ptnr1_label_asym_id A\n"
+           "_struct_conn.ptnr1_label_seq_id 4\n_struct_conn.ptnr1_label_comp_id ZN\n"
+           "_struct_conn.ptnr1_label_atom_id ZN\n_struct_conn.ptnr2_auth_asym_id A\n"
+           "_struct_conn.ptnr2_auth_seq_id 1\n_struct_conn.ptnr2_label_comp_id CYS\n"
+           "_struct_conn.ptnr2_label_atom_id SG\n"},
+  };
+  model_reset();
+  ASSERT_EQ(0, pdb_read((dir + "/mini.pdb").c_str(), 0));
+  Snapshot pdb = snapshot();
+  std::vector<std::string> pdb_groups;
+  for (int i = 0; i < g_model.atoms.count; i++) pdb_groups.push_back(group_of(i));
+  ASSERT_EQ(13u, pdb.element.size());
+  EXPECT_EQ(1, g_pdb_report.conect_bonds);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file_text(dir + "/mini.cif", c.text);
+    model_reset();
+    std::string why;
+    ASSERT_EQ(0, mmcif_read((dir + "/mini.cif").c_str(), 0, &why)) << why;
+    Snapshot cif = snapshot();
+    EXPECT_EQ(pdb.element, cif.element);
+    EXPECT_EQ(pdb.label, cif.label);
+    EXPECT_EQ(pdb.bonds, cif.bonds);
+    EXPECT_EQ(1, g_mmcif_report.metal_links);
+    for (int i = 0; i < g_model.atoms.count && i < (int)pdb_groups.size(); i++) {
+      EXPECT_EQ(pdb_groups[i], group_of(i)) << i;
+      EXPECT_NEAR(pdb.pos[i].x, cif.pos[i].x, 1e-6);
+      EXPECT_NEAR(pdb.pos[i].z, cif.pos[i].z, 1e-6);
+    }
+  }
+}
+
+// What only the mmCIF reader decides: the first model (by its number, not
+// its place), the first alternate location, a residue listed again further
+// down its chain gathered in its first place (as gemmi's structure does),
+// long chain names, elements from atom names when there is no type symbol.
+TEST_F(MmcifTest, ModelsConformersResidueOrderAndChainNames) {
+  std::string dir = scratch_dir();
+  const char *head = "data_t\nloop_\n_atom_site.id\n_atom_site.label_atom_id\n_atom_site.label_alt_id\n"
+                     "_atom_site.label_comp_id\n_atom_site.auth_asym_id\n_atom_site.auth_seq_id\n"
+                     "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.pdbx_PDB_model_num\n";
+  write_file_text(dir + "/t.cif", std::string(head) +
+                                      "1 N . GLY LGGX 7 0 0 0 2\n"   // the first model is model 2
+                                      "2 CA A GLY LGGX 7 1.5 0 0 2\n"
+                                      "3 CA B GLY LGGX 7 1.6 0 0 2\n"
+                                      "5 ZN . ZN LGGX 8 5 5 5 2\n"
+                                      "6 C . GLY LGGX 7 2 1 0 2\n"   // GLY 7 again: joins its first atoms
+                                      "7 O A HOH B 9 8 8 8 2\n"
+                                      "8 O B HOH B 9 8.1 8 8 2\n"
+                                      "4 N . GLY LGGX 7 0 9 9 1\n"); // model 1: not read
+  model_reset();
+  std::string why;
+  ASSERT_EQ(0, mmcif_read((dir + "/t.cif").c_str(), 0, &why)) << why;
+  std::vector<std::string> got;
+  for (int i = 0; i < g_model.atoms.count; i++)
+    got.push_back(group_of(i) + "/" + g_model.atoms.items[i].label + "/" +
+                  g_elements.entries[element_of(i)].symbol);
+  EXPECT_EQ((std::vector<std::string>{"GLY_7:LGGX/ N  /N", "GLY_7:LGGX/ CA /C", "GLY_7:LGGX/ C  /C",
+                                      "ZN_8:LGGX/ ZN /Zn", "HOH_9:B/ O  /O"}),
+            got);
+  ASSERT_EQ(5, g_model.atoms.count);
+  EXPECT_FLOAT_EQ(1.5f, g_model.atoms.items[1].pos.x - g_model.atoms.items[0].pos.x);
+  EXPECT_EQ(1, g_mmcif_report.long_chain_names);
+  EXPECT_EQ(2, g_pdb_report.altloc_skipped);
+  // N-CA and CA-C of the glycine, though C came after the zinc.
+  EXPECT_EQ(2, g_model.bonds.count);
 }
 
 TEST_F(MmcifTest, UnreadableFilesAreRefusedWithAReason) {

@@ -56,6 +56,57 @@ gui_sync 100 420
 [ "$(atoms_drawn)" = 0 ] || gui_fail "atoms drawn after Cancel"
 gui_stop
 
+# --- Opened through the Files menu, cancelled, opened again: each window
+# the menu opens asks for the site. A window opened from the menu is a
+# program of its own, which starts the trace file afresh: the trace of the
+# window before it is moved aside first.
+files_open_cif() { # WINDOW: "Open PDB" of its Files menu, answered with nio.cif
+  read -r fx fy < <(gui_button_xy 6)
+  xdotool mousemove --window "$1" "$fx" "$fy" click 1
+  gui_until menu_open || gui_fail "no Files menu"
+  gui_menu_choose 2                     # "Open PDB"
+  local d
+  d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name '^Open PDB File$' 2>/dev/null | head -n1)
+  [ -n "$d" ] || gui_fail "no open dialog"
+  xdotool windowfocus --sync "$d"
+  # A name beginning with "/" opens the chooser's location entry.
+  xdotool type --delay 10 "$SCRATCH/nio.cif"
+  local end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5)) gap=5
+  xdotool key Return
+  until gui_window_gone 'Open PDB File'; do
+    [ $SECONDS -le $end ] || gui_fail "the open dialog did not take nio.cif"
+    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$d" ]; then
+      xdotool key Return
+      gap=$((gap * 2))
+      next=$((SECONDS + gap))
+    fi
+    sleep 0.2
+  done
+}
+# The window a menu opened: the newest velmora window, and its program.
+newest_window() { xdotool search --onlyvisible --name '^velmora$' | tail -n1; }
+cp "$FIXTURES/cif/NiO_calColor.cif" nio.cif
+gui_start "$FIXTURES/pdb/2dsx_rubredoxin_FeCys4.pdb"
+for round in 1 2; do
+  [ $round = 1 ] && from=$WID || from=$opened
+  mv "$TRACE" "trace_before_$round.txt"
+  files_open_cif "$from"
+  gui_until test -f "$TRACE" || gui_fail "round $round: no new window"
+  gui_wait '^dialog\topen\tAbsorbing Site$' || gui_fail "round $round: the site dialog did not show"
+  gui_wait '^button\t\d+\t1\tCancel$' || gui_fail "round $round: no Cancel button"
+  opened=$(newest_window)
+  [ -n "$opened" ] && [ "$opened" != "$from" ] || gui_fail "round $round: no window of its own"
+  m=$(gui_mark)
+  xdotool mousemove --window "$opened" $cancel_xy click 1
+  gui_wait '^status\t1\tNo absorbing site chosen: nothing was loaded$' "$m" || gui_fail "round $round: Cancel: '$(gui_status 1)'"
+done
+# The programs the menus started: each window's child, by its process id.
+child=$(ps -o pid= --ppid "$VPID" | xargs -r ps -o pid=,comm= -p | awk '$2 == "velmora" { print $1 }')
+grandchild=$([ -n "$child" ] && ps -o pid= --ppid "$child" | xargs -r ps -o pid=,comm= -p | awk '$2 == "velmora" { print $1 }')
+[ -n "$child" ] && [ -n "$grandchild" ] || gui_fail "the windows opened from the menus are not there"
+kill $grandchild $child
+gui_stop
+
 # --- "Cluster Around Atom..." on a protein around the picked atom.
 protein=$FIXTURES/pdb/2dsx_rubredoxin_FeCys4.pdb
 gui_start "$protein"
