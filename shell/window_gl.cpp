@@ -58,6 +58,16 @@ void on_toolkit_error(const char *format, va_list ap) {
 
 void on_toolkit_warning(const char *format, va_list ap) {}
 
+// Work left from start-up until the first picture is up.
+struct StartupWork {
+  int pictures = 0;      // redraws of the structure so far
+  int menus_pending = 1; // toolkit menus still to make
+  // VELMORA_MENUS_ON_DEMAND=1: menus are made only when the pointer reaches
+  // a window that has one (for the window tests of that path).
+  int menus_on_demand = 0;
+};
+StartupWork g_startup_work;
+
 void redisplay_structure() {
   if (g_view.window > 0) glutPostWindowRedisplay(g_view.window);
 }
@@ -105,12 +115,15 @@ void on_idle() {
   if (due >= 1) trace_write("redraw\tdelayed\t%d\n", due);
   if (due == 2) button_redraw_all();
   if (due >= 1) redisplay_structure();
+  if (g_startup_work.menus_pending && g_startup_work.pictures > 0 && !g_startup_work.menus_on_demand)
+    g_startup_work.menus_pending = build_menus_step();
   apply_menu_changes();
   poll_children();
   usleep(10000);
 }
 
 void trace_structure_drawn() {
+  g_startup_work.pictures++;
   if (!trace_enabled() || g_view.window <= 0) return;
   // The picture reaches the X server before the trace says it is drawn, so
   // that a screenshot taken on that line shows it.
@@ -171,8 +184,8 @@ void create_structure_window() {
   g_view.rotation = quat_trackball(0, 0, 0, 0);
 
   if (g_model.current_potential == 0 && g_model.potentials.count > 1) g_model.current_potential = 1;
+  // The toolkit's menus are made after the first picture (on_idle).
   menu_table_init();
-  build_menus();
 
   // The column's right panel takes half the column; the left one the rest.
   r.sw = r.cw / 2;
@@ -182,14 +195,8 @@ void create_structure_window() {
   page_view_setup(PAGE_INFO, PANEL_INFO_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
   page_view_setup(PAGE_INPUT, PANEL_INPUT_COLUMN, 8, 17, FONT_HELVETICA_12, 16, on_listing_line);
   for (int panel : {0, 1, 4, 5}) panel_create(window, &r, panel);
-  int current_menu = glutGetMenu();
-  glutSetWindow(panel_window(4));
-  glutSetMenu(menu_glut_id(MENU_REPORT_PANEL));
-  glutAttachMenu(GLUT_RIGHT_BUTTON);
-  glutSetWindow(panel_window(5));
-  glutSetMenu(menu_glut_id(MENU_INP));
-  glutAttachMenu(GLUT_RIGHT_BUTTON);
-  if (current_menu > 0) glutSetMenu(current_menu);
+  attach_menu_later(panel_window(4), GLUT_RIGHT_BUTTON, MENU_REPORT_PANEL);
+  attach_menu_later(panel_window(5), GLUT_RIGHT_BUTTON, MENU_INP);
   glutSetWindow(window);
   status_place(STATUS_FILE, PANEL_STRUCTURE_BOTTOM, 5, 17, ALIGN_RIGHT);
   status_place(STATUS_MODE, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_LEFT);
@@ -229,6 +236,8 @@ int window_main(int argc, char **argv) {
   glutInit(&argc, argv);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
   trace_open_from_environment();
+  const char *on_demand = std::getenv("VELMORA_MENUS_ON_DEMAND");
+  g_startup_work.menus_on_demand = on_demand && *on_demand == '1';
   // A crystal without -central: the window comes up empty and asks for
   // the absorbing site.
   std::string why;
