@@ -61,12 +61,28 @@ void on_toolkit_warning(const char *format, va_list ap) {}
 // Work left from start-up until the first picture is up.
 struct StartupWork {
   int pictures = 0;      // redraws of the structure so far
+  int plot_pending = 1;  // the plot window is still to make
   int menus_pending = 1; // toolkit menus still to make
   // VELMORA_MENUS_ON_DEMAND=1: menus are made only when the pointer reaches
   // a window that has one (for the window tests of that path).
   int menus_on_demand = 0;
 };
 StartupWork g_startup_work;
+
+// One piece of the work left from start-up per idle turn, once the
+// structure is drawn: the plot window first, then the menus one by one.
+void run_startup_work() {
+  StartupWork &w = g_startup_work;
+  if (w.pictures == 0) return;
+  if (w.plot_pending) {
+    w.plot_pending = 0;
+    int px, py;
+    plot_window_position(glutGet(GLUT_SCREEN_HEIGHT), &px, &py);
+    plot_window_create(px, py);
+    return;
+  }
+  if (w.menus_pending && !w.menus_on_demand) w.menus_pending = build_menus_step();
+}
 
 void redisplay_structure() {
   if (g_view.window > 0) glutPostWindowRedisplay(g_view.window);
@@ -115,8 +131,7 @@ void on_idle() {
   if (due >= 1) trace_write("redraw\tdelayed\t%d\n", due);
   if (due == 2) button_redraw_all();
   if (due >= 1) redisplay_structure();
-  if (g_startup_work.menus_pending && g_startup_work.pictures > 0 && !g_startup_work.menus_on_demand)
-    g_startup_work.menus_pending = build_menus_step();
+  run_startup_work();
   apply_menu_changes();
   poll_children();
   usleep(10000);
@@ -254,10 +269,7 @@ int window_main(int argc, char **argv) {
     exafs_open(cl.data_file.c_str(), cl.x_column, cl.y_column, cl.header_lines, 0);
   create_structure_window();
   install_open_actions();
-  int px, py;
-  plot_window_position(glutGet(GLUT_SCREEN_HEIGHT), &px, &py);
-  plot_window_create(px, py);
-  glutSetWindow(g_view.window);
+  // The plot window and the menus come after the first picture (on_idle).
   open_crystal_site_dialog();
   glutMainLoop();
   return 0;
