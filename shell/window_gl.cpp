@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "edit/report.h"
@@ -53,10 +55,32 @@ void on_toolkit_error(const char *format, va_list ap) {
   } else {
     std::fprintf(stderr, "velmora: %s\n", message);
   }
-  std::exit(1);
+  // The start-up's reading thread may still run: no destructors.
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 void on_toolkit_warning(const char *format, va_list ap) {}
+
+// The structure file (and the EXAFS data) of the command line; 0 after a
+// line on stderr when the program must end.
+int read_files_from_command_line() {
+  // A crystal without -central: the window comes up empty and asks for
+  // the absorbing site.
+  std::string why;
+  if (crystal_site_wanted()) {
+    if (crystal_site_prepare(g_startup.cmd.structure_file.c_str(), &why) != 0) {
+      std::fprintf(stderr, "velmora: %s\n", why.c_str());
+      return 0;
+    }
+  } else if (!open_structure_from_command_line()) {
+    return 0;
+  }
+  const CommandLine &cl = g_startup.cmd;
+  if (cl.have_data)
+    exafs_open(cl.data_file.c_str(), cl.x_column, cl.y_column, cl.header_lines, 0);
+  return 1;
+}
 
 // Work left from start-up until the first picture is up.
 struct StartupWork {
@@ -248,25 +272,17 @@ int window_main(int argc, char **argv) {
                          "try xvfb-run velmora ... for a virtual one)\n");
     return 1;
   }
-  glutInit(&argc, argv);
-  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
   trace_open_from_environment();
   const char *on_demand = std::getenv("VELMORA_MENUS_ON_DEMAND");
   g_startup_work.menus_on_demand = on_demand && *on_demand == '1';
-  // A crystal without -central: the window comes up empty and asks for
-  // the absorbing site.
-  std::string why;
-  if (crystal_site_wanted()) {
-    if (crystal_site_prepare(g_startup.cmd.structure_file.c_str(), &why) != 0) {
-      std::fprintf(stderr, "velmora: %s\n", why.c_str());
-      return 1;
-    }
-  } else if (!open_structure_from_command_line()) {
-    return 1;
-  }
-  const CommandLine &cl = g_startup.cmd;
-  if (cl.have_data)
-    exafs_open(cl.data_file.c_str(), cl.x_column, cl.y_column, cl.header_lines, 0);
+  // The files are read while the toolkit connects to the display and loads
+  // the GL driver; the model is first used once both are done.
+  int read_ok = 0;
+  std::thread reader([&read_ok] { read_ok = read_files_from_command_line(); });
+  glutInit(&argc, argv);
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
+  reader.join();
+  if (!read_ok) return 1;
   create_structure_window();
   install_open_actions();
   // The plot window and the menus come after the first picture (on_idle).
