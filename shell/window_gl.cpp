@@ -87,6 +87,7 @@ struct StartupWork {
   int pictures = 0;      // redraws of the structure so far
   int plot_pending = 1;  // the plot window is still to make
   int menus_pending = 1; // toolkit menus still to make
+  int index_pending = 1; // the FEFF input page's line lookup still to build
   // VELMORA_MENUS_ON_DEMAND=1: menus are made only when the pointer reaches
   // a window that has one (for the window tests of that path).
   int menus_on_demand = 0;
@@ -94,7 +95,8 @@ struct StartupWork {
 StartupWork g_startup_work;
 
 // One piece of the work left from start-up per idle turn, once the
-// structure is drawn: the plot window first, then the menus one by one.
+// structure is drawn: the plot window first, then the menus one by one,
+// then the FEFF input page's line lookup.
 void run_startup_work() {
   StartupWork &w = g_startup_work;
   if (w.pictures == 0) return;
@@ -105,7 +107,15 @@ void run_startup_work() {
     plot_window_create(px, py);
     return;
   }
-  if (w.menus_pending && !w.menus_on_demand) w.menus_pending = build_menus_step();
+  if (w.menus_pending && !w.menus_on_demand) {
+    w.menus_pending = build_menus_step();
+    return;
+  }
+  // The first pick looks up its lines on the FEFF input page.
+  if (w.index_pending) {
+    w.index_pending = 0;
+    page_index_build(PAGE_INPUT);
+  }
 }
 
 void redisplay_structure() {
