@@ -87,8 +87,8 @@ int button_create(ButtonCallback on_left, ButtonCallback on_right, int left_menu
                   int right_menu, const char *label, int parent, int x, int y, int width,
                   int height) {
   install_widget_hooks();
-  int slot = button_reserve(on_left, on_right, left_menu, right_menu, label, parent, x, y,
-                            width, height);
+  int slot = button_reserve(on_left, on_right, left_menu >= 0, right_menu >= 0, label, parent, x,
+                            y, width, height);
   if (slot < 0) return -1;
   int window = glutCreateSubWindow(parent, x, y, width, height);
   if (window <= 0) {
@@ -96,16 +96,8 @@ int button_create(ButtonCallback on_left, ButtonCallback on_right, int left_menu
     return -1;
   }
   g_widgets.buttons[slot].window = window;
-  int menu = glutGetMenu();
-  if (left_menu > 0) {
-    glutSetMenu(left_menu);
-    glutAttachMenu(GLUT_LEFT_BUTTON);
-  }
-  if (right_menu > 0) {
-    glutSetMenu(right_menu);
-    glutAttachMenu(GLUT_RIGHT_BUTTON);
-  }
-  if (menu > 0) glutSetMenu(menu);
+  attach_menu_later(window, GLUT_LEFT_BUTTON, left_menu);
+  attach_menu_later(window, GLUT_RIGHT_BUTTON, right_menu);
   glutDisplayFunc(button_display);
   glutMouseFunc(button_mouse_gl);
   glutMotionFunc(button_motion_gl);
@@ -125,15 +117,13 @@ void build_menu_bar() {
   int parent = g_view.window;
   int tb = g_view.record.tb;
   auto y = [&](int k) { return tb + 15 + 35 * k; };
-  button_create(select_atoms_pressed, nullptr, 0, 0, "Select Atoms", parent, 15, y(0), 85, 25);
-  g_operation_button = button_create(operation_pressed, nullptr, 0, menu_glut_id(MENU_OPERATIONS),
+  button_create(select_atoms_pressed, nullptr, -1, -1, "Select Atoms", parent, 15, y(0), 85, 25);
+  g_operation_button = button_create(operation_pressed, nullptr, -1, MENU_OPERATIONS,
                                      g_menus.slots[MENU_OPERATIONS].entries[g_editor.op_mode - 2].label,
                                      parent, 15, y(1), 85, 25);
-  button_create(nullptr, nullptr, menu_glut_id(MENU_EDIT), menu_glut_id(MENU_VIEW), "Edit", parent,
-                15, y(2), 85, 25);
-  button_create(undo_pressed, redo_pressed, 0, 0, "Undo|Redo", parent, 15, y(3), 85, 25);
-  button_create(run_feff_pressed, nullptr, 0, menu_glut_id(MENU_FEFF), " Run FEFF", parent, 15,
-                y(4), 85, 25);
-  button_create(plot_exafs_pressed, nullptr, 0, 0, "Plot EXAFS", parent, 15, y(5), 85, 25);
-  button_create(nullptr, nullptr, menu_glut_id(MENU_FILES), 0, "Files", parent, 15, y(6), 85, 25);
+  button_create(nullptr, nullptr, MENU_EDIT, MENU_VIEW, "Edit", parent, 15, y(2), 85, 25);
+  button_create(undo_pressed, redo_pressed, -1, -1, "Undo|Redo", parent, 15, y(3), 85, 25);
+  button_create(run_feff_pressed, nullptr, -1, MENU_FEFF, " Run FEFF", parent, 15, y(4), 85, 25);
+  button_create(plot_exafs_pressed, nullptr, -1, -1, "Plot EXAFS", parent, 15, y(5), 85, 25);
+  button_create(nullptr, nullptr, MENU_FILES, -1, "Files", parent, 15, y(6), 85, 25);
 }

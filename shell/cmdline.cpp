@@ -198,7 +198,8 @@ int open_structure_file(const char *path, int type, int drop_water) {
 int open_structure_from_command_line() {
   const CommandLine &cl = g_startup.cmd;
   if (!cl.have_structure) return 1;
-  if (open_structure_file(cl.structure_file.c_str(), cl.structure_type, cl.drop_water)) return 1;
+  // Page 1 is composed by the window once its page views are set up.
+  if (read_structure_file(cl.structure_file.c_str(), cl.structure_type, cl.drop_water)) return 1;
   fprintf(stderr, "velmora: %s\n", g_startup.open_error.empty() ? "cannot read the structure file" : g_startup.open_error.c_str());
   return 0;
 }

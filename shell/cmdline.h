@@ -74,9 +74,10 @@ int read_structure_file(const char *path, int type, int drop_water);
 // composed into page 1.
 int open_structure_file(const char *path, int type, int drop_water);
 
-// open_structure_file for the command line's structure file (1 when there
-// is none); a failure is one line on stderr and 0, and the program then
-// exits with status 1 whether or not it was to open a window.
+// read_structure_file for the command line's structure file (1 when there
+// is none; the window composes page 1 itself); a failure is one line on
+// stderr and 0, and the program then exits with status 1 whether or not it
+// was to open a window.
 int open_structure_from_command_line();
 
 // Before anything else at start-up, window or not: settles the structure

@@ -115,7 +115,7 @@ int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
   static const ButtonCallback calls[3] = {dialog_ok, dialog_cancel, dialog_default};
   d.button_count = 0;
   for (int k = 0; k < n; k++) {
-    int slot = button_create(calls[k], nullptr, 0, 0, names[k], window, left + 80 * k,
+    int slot = button_create(calls[k], nullptr, -1, -1, names[k], window, left + 80 * k,
                              d.height - 27, 60, 22);
     if (slot >= 0) d.buttons[d.button_count++] = slot;
   }

@@ -284,3 +284,75 @@ void remark_group_menus() {
 }
 
 int menu_entry_valid(int slot, int entry) { return valid_entry(slot, entry) ? 1 : 0; }
+
+namespace {
+
+int slot_listed(const MenuTable &t, int slot) {
+  return slot >= 0 && slot < kMenuSlotCount && t.slots[slot].used;
+}
+
+int tree_made(const MenuTable &t, int slot, int depth) {
+  if (!slot_listed(t, slot)) return 1; // nothing to make
+  const MenuSlot &m = t.slots[slot];
+  if (m.glut_id <= 0) return 0;
+  if (slot == MENU_ELEMENTS)
+    for (int id : t.element_ids)
+      if (id <= 0) return 0;
+  if (depth >= kMenuSlotCount) return 1; // a loop of sub-menus ends here
+  for (int k = 0; k < m.count; k++)
+    if (!tree_made(t, m.entries[k].submenu, depth + 1)) return 0;
+  return 1;
+}
+
+// Within a slot whose tree is not made: the first menu all of whose own
+// sub-menus exist.
+MenuBuildStep first_missing(const MenuTable &t, int slot, int depth) {
+  const MenuSlot &m = t.slots[slot];
+  if (depth < kMenuSlotCount)
+    for (int k = 0; k < m.count; k++) {
+      int sub = m.entries[k].submenu;
+      if (!tree_made(t, sub, depth + 1)) return first_missing(t, sub, depth + 1);
+    }
+  if (slot == MENU_ELEMENTS)
+    for (int k = 0; k < kElementMenuCount; k++)
+      if (t.element_ids[k] <= 0) return {slot, k};
+  return {slot, -1};
+}
+
+} // namespace
+
+MenuBuildStep menu_next_to_build(const MenuTable &t) {
+  // Menus that belong to a window come first: they are the ones a user can
+  // open.
+  for (int k = 0; k < t.attachment_count; k++) {
+    int slot = t.attachments[k].slot;
+    if (!tree_made(t, slot, 0)) return first_missing(t, slot, 0);
+  }
+  for (int slot = 0; slot < kMenuSlotCount; slot++)
+    if (!tree_made(t, slot, 0)) return first_missing(t, slot, 0);
+  return {-1, -1};
+}
+
+int menu_tree_made(const MenuTable &t, int slot) { return tree_made(t, slot, 0); }
+
+void menu_attach_later(MenuTable *t, int window, int button, int slot) {
+  int k = 0;
+  while (k < t->attachment_count &&
+         !(t->attachments[k].window == window && t->attachments[k].button == button))
+    k++;
+  if (k == kMenuAttachmentMax) return;
+  if (k == t->attachment_count) t->attachment_count++;
+  t->attachments[k] = {window, button, slot, 0};
+}
+
+int menu_attachment_ready(const MenuTable &t) {
+  for (int k = 0; k < t.attachment_count; k++)
+    if (!t.attachments[k].attached && tree_made(t, t.attachments[k].slot, 0)) return k;
+  return -1;
+}
+
+int menu_window_waiting(const MenuTable &t, int window) {
+  for (int k = 0; k < t.attachment_count; k++)
+    if (t.attachments[k].window == window && !t.attachments[k].attached) return 1;
+  return 0;
+}

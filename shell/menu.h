@@ -102,15 +102,32 @@ struct MenuSlot {
   MenuEntry entries[kMenuEntryMax];
 };
 
+// A menu the toolkit shows when a mouse button is pressed in a window;
+// recorded before the menu is made and attached once it and every menu
+// below it exist.
+struct MenuAttachment {
+  int window;
+  int button;   // toolkit mouse button
+  int slot;
+  int attached; // 1 once handed to the toolkit
+};
+constexpr int kMenuAttachmentMax = 16;
+
+// Element list (slot 10): nine sub-menus of element symbols.
+constexpr int kElementMenuCount = 9;
+
 struct MenuTable {
   MenuSlot slots[kMenuSlotCount];
   int in_use = 0; // a pop-up menu is open
+  // Toolkit ids of the element sub-menus, 0 before they are made; they
+  // outlive menu_table_init as the slots' ids do not need to.
+  int element_ids[kElementMenuCount] = {};
+  MenuAttachment attachments[kMenuAttachmentMax] = {};
+  int attachment_count = 0;
 };
 
 extern MenuTable g_menus;
 
-// Element list (slot 10): nine sub-menus of element symbols.
-constexpr int kElementMenuCount = 9;
 struct ElementMenuRange { const char *label; int first[2], last[2]; };
 extern const ElementMenuRange kElementMenus[kElementMenuCount];
 
@@ -128,6 +145,27 @@ int menu_entry_valid(int slot, int entry);
 void rebuild_potential_menus();
 void rebuild_group_menus();
 void remark_group_menus();
+
+// Making the toolkit's menus. Each costs the toolkit a window and a GL
+// context of its own, so the window makes them one at a time once its first
+// picture is up (all at once when the pointer reaches a window whose menu is
+// still missing). A menu is made after the menus its entries open.
+struct MenuBuildStep {
+  int slot;    // the slot to make, or the element list's slot ...
+  int element; // ... with the element sub-menu to make (>= 0), else -1
+};
+// The next menu to make; slot -1 when every used slot and element sub-menu
+// has its toolkit id.
+MenuBuildStep menu_next_to_build(const MenuTable &t);
+// 1 when the slot and every menu it opens, down to the last level, exist.
+int menu_tree_made(const MenuTable &t, int slot);
+// Records that the slot's menu belongs to a mouse button of a window.
+void menu_attach_later(MenuTable *t, int window, int button, int slot);
+// Index of an attachment whose menu tree is made and that is not attached
+// yet, or -1.
+int menu_attachment_ready(const MenuTable &t);
+// 1 when the window has an attachment still waiting for its menus.
+int menu_window_waiting(const MenuTable &t, int window);
 
 // What menu_choose leaves to the window layer.
 enum MenuActionKind {

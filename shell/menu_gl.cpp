@@ -17,7 +17,6 @@
 
 namespace {
 
-int g_element_menus[kElementMenuCount] = {};
 int g_building = 0; // recursion guard while a slot's sub-menus are made
 
 // A choice in a sub-menu reaches the callback with the top menu current, so
@@ -97,7 +96,7 @@ void add_entries(int slot) {
   for (int k = 0; k < m.count; k++) {
     const MenuEntry &e = m.entries[k];
     int sub = -1;
-    if (slot == MENU_ELEMENTS) sub = g_element_menus[k];
+    if (slot == MENU_ELEMENTS) sub = g_menus.element_ids[k];
     else if (e.submenu >= 0) sub = g_menus.slots[e.submenu].glut_id;
     if (sub > 0) glutAddSubMenu(e.shown, sub);
     else glutAddMenuEntry(e.shown, entry_value(slot, k + 1));
@@ -105,45 +104,83 @@ void add_entries(int slot) {
   }
 }
 
-void build_element_menus() {
-  for (int k = 0; k < kElementMenuCount; k++) {
-    g_element_menus[k] = glutCreateMenu(on_menu_choice);
-    const ElementMenuRange &r = kElementMenus[k];
-    for (int part = 0; part < 2; part++)
-      for (int z = r.first[part]; z <= r.last[part]; z++)
-        glutAddMenuEntry(g_elements.entries[z].symbol, entry_value(MENU_ELEMENTS, kElementBase + z));
-  }
+void make_element_menu(int k) {
+  g_menus.element_ids[k] = glutCreateMenu(on_menu_choice);
+  const ElementMenuRange &r = kElementMenus[k];
+  for (int part = 0; part < 2; part++)
+    for (int z = r.first[part]; z <= r.last[part]; z++)
+      glutAddMenuEntry(g_elements.entries[z].symbol, entry_value(MENU_ELEMENTS, kElementBase + z));
 }
 
-// Sub-menus first, so that an entry can point at its sub-menu's id.
-void build_slot(int slot) {
+void make_slot(int slot) {
   MenuSlot &m = g_menus.slots[slot];
-  if (!m.used || m.glut_id > 0) return;
-  for (int k = 0; k < m.count; k++)
-    if (m.entries[k].submenu >= 0) build_slot(m.entries[k].submenu);
-  if (slot == MENU_ELEMENTS) build_element_menus();
   m.glut_id = glutCreateMenu(on_menu_choice);
   add_entries(slot);
   m.relabel = m.rebuilt = 0;
 }
 
+// Hands every menu whose tree is complete to the window it belongs to.
+void attach_ready() {
+  for (int k; (k = menu_attachment_ready(g_menus)) >= 0;) {
+    MenuAttachment &a = g_menus.attachments[k];
+    a.attached = 1;
+    int id = g_menus.slots[a.slot].glut_id;
+    if (a.window <= 0 || id <= 0) continue;
+    glutSetWindow(a.window);
+    glutSetMenu(id);
+    glutAttachMenu(a.button);
+  }
+}
+
+int g_menus_made_traced = 0;
+
+// The pointer reached a window whose menu is not made yet: a press there
+// must find it, so every menu is made now.
+void on_menu_window_entry(int state) {
+  if (state == GLUT_ENTERED && menu_window_waiting(g_menus, glutGetWindow())) build_menus();
+}
+
 } // namespace
 
+int build_menus_step() {
+  // The toolkit refuses to make menus while one is open.
+  if (g_menus.in_use) return 1;
+  MenuBuildStep step = menu_next_to_build(g_menus);
+  if (step.slot >= 0) {
+    int window = glutGetWindow(), menu = glutGetMenu();
+    g_building = 1;
+    if (step.element >= 0) make_element_menu(step.element);
+    else make_slot(step.slot);
+    attach_ready();
+    g_building = 0;
+    trace_flush();
+    if (window > 0) glutSetWindow(window);
+    if (menu > 0) glutSetMenu(menu);
+    step = menu_next_to_build(g_menus);
+  }
+  if (step.slot >= 0) return 1;
+  if (!g_menus_made_traced) {
+    g_menus_made_traced = 1;
+    trace_write("menus\tmade\n");
+    trace_flush();
+  }
+  return 0;
+}
+
 void build_menus() {
-  int current = glutGetMenu();
-  // The order of creation follows the menus' nesting.
-  static const int order[] = {
-      MENU_MOVE, MENU_VECTOR, MENU_OPERATIONS, MENU_SELECT_BONDS, MENU_RENDER,
-      MENU_BACKGROUND, MENU_RESOLUTION, MENU_NEAREST_VIEW, MENU_REPORT_VIEW, MENU_VIEW,
-      MENU_POTENTIALS, MENU_GROUPS, MENU_ELEMENTS, MENU_POTENTIALS_DELETE,
-      MENU_GROUPS_DELETE, MENU_GROUPS_DELETE_ATOMS, MENU_RESTRICT_RANGE, MENU_GROUP,
-      MENU_RESTRICT, MENU_POTENTIAL, MENU_EDIT, MENU_FILES, MENU_INP, MENU_FEFF,
-      MENU_NEAREST_PANEL, MENU_REPORT_PANEL};
-  g_building = 1;
-  for (int slot : order) build_slot(slot);
-  g_building = 0;
-  trace_flush();
-  if (current > 0) glutSetMenu(current);
+  while (!g_menus.in_use && build_menus_step()) {
+  }
+}
+
+void attach_menu_later(int window, int button, int slot) {
+  if (window <= 0 || slot < 0) return;
+  menu_attach_later(&g_menus, window, button, slot);
+  int current = glutGetWindow(), menu = glutGetMenu();
+  glutSetWindow(window);
+  glutEntryFunc(on_menu_window_entry);
+  attach_ready();
+  if (current > 0) glutSetWindow(current);
+  if (menu > 0) glutSetMenu(menu);
 }
 
 int menu_glut_id(int slot) {

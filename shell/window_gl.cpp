@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "edit/report.h"
@@ -53,10 +55,68 @@ void on_toolkit_error(const char *format, va_list ap) {
   } else {
     std::fprintf(stderr, "velmora: %s\n", message);
   }
-  std::exit(1);
+  // The start-up's reading thread may still run: no destructors.
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 void on_toolkit_warning(const char *format, va_list ap) {}
+
+// The structure file (and the EXAFS data) of the command line; 0 after a
+// line on stderr when the program must end.
+int read_files_from_command_line() {
+  // A crystal without -central: the window comes up empty and asks for
+  // the absorbing site.
+  std::string why;
+  if (crystal_site_wanted()) {
+    if (crystal_site_prepare(g_startup.cmd.structure_file.c_str(), &why) != 0) {
+      std::fprintf(stderr, "velmora: %s\n", why.c_str());
+      return 0;
+    }
+  } else if (!open_structure_from_command_line()) {
+    return 0;
+  }
+  const CommandLine &cl = g_startup.cmd;
+  if (cl.have_data)
+    exafs_open(cl.data_file.c_str(), cl.x_column, cl.y_column, cl.header_lines, 0);
+  return 1;
+}
+
+// Work left from start-up until the first picture is up.
+struct StartupWork {
+  int pictures = 0;      // redraws of the structure so far
+  int plot_pending = 1;  // the plot window is still to make
+  int menus_pending = 1; // toolkit menus still to make
+  int index_pending = 1; // the FEFF input page's line lookup still to build
+  // VELMORA_MENUS_ON_DEMAND=1: menus are made only when the pointer reaches
+  // a window that has one (for the window tests of that path).
+  int menus_on_demand = 0;
+};
+StartupWork g_startup_work;
+
+// One piece of the work left from start-up per idle turn, once the
+// structure is drawn: the plot window first, then the menus one by one,
+// then the FEFF input page's line lookup.
+void run_startup_work() {
+  StartupWork &w = g_startup_work;
+  if (w.pictures == 0) return;
+  if (w.plot_pending) {
+    w.plot_pending = 0;
+    int px, py;
+    plot_window_position(glutGet(GLUT_SCREEN_HEIGHT), &px, &py);
+    plot_window_create(px, py);
+    return;
+  }
+  if (w.menus_pending && !w.menus_on_demand) {
+    w.menus_pending = build_menus_step();
+    return;
+  }
+  // The first pick looks up its lines on the FEFF input page.
+  if (w.index_pending) {
+    w.index_pending = 0;
+    page_index_build(PAGE_INPUT);
+  }
+}
 
 void redisplay_structure() {
   if (g_view.window > 0) glutPostWindowRedisplay(g_view.window);
@@ -105,12 +165,14 @@ void on_idle() {
   if (due >= 1) trace_write("redraw\tdelayed\t%d\n", due);
   if (due == 2) button_redraw_all();
   if (due >= 1) redisplay_structure();
+  run_startup_work();
   apply_menu_changes();
   poll_children();
   usleep(10000);
 }
 
 void trace_structure_drawn() {
+  g_startup_work.pictures++;
   if (!trace_enabled() || g_view.window <= 0) return;
   // The picture reaches the X server before the trace says it is drawn, so
   // that a screenshot taken on that line shows it.
@@ -171,8 +233,8 @@ void create_structure_window() {
   g_view.rotation = quat_trackball(0, 0, 0, 0);
 
   if (g_model.current_potential == 0 && g_model.potentials.count > 1) g_model.current_potential = 1;
+  // The toolkit's menus are made after the first picture (on_idle).
   menu_table_init();
-  build_menus();
 
   // The column's right panel takes half the column; the left one the rest.
   r.sw = r.cw / 2;
@@ -182,14 +244,8 @@ void create_structure_window() {
   page_view_setup(PAGE_INFO, PANEL_INFO_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
   page_view_setup(PAGE_INPUT, PANEL_INPUT_COLUMN, 8, 17, FONT_HELVETICA_12, 16, on_listing_line);
   for (int panel : {0, 1, 4, 5}) panel_create(window, &r, panel);
-  int current_menu = glutGetMenu();
-  glutSetWindow(panel_window(4));
-  glutSetMenu(menu_glut_id(MENU_REPORT_PANEL));
-  glutAttachMenu(GLUT_RIGHT_BUTTON);
-  glutSetWindow(panel_window(5));
-  glutSetMenu(menu_glut_id(MENU_INP));
-  glutAttachMenu(GLUT_RIGHT_BUTTON);
-  if (current_menu > 0) glutSetMenu(current_menu);
+  attach_menu_later(panel_window(4), GLUT_RIGHT_BUTTON, MENU_REPORT_PANEL);
+  attach_menu_later(panel_window(5), GLUT_RIGHT_BUTTON, MENU_INP);
   glutSetWindow(window);
   status_place(STATUS_FILE, PANEL_STRUCTURE_BOTTOM, 5, 17, ALIGN_RIGHT);
   status_place(STATUS_MODE, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_LEFT);
@@ -226,29 +282,20 @@ int window_main(int argc, char **argv) {
                          "try xvfb-run velmora ... for a virtual one)\n");
     return 1;
   }
+  trace_open_from_environment();
+  const char *on_demand = std::getenv("VELMORA_MENUS_ON_DEMAND");
+  g_startup_work.menus_on_demand = on_demand && *on_demand == '1';
+  // The files are read while the toolkit connects to the display and loads
+  // the GL driver; the model is first used once both are done.
+  int read_ok = 0;
+  std::thread reader([&read_ok] { read_ok = read_files_from_command_line(); });
   glutInit(&argc, argv);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
-  trace_open_from_environment();
-  // A crystal without -central: the window comes up empty and asks for
-  // the absorbing site.
-  std::string why;
-  if (crystal_site_wanted()) {
-    if (crystal_site_prepare(g_startup.cmd.structure_file.c_str(), &why) != 0) {
-      std::fprintf(stderr, "velmora: %s\n", why.c_str());
-      return 1;
-    }
-  } else if (!open_structure_from_command_line()) {
-    return 1;
-  }
-  const CommandLine &cl = g_startup.cmd;
-  if (cl.have_data)
-    exafs_open(cl.data_file.c_str(), cl.x_column, cl.y_column, cl.header_lines, 0);
+  reader.join();
+  if (!read_ok) return 1;
   create_structure_window();
   install_open_actions();
-  int px, py;
-  plot_window_position(glutGet(GLUT_SCREEN_HEIGHT), &px, &py);
-  plot_window_create(px, py);
-  glutSetWindow(g_view.window);
+  // The plot window and the menus come after the first picture (on_idle).
   open_crystal_site_dialog();
   glutMainLoop();
   return 0;

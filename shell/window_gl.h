@@ -16,8 +16,16 @@ void create_structure_window();
 void shell_quit();
 extern int g_plot_window; // 0 while the plot window does not exist
 
-// Menus (menus_gl.cpp)
+// Menus (menus_gl.cpp). Each menu costs the toolkit a window and a GL
+// context, so they are made after the first picture, one per idle turn
+// (build_menus_step returns 0 once all exist), or all at once by
+// build_menus, which also runs when the pointer enters a window whose menu
+// is still missing.
 void build_menus();
+int build_menus_step();
+// The menu of a table slot for a mouse button of a window: attached as
+// soon as it and the menus it opens exist.
+void attach_menu_later(int window, int button, int slot);
 // Copies relabelled or rebuilt menus to the toolkit; only while no menu is in use.
 void apply_menu_changes();
 int menu_glut_id(int slot);
@@ -25,6 +33,7 @@ void on_menu_status_gl(int status, int x, int y);
 
 // Menu-bar buttons and the dialog (widgets_gl.cpp)
 void build_menu_bar();
+// left_menu, right_menu: slots of the structure window's menu table, -1 for none.
 int button_create(ButtonCallback on_left, ButtonCallback on_right, int left_menu,
                   int right_menu, const char *label, int parent, int x, int y, int width,
                   int height);

@@ -375,18 +375,24 @@ const char *page_line_text(int p, int line) {
   return l ? g_pages.pages[p].text + l->offset : "";
 }
 
+void page_index_build(int p) {
+  if (!page_ok(p)) return;
+  const TextPage &pg = g_pages.pages[p];
+  PageIndex &index = g_index[p];
+  if (index.valid) return;
+  index.by_tags.clear();
+  for (int i = 0; i < pg.count; i++)
+    index.by_tags[tag_key(pg.lines[i].data1, pg.lines[i].data2)].push_back(i);
+  index.valid = true;
+}
+
 int page_find_line(int p, int from, int data1, int data2) {
   if (!page_ok(p)) return -1;
   const TextPage &pg = g_pages.pages[p];
   if (from < 0) from = 0;
   if (from >= pg.count) return -1;
+  page_index_build(p);
   PageIndex &index = g_index[p];
-  if (!index.valid) {
-    index.by_tags.clear();
-    for (int i = 0; i < pg.count; i++)
-      index.by_tags[tag_key(pg.lines[i].data1, pg.lines[i].data2)].push_back(i);
-    index.valid = true;
-  }
   auto it = index.by_tags.find(tag_key(data1, data2));
   if (it == index.by_tags.end()) return -1;
   const std::vector<int> &rows = it->second;

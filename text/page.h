@@ -87,6 +87,9 @@ const PageLine *page_line(int p, int line); // nullptr outside the page
 // First line at or after max(from, 0) tagged (data1, data2); -1 when none.
 // Logarithmic: callers may look up every atom of a large page.
 int page_find_line(int p, int from, int data1, int data2);
+// Builds the lookup page_find_line otherwise builds on its first call after
+// the page changed (a large page takes a noticeable moment): for idle time.
+void page_index_build(int p);
 // Writes every line followed by "\n", replacing the file atomically.
 // Returns 1 on success, 0 when the file cannot be written (errno tells why).
 int page_save(int p, const char *path);

@@ -145,7 +145,7 @@ gui_mark() { if [ -f "$TRACE" ]; then echo $(($(wc -l <"$TRACE") + 1)); else ech
 gui_next() { gui_mark; }
 
 # Starts velmora with the given arguments and waits until the window, its
-# panels and buttons are drawn.
+# panels and buttons are drawn and its menus made.
 gui_start() {
   rm -f "$TRACE"
   VELMORA_TRACE=$TRACE "$VELMORA" "$@" >"$OUT" 2>&1 &
@@ -153,6 +153,12 @@ gui_start() {
   gui_wait '^button\t6\t' 1 || gui_fail "the window did not come up for: $*"
   gui_wait '^drawn\tstructure' 1 || gui_fail "the structure was not drawn"
   gui_wait '^status\t0\t' 1 || gui_fail "the bottom bar was not drawn"
+  # The pop-up menus are made after the first picture; tests read their
+  # labels from the trace. (With VELMORA_MENUS_ON_DEMAND=1 they come only
+  # when the pointer reaches a window that has one.)
+  if [ "${VELMORA_MENUS_ON_DEMAND:-}" != 1 ]; then
+    gui_wait '^menus\tmade$' 1 || gui_fail "the menus were not made"
+  fi
   WID=$(xdotool search --name '^velmora$' | head -n1)
   [ -n "$WID" ] || gui_fail "no window titled velmora"
   eval "$(xdotool getwindowgeometry --shell "$WID")"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The view and operations menus: all eight render modes (a screenshot of
 # each is kept in the build folder), backgrounds, resolution, "Default
-# Settings", "Make Angles Zero" after turning the model, the operation button.
+# Settings", "Make Angles Zero" after turning the model, the operation button;
+# menus made when the pointer first reaches them.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2"
 cd "$SCRATCH"
@@ -90,4 +91,16 @@ gui_wait '^menu\t6\t2\tROCK$' "$m" || gui_fail "Rock not marked"
 gui_wait '^status\t2\tRock : .*\(not enough ATOMS selected\)' "$m" || gui_fail "pick line: '$(gui_status 2)'"
 gui_wait '^status\t1\tSelect Atoms \| ' "$m" || gui_fail "mode line: '$(gui_status 1)'"
 gui_alive || gui_fail "velmora ended"
+
+# The menus are made after the first picture; held back
+# (VELMORA_MENUS_ON_DEMAND=1) they are made when the pointer reaches a
+# window that has one, and the press there opens its menu as before.
+gui_stop
+xdotool mousemove 1279 1023
+VELMORA_MENUS_ON_DEMAND=1 gui_start "$FIXTURES/feffinp/feff10_Zn_Tetraimidazole_RM.inp"
+grep -qP '^menus\tmade$' "$TRACE" && gui_fail "menus made before the pointer reached one"
+view_menu 7 3
+gui_wait '^menus\tmade$' "$LAST_MARK" || gui_fail "menus not made on demand"
+gui_wait "^drawn\tstructure\t1\t1$" "$LAST_MARK" || gui_fail "Stick not drawn from a menu made on demand"
+gui_wait "^menu\t3\t3\tSTICK$" "$LAST_MARK" || gui_fail "Stick not marked in a menu made on demand"
 echo "menus: ok"

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Start-up and responsiveness of the structure window under Xvfb with Mesa's
+# software renderer (1280x1024 screen, llvmpipe on every core), driven by
+# real X events as the window tests are (tests/gui/lib.sh). Medians over N
+# runs (default 5) of:
+#   start        program start to the first "drawn" trace line, for a
+#                small FEFF input and the 165k-atom ribosome (PDB)
+#   menu choice  on the ribosome: the click on "Select Bonds" -> "On" (which
+#                changes nothing) to the end of the redraw that follows,
+#                i.e. until the window takes input again; then the redraw
+#                400 ms later; and how many redraws came between the
+#                choice and that delayed one (1: the menu's Expose merged
+#                with the posted redraw)
+#   right click  on an atom of the 50k-atom file (water kept) to the pick's
+#                status line drawn
+# Times include the trace the program writes (VELMORA_TRACE) and the start
+# of an xdotool process for each click (a few ms).
+# VELMORA_BASE_PROGRAM=PATH measures an earlier build alongside, run for run.
+#   bench/startup_bench.sh BUILD_DIR [N]
+set -u
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+n=${2:-5}
+export LP_NUM_THREADS=${LP_NUM_THREADS:-$(nproc)}
+. "$top/tests/gui/lib.sh"
+gui_init "$build" "$top"
+small=$top/examples/zn_imidazole.inp
+ribosome=$FIXTURES/pdb/DERIVED_6zu5_ribosome_gemmi.pdb
+water=$FIXTURES/pdb/1tw7_charmmgui_namd_50k.pdb
+programs=("$VELMORA")
+names=(now)
+if [ -n "${VELMORA_BASE_PROGRAM:-}" ]; then
+  programs+=("$VELMORA_BASE_PROGRAM")
+  names+=(before)
+fi
+
+watch() { python3 "$top/bench/trace_time.py" "$TRACE" "$@"; }
+ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f\n", (b - a) * 1000 }'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Starts program number $1 with the arguments after it and sets START_MS to
+# the milliseconds to its first picture; then waits until the start-up has
+# finished (an earlier build made its menus before the first picture).
+start_timed() {
+  local program=${programs[$1]} name=${names[$1]} t0 t1
+  shift
+  gui_stop
+  rm -f "$TRACE"
+  t0=$EPOCHREALTIME
+  VELMORA_TRACE=$TRACE "$program" "$@" >"$OUT" 2>&1 &
+  VPID=$!
+  t1=$(watch 1 '^drawn\tstructure') || gui_fail "no picture from $program $*"
+  gui_wait '^status\t0\t' 1 || gui_fail "no bottom bar"
+  if [ "$name" = now ]; then
+    gui_wait '^menus\tmade$' 1 || gui_fail "menus not made"
+  fi
+  WID=$(xdotool search --name '^velmora$' | head -n1)
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  WX=$X WY=$Y
+  START_MS=$(ms "$t0" "$t1")
+}
+
+declare -A results
+add() { results[$1]="${results[$1]:-} $2"; }
+
+for ((i = 0; i < n; i++)); do
+  for k in "${!programs[@]}"; do
+    start_timed "$k" "$small"
+    add "start_small_${names[k]}" "$START_MS"
+    start_timed "$k" "$ribosome"
+    add "start_ribosome_${names[k]}" "$START_MS"
+  done
+done
+
+# Menu choices on the ribosome: View (right button on "Edit") -> "Select
+# Bonds" -> "On".
+read -r ex ey < <(gui_button_xy 2)
+for k in "${!programs[@]}"; do
+  start_timed "$k" "$ribosome"
+  for ((i = 0; i < n; i++)); do
+    gui_menu_open "$ex" "$ey" 3
+    read -r x y < <(gui_menu_entry_point 2)
+    before=$(gui_menu_windows | wc -l)
+    while [ "$(gui_menu_windows | wc -l)" -le "$before" ]; do
+      xdotool mousemove "$x" "$y" mousemove "$((x + 2))" "$((y + 1))"
+      sleep 0.1
+    done
+    read -r x y < <(gui_menu_entry_point 1)
+    xdotool mousemove "$x" "$y" mousemove "$((x + 2))" "$((y + 1))"
+    m=$(gui_mark)
+    watch "$m" '^drawn\tstructure' >"$SCRATCH/t1" &
+    w=$!
+    t0=$EPOCHREALTIME
+    xdotool click 1
+    wait "$w" || gui_fail "no redraw after the menu choice"
+    add "menu_choice_${names[k]}" "$(ms "$t0" "$(cat "$SCRATCH/t1")")"
+    gui_wait '^redraw\tdelayed\t' "$m" || gui_fail "no delayed redraw"
+    at=$GUI_AT
+    t0=$(watch "$at" '^redraw\tdelayed\t')
+    t1=$(watch "$at" '^drawn\tstructure') || gui_fail "the delayed redraw did not end"
+    add "menu_delayed_${names[k]}" "$(ms "$t0" "$t1")"
+    add "menu_redraws_${names[k]}" "$(sed -n "$m,$((at - 1))p" "$TRACE" | grep -c -P '^drawn\tstructure')"
+  done
+done
+
+# Right clicks on atoms of the 50k file.
+for k in "${!programs[@]}"; do
+  start_timed "$k" -h2o "$water"
+  for ((i = 0; i < n; i++)); do
+    # Atoms spread over those the trace placed.
+    read -r x y < <(awk -F'\t' '$1 == "drawn" { n = 0 } $1 == "atom" { x[n] = $3; y[n++] = $4 }
+      END { k = int(n * ('"$i"' + 0.5) / '"$n"'); printf "%d %d\n", x[k] + 0.5, y[k] + 0.5 }' "$TRACE")
+    xdotool mousemove --window "$WID" "$x" "$y"
+    m=$(gui_mark)
+    watch "$m" '^status\t2\t' >"$SCRATCH/t1" &
+    w=$!
+    t0=$EPOCHREALTIME
+    xdotool click 3
+    wait "$w" || gui_fail "no pick status after a right click"
+    add "right_click_${names[k]}" "$(ms "$t0" "$(cat "$SCRATCH/t1")")"
+    gui_wait '^drawn\tstructure' "$m" || gui_fail "no redraw after the right click"
+  done
+done
+gui_stop
+
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-22s %s\n' "measure (ms)" "${names[*]}"
+for what in start_small start_ribosome menu_choice menu_delayed menu_redraws right_click; do
+  line=$(printf '%-22s' "$what")
+  for name in "${names[@]}"; do
+    line+=" $(printf '%-8s' "$(echo ${results[${what}_$name]:-} | tr ' ' '\n' | grep . | median)")"
+  done
+  echo "$line"
+done
