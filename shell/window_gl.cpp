@@ -15,6 +15,7 @@
 #include "shell/dispatch.h"
 #include "shell/menu.h"
 #include "shell/column_drag.h"
+#include "shell/column_width.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
@@ -62,11 +63,21 @@ void redisplay_structure() {
   if (g_view.window > 0) glutPostWindowRedisplay(g_view.window);
 }
 
+// The structure window's layout for tests: the picture at (lo, tb) of
+// aw x ah, the column of cw at its right, of which the FEFF input page
+// takes the right sw.
+void trace_layout() {
+  const ViewRecord &r = g_view.record;
+  trace_write("layout\t%d\t%d\t%d\t%d\t%d\t%d\n", r.lo, r.tb, r.aw, r.ah, r.cw, r.sw);
+  trace_flush();
+}
+
 // After the structure window was laid out again: its panels follow, and an
 // open dialog is kept inside.
 void relayout_children() {
   panel_layout_all();
   dialog_keep_inside();
+  trace_layout();
 }
 
 } // namespace
@@ -165,6 +176,18 @@ void create_structure_window() {
 
   ViewRecord &r = g_view.record;
   init_view_record(&r, 0, 300, 30, 30, g.width, g.height);
+  page_init(PAGE_INFO);
+  page_init(PAGE_INPUT);
+  page_view_setup(PAGE_INFO, PANEL_INFO_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
+  page_view_setup(PAGE_INPUT, PANEL_INPUT_COLUMN, 8, 17, FONT_HELVETICA_12, 16, on_listing_line);
+  inp_compose();
+  // The two columns start as wide as their lines (column_width.h): the
+  // information page on the left, the FEFF input text on the right. The
+  // camera then fits the model into the picture that is left.
+  ColumnWidths columns = column_start_widths(g.width, info_line_want(PAGE_INFO), page_view_widest(PAGE_INPUT));
+  r.cw = columns.info + columns.input;
+  r.sw = columns.input;
+  layout_view_record(&r, g.width, g.height);
   set_cursor(&r, GLUT_CURSOR_CROSSHAIR);
   set_resolution(&r, 16);
   init_scene_graphics(&r);
@@ -174,13 +197,6 @@ void create_structure_window() {
   menu_table_init();
   build_menus();
 
-  // The column's right panel takes half the column; the left one the rest.
-  r.sw = r.cw / 2;
-  layout_view_record(&r, g.width, g.height);
-  page_init(PAGE_INFO);
-  page_init(PAGE_INPUT);
-  page_view_setup(PAGE_INFO, PANEL_INFO_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
-  page_view_setup(PAGE_INPUT, PANEL_INPUT_COLUMN, 8, 17, FONT_HELVETICA_12, 16, on_listing_line);
   for (int panel : {0, 1, 4, 5}) panel_create(window, &r, panel);
   int current_menu = glutGetMenu();
   glutSetWindow(panel_window(4));
@@ -195,7 +211,6 @@ void create_structure_window() {
   status_place(STATUS_MODE, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_LEFT);
   status_place(STATUS_PICK, PANEL_STRUCTURE_BOTTOM, 5, 17, ALIGN_LEFT);
   status_place(STATUS_VIEW, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_RIGHT);
-  inp_compose();
   page_refresh(PAGE_INPUT);
   page_redisplay(PAGE_INPUT);
 
@@ -205,6 +220,7 @@ void create_structure_window() {
   report_mode();
   update_view_status();
   trace_write("window\t%d\t%d\t%d\n", window, g.width, g.height);
+  trace_layout();
   trace_write("render\t%s\n", render_path_name());
   trace_flush();
 }
