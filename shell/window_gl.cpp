@@ -10,6 +10,7 @@
 
 #include "edit/report.h"
 #include "files/inp.h"
+#include "model/element_colours.h"
 #include "model/model.h"
 #include "shell/cmdline.h"
 #include "shell/dispatch.h"
@@ -126,6 +127,11 @@ void trace_structure_drawn() {
   // The picture reaches the X server before the trace says it is drawn, so
   // that a screenshot taken on that line shows it.
   trace_sync_display();
+  static int traced_scheme = -1;
+  if (colour_scheme_current() != traced_scheme) {
+    traced_scheme = colour_scheme_current();
+    trace_write("colours\t%s\n", kColourSchemeNames[traced_scheme]);
+  }
   trace_write("drawn\tstructure\t%d\t%d\n", g_render.mode, g_view.record.background);
   double mv[16], pr[16];
   int vp[4];
