@@ -87,8 +87,7 @@ status_has 1 '.*Undo Edit Header' "$CONFIRM_MARK"
 
 # The plot window's "Edit FEFF Header" opens the same dialog over the
 # structure window; "Cancel" changes nothing.
-gui_wait '^drawn\tplot\t' 1 || gui_fail "no plot window"
-PWID=$(xdotool search --name '^plot velmora$' | head -n1)
+gui_plot_raise
 LAST_MARK=$(gui_mark)
 xdotool mousemove --window "$PWID" 750 150 click 3
 gui_until menu_open || gui_fail "no column menu in the plot window"

@@ -11,8 +11,7 @@ cd "$SCRATCH"
 EXAMPLE=$SRC/examples/zn_imidazole.inp
 # The text "Save INP" writes right after start-up.
 "$VELMORA" -save=start.inp "$EXAMPLE" || gui_fail "velmora -save failed"
-gui_start "$EXAMPLE"
-AW=$((WW - 300)) # the drawing area's width: the window less the text column
+gui_start "$EXAMPLE" # sets the picture's layout: AW, AH, ...
 
 # The input page scrolled so that its first row is the "ATOMS" line: the
 # zinc and the first ring are in view.
@@ -28,7 +27,7 @@ rows_changed() { diff <(echo "$1") <(echo "$2") | grep -c '^>'; }
 
 # settle: every event sent so far handled and drawn (pointer parked on the
 # text column, away from the atoms).
-settle() { gui_sync $((AW + 150)) 300; }
+settle() { gui_sync $((INPUT_X + 30)) 300; }
 pick() { # right clicks on atoms
   local a x y
   for a in "$@"; do
@@ -39,7 +38,7 @@ pick() { # right clicks on atoms
 }
 # A left-button drag on empty space of the drawing area by $1 pixels to the
 # right (negative: to the left), in small steps.
-EMPTY_X=150 EMPTY_Y=$((WH - 70))
+EMPTY_X=$((PIC_X + 150)) EMPTY_Y=$((PIC_Y + AH - 40))
 drag_right() {
   local to=$((EMPTY_X + $1)) step=$(($1 / 6))
   gui_press "$EMPTY_X" "$EMPTY_Y" 1
@@ -137,11 +136,11 @@ edit_menu 1
 case "$(gui_status 1)" in "Add Atoms |"*) ;; *) gui_fail "not in Add Atoms: '$(gui_status 1)'" ;; esac
 pick 5 # the anchor: the first ring's CE1
 # The point of the drawing area farthest from every atom drawn.
-read -r tx ty < <(awk -F'\t' -v aw="$AW" -v wh="$WH" '
+read -r tx ty < <(awk -F'\t' -v x0="$PIC_X" -v aw="$AW" -v wh="$((PIC_Y + AH + 30))" '
   $1 == "drawn" { n = 0 } $1 == "atom" { x[n] = $3; y[n] = $4; n++ }
   END {
     best = -1
-    for (px = 130; px <= aw - 30; px += 10) for (py = 50; py <= wh - 50; py += 10) {
+    for (px = x0 + 130; px <= x0 + aw - 30; px += 10) for (py = 50; py <= wh - 50; py += 10) {
       d = 1e9
       for (i = 0; i < n; i++) { e = (px - x[i]) ^ 2 + (py - y[i]) ^ 2; if (e < d) d = e }
       if (d > best) { best = d; bx = px; by = py }
