@@ -81,16 +81,19 @@ angle0=$(value_of)
 [ -n "$angle0" ] || gui_fail "no angle in the pick line: '$(gui_status 2)'"
 rows0=$(rows_now)
 zinc0=$(atom_row 0)
-# A tenth of the drawing area turns by 0.02 pi: 3.6 degrees.
-drag_right $((AW / 10))
+# A tenth of the drawing area turns by 0.02 pi: 3.6 degrees (the drag is
+# a whole number of pixels).
+TENTH=$((AW / 10))
+drag_right $TENTH
 angle1=$(value_of)
-near "$(awk -v a="$angle0" -v b="$angle1" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" 3.6 0.01 ||
+near "$(awk -v a="$angle0" -v b="$angle1" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" \
+  "$(awk -v p=$TENTH -v w="$AW" 'BEGIN { print 36 * p / w }')" 0.01 ||
   gui_fail "Rock turned by $angle0 -> $angle1"
 zinc1=$(atom_row 0)
 [ "$zinc1" != "$zinc0" ] || gui_fail "the zinc's line did not change: '$zinc1'"
 [ "$(rows_changed "$rows0" "$(rows_now)")" = 1 ] || gui_fail "more than the zinc's line changed: $(diff <(echo "$rows0") <(rows_now))"
 # Dragging back restores the zinc's coordinates (within rounding).
-drag_right $((-(AW / 10)))
+drag_right $((-TENTH))
 read -r x0 y0 z0 _ <<<"$zinc0"
 read -r x1 y1 z1 _ <<<"$(atom_row 0)"
 near "$x0" "$x1" 2e-5 && near "$y0" "$y1" 2e-5 && near "$z0" "$z1" 2e-5 ||
@@ -105,13 +108,15 @@ ops_menu 1
 case "$(gui_status 1)" in "Adjust Length |"*) ;; *) gui_fail "not in Adjust Length: '$(gui_status 1)'" ;; esac
 near "$(value_of)" 2.0 1e-4 || gui_fail "length before: '$(gui_status 2)'"
 rows0=$(rows_now)
-drag_right $((AW / 4)) # a quarter of the drawing area: 0.25 A longer
-near "$(value_of)" 2.25 2e-4 || gui_fail "Move Group length: '$(gui_status 2)'"
+QUARTER=$((AW / 4))
+longer=$(awk -v p=$QUARTER -v w="$AW" 'BEGIN { printf "%.6f", p / w }')
+drag_right $QUARTER # a quarter of the drawing area: 0.25 A longer
+near "$(value_of)" "$(awk -v l="$longer" 'BEGIN { print 2 + l }')" 2e-4 || gui_fail "Move Group length: '$(gui_status 2)'"
 [ "$(rows_changed "$rows0" "$(rows_now)")" = 9 ] || gui_fail "Move Group did not move the nine ring atoms: $(diff <(echo "$rows0") <(rows_now))"
 ops_menu 9 1 # "Move Atom or Group" -> "Move Atom": the operation starts again
 rows0=$(rows_now)
-drag_right $((AW / 4))
-near "$(value_of)" 2.5 2e-4 || gui_fail "Move Atom length: '$(gui_status 2)'"
+drag_right $QUARTER
+near "$(value_of)" "$(awk -v l="$longer" 'BEGIN { print 2 + 2 * l }')" 2e-4 || gui_fail "Move Atom length: '$(gui_status 2)'"
 [ "$(rows_changed "$rows0" "$(rows_now)")" = 1 ] || gui_fail "Move Atom moved more than the atom: $(diff <(echo "$rows0") <(rows_now))"
 [ "$(atom_row 1)" != "$(echo "$rows0" | awk -F'\t' '$1 == 2 { print $2 }')" ] || gui_fail "the NE2 did not move"
 
