@@ -179,8 +179,9 @@ gui_layout() {
 # as a click on it does on a desktop, and sets PWID, PX, PY once it is drawn
 # there.
 gui_stacked_below() { # true when window $1 is below window $2 among the top-level windows
+  # xwininfo lists the root's children from the top of the stack down.
   xwininfo -root -children | awk -v a="$(printf '0x%x' "$1")" -v b="$(printf '0x%x' "$2")" '
-    $1 == a { ia = NR } $1 == b { ib = NR } END { exit !(ia && ib && ia < ib) }'
+    $1 == a { ia = NR } $1 == b { ib = NR } END { exit !(ia && ib && ia > ib) }'
 }
 gui_plot_raise() {
   local m
