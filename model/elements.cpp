@@ -159,6 +159,21 @@ int lookup_common(const char *text) {
 
 } // namespace
 
+void element_table_colour(int z, int rgb[3]) {
+  rgb[0] = rgb[1] = rgb[2] = 0;
+  if (z < 1 || z >= kElementCount) return;
+  const ElementRow &row = kRows[z];
+  if (row.red == 0 && row.green == 0 && row.blue == 0) {
+    rgb[0] = 114;
+    rgb[1] = 227;
+    rgb[2] = 234;
+  } else {
+    rgb[0] = row.red;
+    rgb[1] = row.green;
+    rgb[2] = row.blue;
+  }
+}
+
 void elements_load() {
   g_elements = ElementTables{};
   for (int z = 1; z < kElementCount; z++) {
@@ -167,15 +182,11 @@ void elements_load() {
     copy_text(e.name, sizeof e.name, row.name);
     copy_text(e.symbol, sizeof e.symbol, row.symbol);
     e.radius = row.radius_b > 0 ? row.radius_b : row.radius_a > 0 ? row.radius_a : 1.8f;
-    if (row.red == 0 && row.green == 0 && row.blue == 0) {
-      e.red = 114 / 255.0f;
-      e.green = 227 / 255.0f;
-      e.blue = 234 / 255.0f;
-    } else {
-      e.red = row.red / 255.0f;
-      e.green = row.green / 255.0f;
-      e.blue = row.blue / 255.0f;
-    }
+    int rgb[3];
+    element_table_colour(z, rgb);
+    e.red = rgb[0] / 255.0f;
+    e.green = rgb[1] / 255.0f;
+    e.blue = rgb[2] / 255.0f;
     char *pad = g_elements.symbol_padded[z];
     pad[0] = row.symbol[0];
     pad[1] = row.symbol[1] ? row.symbol[1] : ' ';

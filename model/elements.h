@@ -16,11 +16,15 @@ struct ElementTables {
   ElementEntry entries[kElementCount];
   char symbol_padded[kElementCount][3]; // "C ", "Zn"
   char symbol_upper[kElementCount][3];  // "C ", "ZN"
+  int colour_scheme;                     // ColourScheme of the entries' colours (element_colours.h)
 };
 
 extern ElementTables g_elements;
 extern const int common_elements[6]; // H, C, N, O, S, Ge
 
 void elements_load();
+// The table's own colour of element z, 0..255 each (the default colour for
+// a row without one); black for z out of range.
+void element_table_colour(int z, int rgb[3]);
 int element_lookup(const char *text, int mode);
 int element_from_text(const char *text, int style);

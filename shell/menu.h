@@ -1,4 +1,4 @@
-// Pop-up menus of the structure window: one table of slots 0..28, each
+// Pop-up menus of the structure window: one table of slots 0..29, each
 // with its entry labels, the entry marked by default and the entry marked
 // now. A settings menu shows its chosen entry marked in the label (upper
 // case, "* 5 *", "*1 : Fe*" or the current group in capitals).
@@ -12,7 +12,7 @@
 // layer can do (redisplays, the button label, dialogs, quitting) as actions.
 #pragma once
 
-constexpr int kMenuSlotCount = 29;
+constexpr int kMenuSlotCount = 30;
 constexpr int kMenuEntryMax = 231;  // lists show at most 230 entries (+ "None")
 constexpr int kMenuListMax = 230;
 constexpr int kMenuLabelMax = 64;
@@ -26,7 +26,7 @@ enum MenuSlotNumber {
   MENU_MOVE = 18, MENU_RESTRICT = 19, MENU_RESTRICT_RANGE = 20,
   MENU_GROUP = 21, MENU_REPORT_PANEL = 22, MENU_INP = 23,
   MENU_REPORT_VIEW = 24, MENU_NEAREST_VIEW = 25, MENU_NEAREST_PANEL = 26,
-  MENU_FEFF = 27, MENU_VECTOR = 28,
+  MENU_FEFF = 27, MENU_VECTOR = 28, MENU_COLOURS = 29,
 };
 
 // Entry numbers (1-based) of the static menus, named after their labels.
@@ -35,8 +35,10 @@ enum MenuSlotNumber {
 enum ViewEntry {
   VIEW_MAKE_ANGLES_ZERO = 1, VIEW_SELECT_BONDS = 2, VIEW_CENTER_ON_ATOM = 4,
   VIEW_CENTER_ON_MOLECULE = 5, VIEW_RENDER = 7, VIEW_RESOLUTION = 8, VIEW_BACKGROUND = 9,
-  VIEW_REPORT = 10, VIEW_DEFAULT_SETTINGS = 12, VIEW_REDRAW_EVERYTHING = 13,
+  VIEW_REPORT = 10, VIEW_DEFAULT_SETTINGS = 12, VIEW_REDRAW_EVERYTHING = 13, VIEW_COLOURS = 14,
 };
+// Entry k chooses colour scheme k - 1 (element_colours.h).
+enum ColoursEntry { COLOURS_ENTRY_ELEMENT = 1, COLOURS_ENTRY_CPK = 2 };
 enum ResolutionEntry { RESOLUTION_LOW = 1, RESOLUTION_MEDIUM, RESOLUTION_HIGH, RESOLUTION_VERY_HIGH };
 enum BackgroundEntry { BACKGROUND_BLACK = 1, BACKGROUND_DARK_GRAY, BACKGROUND_OFF_WHITE, BACKGROUND_WHITE };
 enum RenderEntry {

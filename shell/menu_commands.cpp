@@ -9,6 +9,7 @@
 #include "edit/report.h"
 #include "edit/undo.h"
 #include "files/inp.h"
+#include "model/element_colours.h"
 #include "model/elements.h"
 #include "model/model.h"
 #include "process/feff.h"
@@ -111,6 +112,7 @@ void menu_choose(int slot, int entry, MenuActions *out) {
       menu_choose(MENU_RENDER, RENDER_ENTRY_BALL_AND_STICK, out);
       menu_choose(MENU_BACKGROUND, BACKGROUND_BLACK, out);
       menu_choose(MENU_RESOLUTION, RESOLUTION_MEDIUM, out);
+      menu_choose(MENU_COLOURS, COLOURS_ENTRY_ELEMENT, out);
       break;
     case VIEW_REDRAW_EVERYTHING: note_redraw(1); break;
     }
@@ -137,6 +139,11 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     act(out, ACT_REDISPLAY);
     break;
   }
+  case MENU_COLOURS:
+    menu_mark(entry, slot);
+    colour_scheme_apply(entry - COLOURS_ENTRY_ELEMENT);
+    act(out, ACT_REDISPLAY);
+    break;
   case MENU_SELECT_BONDS:
     menu_mark(entry, slot);
     g_render.bond_pick_off = entry == SELECT_BONDS_OFF ? 1 : 0;

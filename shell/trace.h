@@ -13,9 +13,15 @@
 //   dialog  accepted|refused|gone  title  (a model dialog's "OK": applied,
 //                                       fields flagged, or its record went)
 //   field   i  error  value
+//   colours  element|cpk               (the colour scheme of the drawing
+//                                       that follows, when it changed)
 //   drawn   structure  mode  background
 //   atom    i  x  y                    (window pixels, y from the top)
 //   window  id  w  h
+//   layout  lo  tb  aw  ah  cw  sw     (the structure window laid out: the
+//                                       picture at (lo, tb), aw x ah; the
+//                                       column cw wide at its right, the FEFF
+//                                       input page its right sw)
 //   menustatus  1|0                    (a pop-up menu opened / closed)
 //   choose  SLOT  ENTRY                (a menu entry was chosen)
 //   redraw  delayed  1|2               (the redraw after a menu closed is due,

@@ -12,11 +12,13 @@
 
 #include "edit/report.h"
 #include "files/inp.h"
+#include "model/element_colours.h"
 #include "model/model.h"
 #include "shell/cmdline.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
 #include "shell/column_drag.h"
+#include "shell/column_width.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
@@ -122,11 +124,21 @@ void redisplay_structure() {
   if (g_view.window > 0) glutPostWindowRedisplay(g_view.window);
 }
 
+// The structure window's layout for tests: the picture at (lo, tb) of
+// aw x ah, the column of cw at its right, of which the FEFF input page
+// takes the right sw.
+void trace_layout() {
+  const ViewRecord &r = g_view.record;
+  trace_write("layout\t%d\t%d\t%d\t%d\t%d\t%d\n", r.lo, r.tb, r.aw, r.ah, r.cw, r.sw);
+  trace_flush();
+}
+
 // After the structure window was laid out again: its panels follow, and an
 // open dialog is kept inside.
 void relayout_children() {
   panel_layout_all();
   dialog_keep_inside();
+  trace_layout();
 }
 
 } // namespace
@@ -177,6 +189,11 @@ void trace_structure_drawn() {
   // The picture reaches the X server before the trace says it is drawn, so
   // that a screenshot taken on that line shows it.
   trace_sync_display();
+  static int traced_scheme = -1;
+  if (colour_scheme_current() != traced_scheme) {
+    traced_scheme = colour_scheme_current();
+    trace_write("colours\t%s\n", kColourSchemeNames[traced_scheme]);
+  }
   trace_write("drawn\tstructure\t%d\t%d\n", g_render.mode, g_view.record.background);
   double mv[16], pr[16];
   int vp[4];
@@ -227,6 +244,18 @@ void create_structure_window() {
 
   ViewRecord &r = g_view.record;
   init_view_record(&r, 0, 300, 30, 30, g.width, g.height);
+  page_init(PAGE_INFO);
+  page_init(PAGE_INPUT);
+  page_view_setup(PAGE_INFO, PANEL_INFO_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
+  page_view_setup(PAGE_INPUT, PANEL_INPUT_COLUMN, 8, 17, FONT_HELVETICA_12, 16, on_listing_line);
+  inp_compose();
+  // The two columns start as wide as their lines (column_width.h): the
+  // information page on the left, the FEFF input text on the right. The
+  // camera then fits the model into the picture that is left.
+  ColumnWidths columns = column_start_widths(g.width, info_line_want(PAGE_INFO), page_view_widest(PAGE_INPUT));
+  r.cw = columns.info + columns.input;
+  r.sw = columns.input;
+  layout_view_record(&r, g.width, g.height);
   set_cursor(&r, GLUT_CURSOR_CROSSHAIR);
   set_resolution(&r, 16);
   init_scene_graphics(&r);
@@ -236,13 +265,6 @@ void create_structure_window() {
   // The toolkit's menus are made after the first picture (on_idle).
   menu_table_init();
 
-  // The column's right panel takes half the column; the left one the rest.
-  r.sw = r.cw / 2;
-  layout_view_record(&r, g.width, g.height);
-  page_init(PAGE_INFO);
-  page_init(PAGE_INPUT);
-  page_view_setup(PAGE_INFO, PANEL_INFO_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
-  page_view_setup(PAGE_INPUT, PANEL_INPUT_COLUMN, 8, 17, FONT_HELVETICA_12, 16, on_listing_line);
   for (int panel : {0, 1, 4, 5}) panel_create(window, &r, panel);
   attach_menu_later(panel_window(4), GLUT_RIGHT_BUTTON, MENU_REPORT_PANEL);
   attach_menu_later(panel_window(5), GLUT_RIGHT_BUTTON, MENU_INP);
@@ -251,7 +273,6 @@ void create_structure_window() {
   status_place(STATUS_MODE, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_LEFT);
   status_place(STATUS_PICK, PANEL_STRUCTURE_BOTTOM, 5, 17, ALIGN_LEFT);
   status_place(STATUS_VIEW, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_RIGHT);
-  inp_compose();
   page_refresh(PAGE_INPUT);
   page_redisplay(PAGE_INPUT);
 
@@ -261,6 +282,7 @@ void create_structure_window() {
   report_mode();
   update_view_status();
   trace_write("window\t%d\t%d\t%d\n", window, g.width, g.height);
+  trace_layout();
   trace_write("render\t%s\n", render_path_name());
   trace_flush();
 }

@@ -3,6 +3,9 @@
 // window.
 #include <gtest/gtest.h>
 
+#include "model/element_colours.h"
+#include "model/elements.h"
+
 #include <string>
 #include <vector>
 
@@ -94,7 +97,10 @@ TEST_F(ShellFixture, DefaultSettingsRestoresEverySettingsMenu) {
   EXPECT_STREQ("SPACEFILL", menu_label_shown(MENU_RENDER, 8));
   EXPECT_STREQ("Ball and Stick", menu_label_shown(MENU_RENDER, 4));
 
+  menu_choose(MENU_COLOURS, COLOURS_ENTRY_CPK, &out);
   menu_choose(MENU_VIEW, 12, &out);
+  EXPECT_EQ(COLOURS_ELEMENT, colour_scheme_current());
+  EXPECT_STREQ("ELEMENT (DEFAULT)", menu_label_shown(MENU_COLOURS, 1));
   EXPECT_EQ(RENDER_BALL_AND_STICK, g_render.mode);
   EXPECT_EQ(1, g_view.record.background);
   EXPECT_EQ(16, g_view.record.slices);
@@ -106,6 +112,34 @@ TEST_F(ShellFixture, DefaultSettingsRestoresEverySettingsMenu) {
   EXPECT_STREQ("MEDIUM", menu_label_shown(MENU_RESOLUTION, 2));
   EXPECT_STREQ("ON", menu_label_shown(MENU_SELECT_BONDS, 1));
   EXPECT_EQ(1, g_menus.slots[MENU_RENDER].relabel);
+}
+
+// "Colours" is the view menu's last entry; the entries before it keep
+// their numbers, and its two entries switch the element colours.
+TEST_F(ShellFixture, ColoursMenuSwitchesTheElementColours) {
+  const MenuSlot &view = g_menus.slots[MENU_VIEW];
+  ASSERT_EQ(14, view.count);
+  EXPECT_STREQ("Colours", view.entries[VIEW_COLOURS - 1].label);
+  EXPECT_EQ(MENU_COLOURS, view.entries[VIEW_COLOURS - 1].submenu);
+  EXPECT_STREQ("Redraw Everything", view.entries[VIEW_REDRAW_EVERYTHING - 1].label);
+  EXPECT_STREQ("ELEMENT (DEFAULT)", menu_label_shown(MENU_COLOURS, 1));
+  EXPECT_STREQ("CPK (Jmol)", menu_label_shown(MENU_COLOURS, 2));
+
+  const ElementEntry &n = g_elements.entries[7];
+  float table_n[3] = {n.red, n.green, n.blue};
+  MenuActions out;
+  menu_choose(MENU_COLOURS, COLOURS_ENTRY_CPK, &out);
+  EXPECT_EQ(COLOURS_CPK, colour_scheme_current());
+  EXPECT_STREQ("CPK (JMOL)", menu_label_shown(MENU_COLOURS, 2));
+  EXPECT_STREQ("Element (default)", menu_label_shown(MENU_COLOURS, 1));
+  EXPECT_LT(n.red, 0.3f); // nitrogen blue
+  EXPECT_GT(n.blue, 0.9f);
+  ASSERT_EQ(1, out.count);
+  EXPECT_EQ(ACT_REDISPLAY, out.list[0].kind);
+  menu_choose(MENU_COLOURS, COLOURS_ENTRY_ELEMENT, &out);
+  EXPECT_EQ(table_n[0], n.red);
+  EXPECT_EQ(table_n[1], n.green);
+  EXPECT_EQ(table_n[2], n.blue);
 }
 
 // Each entry of the render menu draws in the mode its label names.

@@ -1,5 +1,6 @@
 // The element table and the symbol rules of the structure readers.
 #include "model/elements.h"
+#include "model/element_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,42 @@ TEST_F(Elements, FromText) {
   for (auto &c : cases)
     EXPECT_EQ(from_text_exact(c.text, c.style), c.z) << '"' << c.text << "\" style " << c.style;
   EXPECT_EQ(element_from_text(nullptr, 3), 0);
+}
+
+
+// The CPK scheme tells nitrogen from hydrogen (the table's own colours make
+// both nearly the same red) and follows the usual colours; going back to
+// the element scheme restores the table exactly.
+TEST_F(Elements, ColourSchemes) {
+  struct Case { int z; int rgb[3]; } cpk[] = {
+      {1, {255, 255, 255}}, {6, {144, 144, 144}}, {7, {48, 80, 248}},  {8, {255, 13, 13}},
+      {15, {255, 128, 0}},  {16, {255, 255, 48}}, {26, {224, 102, 51}}, {30, {125, 128, 176}},
+      {109, {235, 0, 38}},
+  };
+  ElementTables table = g_elements;
+  EXPECT_EQ(COLOURS_ELEMENT, colour_scheme_current());
+  ASSERT_EQ(1, colour_scheme_apply(COLOURS_CPK));
+  EXPECT_EQ(COLOURS_CPK, colour_scheme_current());
+  for (const Case &c : cpk) {
+    const ElementEntry &e = g_elements.entries[c.z];
+    EXPECT_FLOAT_EQ(c.rgb[0] / 255.0f, e.red) << c.z;
+    EXPECT_FLOAT_EQ(c.rgb[1] / 255.0f, e.green) << c.z;
+    EXPECT_FLOAT_EQ(c.rgb[2] / 255.0f, e.blue) << c.z;
+  }
+  // Every element has a colour of its own in both schemes.
+  for (int scheme : {COLOURS_ELEMENT, COLOURS_CPK})
+    for (int z = 1; z < kElementCount; z++) {
+      int rgb[3];
+      ASSERT_EQ(1, colour_scheme_colour(scheme, z, rgb));
+      EXPECT_GT(rgb[0] + rgb[1] + rgb[2], 0) << scheme << " " << z;
+    }
+  EXPECT_EQ(0, colour_scheme_apply(2));
+  EXPECT_EQ(COLOURS_CPK, colour_scheme_current());
+  ASSERT_EQ(1, colour_scheme_apply(COLOURS_ELEMENT));
+  EXPECT_EQ(0, std::memcmp(table.entries, g_elements.entries, sizeof table.entries));
+  colour_scheme_apply(COLOURS_CPK);
+  elements_load();
+  EXPECT_EQ(COLOURS_ELEMENT, colour_scheme_current());
 }
 
 } // namespace

@@ -2,9 +2,15 @@
 // redisplay requests of status lines and pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
+#include "files/inp.h"
+#include "model/elements.h"
+#include "model/model.h"
 #include "shell/column_drag.h"
+#include "shell/column_width.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
@@ -16,12 +22,17 @@
 namespace {
 
 TEST(PanelTest, WindowFitsTheScreen) {
+  // Three quarters of the screen, centred across, 50 pixels down or less;
+  // never below 600 x 400 where the screen has room; always on the screen.
   struct Case { int sw, sh, x, y, w, h; } cases[] = {
-      {1024, 768, 50, 50, 900, 500},
-      {800, 600, 50, 50, 725, 500},
-      {1024, 500, 50, 50, 900, 400},
-      {600, 480, 50, 50, 900, 500},  // too small to fit: the defaults stay
-      {1920, 400, 50, 50, 900, 500},
+      {1280, 1024, 160, 50, 960, 768},
+      {1920, 1080, 240, 50, 1440, 810},
+      {1024, 768, 128, 50, 768, 576},
+      {800, 600, 100, 50, 600, 450},
+      {640, 480, 20, 40, 600, 400},   // three quarters would be 480 x 360
+      {500, 300, 0, 0, 500, 300},     // smaller than 600 x 400: the whole screen
+      {3840, 1000, 480, 50, 2880, 750},
+      {0, 0, 50, 50, 900, 500},       // screen size unknown
   };
   for (const Case &c : cases) {
     WindowGeometry g = structure_window_geometry(c.sw, c.sh);
@@ -29,6 +40,12 @@ TEST(PanelTest, WindowFitsTheScreen) {
     EXPECT_EQ(c.y, g.y) << c.sw << "x" << c.sh;
     EXPECT_EQ(c.w, g.width) << c.sw << "x" << c.sh;
     EXPECT_EQ(c.h, g.height) << c.sw << "x" << c.sh;
+    if (c.sw > 0) {
+      EXPECT_GE(g.x, 0);
+      EXPECT_GE(g.y, 0);
+      EXPECT_LE(g.x + g.width, c.sw);
+      EXPECT_LE(g.y + g.height, c.sh);
+    }
   }
 }
 
@@ -52,6 +69,77 @@ TEST(PanelTest, RectanglesFrameTheDrawingArea) {
     EXPECT_EQ(c.w, p.width) << c.panel;
     EXPECT_EQ(c.h, p.height) << c.panel;
   }
+}
+
+TEST(PanelTest, ColumnsStartAsWideAsTheirLines) {
+  // The rule: wanted width plus the margin, within 150 and a third of the
+  // window; a third below 150 still leaves 150.
+  struct Case { int window_w, info_want, input_want, info, input; } cases[] = {
+      {960, 100, 200, 150, 208},
+      {960, 400, 312, 320, 320},
+      {960, 0, 0, 150, 150},
+      {300, 90, 400, 150, 150},
+      {1440, 262, 331, 270, 339},
+  };
+  for (const Case &c : cases) {
+    ColumnWidths w = column_start_widths(c.window_w, c.info_want, c.input_want);
+    EXPECT_EQ(c.info, w.info) << c.window_w << " " << c.info_want;
+    EXPECT_EQ(c.input, w.input) << c.window_w << " " << c.input_want;
+  }
+
+  // A page's widest line as its view draws it: the inset of 8, blanks as
+  // wide as a zero, trailing blanks dropped.
+  page_init(PAGE_INPUT);
+  page_view_setup(PAGE_INPUT, PANEL_INPUT_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
+  EXPECT_EQ(8, page_view_widest(PAGE_INPUT));
+  page_add_line(PAGE_INPUT, "ATOMS");
+  page_add_line(PAGE_INPUT, "  Zn 1      ");
+  int zero = text_char_width(FONT_HELVETICA_12, '0');
+  EXPECT_EQ(8 + std::max(text_width(FONT_HELVETICA_12, "ATOMS"),
+                         3 * zero + text_width(FONT_HELVETICA_12, "Zn") + text_width(FONT_HELVETICA_12, "1")),
+            page_view_widest(PAGE_INPUT));
+  EXPECT_EQ(0, page_view_widest(4)); // no view
+  page_init(PAGE_INPUT);
+}
+
+TEST(PanelTest, ExampleColumnsShowTheirLinesWhole) {
+  // The bundled example in a window of three quarters of a 1280 x 1024
+  // screen: every line of the FEFF input text fits its column, and so does
+  // an angle line between the two longest atom names.
+  model_reset();
+  elements_load();
+  ASSERT_EQ(1, inp_read(VELMORA_SOURCE_DIR "/examples/zn_imidazole.inp"));
+  page_init(PAGE_INFO);
+  page_init(PAGE_INPUT);
+  page_view_setup(PAGE_INFO, PANEL_INFO_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
+  page_view_setup(PAGE_INPUT, PANEL_INPUT_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
+  inp_compose();
+  ASSERT_GT(page_line_count(PAGE_INPUT), 40);
+  int input_want = page_view_widest(PAGE_INPUT), info_want = info_line_want(PAGE_INFO);
+  ColumnWidths w = column_start_widths(960, info_want, input_want);
+  // The atom, bond and card lines fit (a long comment line may not: the
+  // column stops at a third of the window).
+  int fitting = 0;
+  for (int line = 0; line < page_line_count(PAGE_INPUT); line++) {
+    LineData tags = page_line_data(PAGE_INPUT, line);
+    if (tags.data1 == 0) continue;
+    EXPECT_LE(page_view_line_width(PAGE_INPUT, line), w.input) << page_line_text(PAGE_INPUT, line);
+    fitting++;
+  }
+  EXPECT_GT(fitting, 40);
+  EXPECT_EQ(w.input, 320); // the comment line is wider than a third of the window
+  EXPECT_GE(w.info, info_want);
+  EXPECT_LE(w.info + w.input, 2 * 960 / 3);
+  // The angle line the information page writes for two of its atoms fits.
+  int n = 0;
+  for (int i = 0; i < g_model.atoms.count; i++) n = std::max(n, g_model.atoms.items[i].seq);
+  char line[128];
+  std::snprintf(line, sizeof line, "  %s(%d:%d)-%s(%d:%d) : 109.471", g_model.potentials.items[1].label, 1, n,
+                g_model.potentials.items[1].label, 1, n);
+  EXPECT_LE(8 + text_width(FONT_HELVETICA_12, line), info_want);
+  page_init(PAGE_INFO);
+  page_init(PAGE_INPUT);
+  model_reset();
 }
 
 std::vector<int> g_posted;

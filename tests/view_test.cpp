@@ -364,14 +364,32 @@ TEST_F(ViewTest, FitViewFromModelReach) {
   model_reset();
   fit_view();
   EXPECT_FLOAT_EQ(g_view.z0, 5.0f);
+
+  // Whatever the picture's shape, the fitted model (its reach)
+  // projects inside it; a picture wide enough keeps the plain
+  // fit of the height.
+  atom_add(p, 9, 0, 0, 4, "C", 0);
+  for (int width : {300, 420, 700, 900, 1600}) {
+    init_view_record(&g_view.record, 0, 0, 30, 30, width, 768); // 708 high
+    fit_view();
+    Vec3 eye = {0, 0, kEyeDistance};
+    Vec3 f = vec_normalize({-1.5, 0, -kEyeDistance});
+    Vec3 side = vec_normalize(vec_cross(f, {0, 1, 0}));
+    Vec3 up = vec_cross(side, f);
+    double t = std::tan(kFieldOfViewRad / 2);
+    for (Vec3 q : {Vec3{9, 0, 0}, Vec3{-9, 0, 0}, Vec3{0, 9, 0}, Vec3{0, -9, 0}}) {
+      Vec3 e = vec_sub({q.x, q.y, q.z + g_view.z0}, eye);
+      double depth = vec_dot(e, f);
+      EXPECT_LE(std::fabs(vec_dot(e, side) / (depth * t * g_view.record.aspect)), 1.0) << width;
+      EXPECT_LE(std::fabs(vec_dot(e, up) / (depth * t)), 1.0) << width;
+    }
+    if (width >= 900) {
+      EXPECT_NEAR(g_view.z0, 20 - 1.2 * 9 / t, 1e-4) << width;
+    }
+  }
 }
 
 TEST_F(ViewTest, ZoomPanRotateAndStatusLine) {
-  g_view.z_far = 100;
-  zoom_begin(100, 100);
-  zoom_drag(100 + g_view.record.aw, 100);
-  EXPECT_NEAR(g_view.tz, 100.0, 1e-4);
-
   g_view.tz = 0;
   g_view.z0 = 3.5f;
   pan_begin(200, 200);

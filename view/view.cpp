@@ -1,10 +1,12 @@
 #include "view/view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "model/elements.h"
 #include "model/model.h"
 #include "text/page.h"
 #include "text/status.h"
@@ -14,7 +16,12 @@ PickState g_pick;
 
 namespace {
 constexpr int kViewStatusLine = STATUS_VIEW;
-}
+
+// The camera looks from (0, 0, kEyeDistance) towards (-1.5, 0, 0): the
+// line of sight and its length up to that point.
+constexpr double kSightX = -1.5, kSightZ = -kEyeDistance;
+const double kSightLength = std::sqrt(kSightX * kSightX + kSightZ * kSightZ);
+} // namespace
 
 void view_reset_state() {
   std::free(g_pick.buffer);
@@ -24,7 +31,17 @@ void view_reset_state() {
 
 void fit_view() {
   double reach = model_extents().reach;
-  double d = 1.2 * reach / std::tan(kFieldOfViewRad * 0.5);
+  double t = std::tan(kFieldOfViewRad * 0.5);
+  double d = 1.2 * reach / t;
+  // Across, the model has to fit too: the camera looks a little to the
+  // left of it (the origin shows right of the centre, clear of the buttons),
+  // which matters in a picture narrower than tall.
+  double aspect = g_view.record.aspect;
+  if (aspect > 0) {
+    double origin_x = (-kSightX / -kSightZ) / (t * aspect); // the origin's place across, -1..1
+    double room = std::max(1.0 - origin_x, 0.25);
+    d = std::max(d, 1.2 * reach / (t * aspect * room));
+  }
   g_view.z_far = 4.0 * d;
   if (g_view.z_far < 100.0) g_view.z_far = 100.0;
   double z0 = kEyeDistance - d;
@@ -63,18 +80,50 @@ void rotate_drag(int x, int y) {
   update_view_status();
 }
 
+double view_centre_depth() {
+  // The origin sits at (tx, ty, z0 + tz) before the camera's look-at.
+  double cz = g_view.z0 + g_view.tz - kEyeDistance;
+  return (g_view.tx * kSightX + cz * kSightZ) / kSightLength;
+}
+
+double view_model_radius() {
+  double reach = 0;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.hidden) continue;
+    double r = std::max(ball_radius(i, 0), ball_radius(i, 1));
+    int p = a.potential;
+    if (p >= 0 && p < g_model.potentials.count) {
+      int z = g_model.potentials.items[p].element;
+      if (z > 0 && z < kElementCount) r = std::max(r, (double)g_elements.entries[z].radius);
+    }
+    reach = std::max(reach, vec_length(vec_widen(a.pos)) + r);
+  }
+  return reach;
+}
+
 void zoom_begin(int x, int y) {
   g_view.zoom_last[0] = x;
   g_view.zoom_last[1] = y;
+  g_view.zoom_radius = view_model_radius();
   update_view_status();
 }
 
 void zoom_drag(int x, int y) {
   double dx = (x - g_view.zoom_last[0]) / g_view.record.aw_d;
   double dy = (y - g_view.zoom_last[1]) / g_view.record.ah_d;
-  g_view.tz = (float)(g_view.tz + (dx - 0.1 * dy) * g_view.z_far);
   g_view.zoom_last[0] = x;
   g_view.zoom_last[1] = y;
+  double depth = view_centre_depth();
+  double wanted = depth * std::exp(-kZoomRate * (dx - 0.1 * dy));
+  double radius = g_view.zoom_radius;
+  double nearest = kNearPlane + kZoomNearMargin + radius;
+  double farthest = std::max(g_view.z_far - radius, nearest);
+  // A model already nearer (or farther) than allowed is not pushed away by
+  // a drag the other way; it only stops there.
+  if (wanted < nearest) wanted = std::min(depth, nearest);
+  if (wanted > farthest) wanted = std::max(depth, farthest);
+  if (std::isfinite(wanted)) g_view.tz = (float)(g_view.tz + (depth - wanted) * kSightLength / -kSightZ);
   update_view_status();
 }
 

@@ -18,6 +18,12 @@ constexpr double kFieldOfView = 40.0;              // degrees
 constexpr double kFieldOfViewRad = 0.6981317007977318;
 constexpr double kNearPlane = 6.0;
 constexpr double kPickSize = 0.275;                // pixels, side of the pick square
+// Zoom: a drag across the whole picture's width changes the distance from
+// the eye to the model by a factor e^kZoomRate (nearer to the right or
+// upwards); the model's bounding sphere stays kZoomNearMargin beyond the
+// near plane and before the far plane.
+constexpr double kZoomRate = 2.0;
+constexpr double kZoomNearMargin = 0.5;            // Angstrom
 
 struct ViewState {
   ViewRecord record = {};     // layout of the structure window
@@ -27,6 +33,7 @@ struct ViewState {
   float pan_ax = 0, pan_ay = 0;
   int rot_last[2] = {0, 0};
   int zoom_last[2] = {0, 0};
+  double zoom_radius = 0;     // the model's bounding radius, taken when a zoom begins
   int pan_start[2] = {0, 0};
   int drag_last[2] = {0, 0};
   float z0 = -10.0f;          // shift of the whole model along z, set by fit_view
@@ -59,6 +66,9 @@ extern PickState g_pick;
 void view_reset_state(); // start-up values (tests)
 
 // Camera and view arithmetic
+// Places the model (z0) and the far plane from its largest coordinate so
+// that it fills the picture's height, or its width when the picture (the
+// structure record's aspect) is narrower than tall.
 void fit_view();
 void rotate_begin(int x, int y);
 void rotate_drag(int x, int y);
@@ -66,6 +76,12 @@ void pan_begin(int x, int y);
 void pan_drag(int x, int y);
 void zoom_begin(int x, int y);
 void zoom_drag(int x, int y);
+// Distance along the line of sight from the eye to the model's origin (the
+// centre the view turns it about).
+double view_centre_depth();
+// Radius about the origin of a sphere that holds every shown atom's ball
+// in any render mode.
+double view_model_radius();
 void reset_view();
 void update_view_status();
 void drag_begin(int x, int y);

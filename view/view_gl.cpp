@@ -438,12 +438,20 @@ int pick_event(int button, int state, int x, int y) {
 
 void on_reshape(int w, int h) {
   if (w <= 0 || h <= 0) return;
+  // Also called from a column panel's mouse handler (a dragged column
+  // border): the viewport and projection belong to the structure window's
+  // context, so it is made current for them, and the caller's window again
+  // afterwards.
+  int current = glutGetWindow();
+  int switched = g_view.window > 0 && current != g_view.window;
+  if (switched) glutSetWindow(g_view.window);
   g_view.window_w = w;
   g_view.window_h = h;
   layout_view_record(&g_view.record, w, h);
   apply_projection(&g_view.record);
   if (g_view.after_layout) g_view.after_layout();
   post_structure_redisplay();
+  if (switched && current > 0) glutSetWindow(current);
 }
 
 void on_mouse(int button, int state, int x, int y) {

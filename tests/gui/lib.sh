@@ -163,6 +163,44 @@ gui_start() {
   [ -n "$WID" ] || gui_fail "no window titled velmora"
   eval "$(xdotool getwindowgeometry --shell "$WID")"
   WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+  gui_layout
+}
+
+# The structure window's layout as last traced: the picture at (PIC_X,
+# PIC_Y) of AW x AH, the information column from INFO_X (INFO_W wide), the
+# FEFF input column from INPUT_X (INPUT_W wide), and the picture's centre
+# (MID_X, MID_Y), all in window pixels.
+gui_layout() {
+  local lo tb aw ah cw sw
+  read -r lo tb aw ah cw sw < <(grep -P '^layout\t' "$TRACE" | tail -n1 | cut -f2-)
+  [ -n "${sw:-}" ] || gui_fail "no layout in the trace"
+  PIC_X=$lo PIC_Y=$tb AW=$aw AH=$ah
+  INFO_X=$((lo + aw)) INFO_W=$((cw - sw))
+  INPUT_X=$((lo + aw + cw - sw)) INPUT_W=$sw
+  MID_X=$((lo + aw / 2)) MID_Y=$((tb + ah / 2))
+}
+
+# The plot window starts below the structure window (it lowers itself after
+# its first picture), partly covered by it. gui_plot_raise brings it on top,
+# as a click on it does on a desktop, and sets PWID, PX, PY once it is drawn
+# there.
+gui_stacked_below() { # true when window $1 is below window $2 among the top-level windows
+  # xwininfo lists the root's children from the top of the stack down.
+  xwininfo -root -children | awk -v a="$(printf '0x%x' "$1")" -v b="$(printf '0x%x' "$2")" '
+    $1 == a { ia = NR } $1 == b { ib = NR } END { exit !(ia && ib && ia > ib) }'
+}
+gui_plot_raise() {
+  local m
+  gui_wait '^drawn\tplot\t' 1 || gui_fail "the plot was not drawn"
+  PWID=$(xdotool search --name '^plot velmora$' | head -n1)
+  [ -n "$PWID" ] || gui_fail "no window titled plot velmora"
+  gui_until gui_stacked_below "$PWID" "$WID" || gui_fail "the plot window did not go below"
+  m=$(gui_mark)
+  xdotool windowraise "$PWID"
+  gui_until gui_stacked_below "$WID" "$PWID" || gui_fail "the plot window was not raised"
+  gui_wait '^drawn\tplot\t' "$m" || gui_fail "the plot window was not drawn on top"
+  eval "$(xdotool getwindowgeometry --shell "$PWID")"
+  PX=$X PY=$Y
 }
 
 gui_stop() {

@@ -87,8 +87,7 @@ status_has 1 '.*Undo Edit Header' "$CONFIRM_MARK"
 
 # The plot window's "Edit FEFF Header" opens the same dialog over the
 # structure window; "Cancel" changes nothing.
-gui_wait '^drawn\tplot\t' 1 || gui_fail "no plot window"
-PWID=$(xdotool search --name '^plot velmora$' | head -n1)
+gui_plot_raise
 LAST_MARK=$(gui_mark)
 xdotool mousemove --window "$PWID" 750 150 click 3
 gui_until menu_open || gui_fail "no column menu in the plot window"
@@ -103,7 +102,7 @@ gui_wait '^dialog\tclosed' "$m" || gui_fail "Cancel did not close the header dia
 grep -qP '^dialog\t(accepted|refused)\t' <(tail -n "+$m" "$TRACE") && gui_fail "Cancel ran the check"
 input_has '^RMAX 6\.5$' || gui_fail "Cancel changed RMAX"
 
-menu 800 200 3 2
+menu $((INPUT_X + 50)) 200 3 2 # the FEFF input column: "Edit INP Comments"
 dialog_up "Edit INP Comments"
 field 3 "ring 2 is the one to tilt"
 confirm accepted
@@ -187,7 +186,7 @@ input_has '^\*\*\s+2\s+9\s+HIS_1$' || gui_fail "the atom is still in HIS_1"
 
 # A right click on empty space: "New Atom" with the current potential and group.
 LAST_MARK=$(gui_mark)
-gui_click 150 460 3
+gui_click $((PIC_X + 150)) $((PIC_Y + AH - 40)) 3
 dialog_up "New Atom"
 fields_drawn | grep -qP '^5\t0\tPocket$' || gui_fail "new atom not in the current group: $(fields_drawn)"
 field 0 "1"

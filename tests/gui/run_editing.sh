@@ -11,8 +11,7 @@ cd "$SCRATCH"
 EXAMPLE=$SRC/examples/zn_imidazole.inp
 # The text "Save INP" writes right after start-up.
 "$VELMORA" -save=start.inp "$EXAMPLE" || gui_fail "velmora -save failed"
-gui_start "$EXAMPLE"
-AW=$((WW - 300)) # the drawing area's width: the window less the text column
+gui_start "$EXAMPLE" # sets the picture's layout: AW, AH, ...
 
 # The input page scrolled so that its first row is the "ATOMS" line: the
 # zinc and the first ring are in view.
@@ -28,7 +27,7 @@ rows_changed() { diff <(echo "$1") <(echo "$2") | grep -c '^>'; }
 
 # settle: every event sent so far handled and drawn (pointer parked on the
 # text column, away from the atoms).
-settle() { gui_sync $((AW + 150)) 300; }
+settle() { gui_sync $((INPUT_X + 30)) 300; }
 pick() { # right clicks on atoms
   local a x y
   for a in "$@"; do
@@ -39,7 +38,7 @@ pick() { # right clicks on atoms
 }
 # A left-button drag on empty space of the drawing area by $1 pixels to the
 # right (negative: to the left), in small steps.
-EMPTY_X=150 EMPTY_Y=$((WH - 70))
+EMPTY_X=$((PIC_X + 150)) EMPTY_Y=$((PIC_Y + AH - 40))
 drag_right() {
   local to=$((EMPTY_X + $1)) step=$(($1 / 6))
   gui_press "$EMPTY_X" "$EMPTY_Y" 1
@@ -82,16 +81,19 @@ angle0=$(value_of)
 [ -n "$angle0" ] || gui_fail "no angle in the pick line: '$(gui_status 2)'"
 rows0=$(rows_now)
 zinc0=$(atom_row 0)
-# A tenth of the drawing area turns by 0.02 pi: 3.6 degrees.
-drag_right $((AW / 10))
+# A tenth of the drawing area turns by 0.02 pi: 3.6 degrees (the drag is
+# a whole number of pixels).
+TENTH=$((AW / 10))
+drag_right $TENTH
 angle1=$(value_of)
-near "$(awk -v a="$angle0" -v b="$angle1" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" 3.6 0.01 ||
+near "$(awk -v a="$angle0" -v b="$angle1" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" \
+  "$(awk -v p=$TENTH -v w="$AW" 'BEGIN { print 36 * p / w }')" 0.01 ||
   gui_fail "Rock turned by $angle0 -> $angle1"
 zinc1=$(atom_row 0)
 [ "$zinc1" != "$zinc0" ] || gui_fail "the zinc's line did not change: '$zinc1'"
 [ "$(rows_changed "$rows0" "$(rows_now)")" = 1 ] || gui_fail "more than the zinc's line changed: $(diff <(echo "$rows0") <(rows_now))"
 # Dragging back restores the zinc's coordinates (within rounding).
-drag_right $((-(AW / 10)))
+drag_right $((-TENTH))
 read -r x0 y0 z0 _ <<<"$zinc0"
 read -r x1 y1 z1 _ <<<"$(atom_row 0)"
 near "$x0" "$x1" 2e-5 && near "$y0" "$y1" 2e-5 && near "$z0" "$z1" 2e-5 ||
@@ -106,13 +108,15 @@ ops_menu 1
 case "$(gui_status 1)" in "Adjust Length |"*) ;; *) gui_fail "not in Adjust Length: '$(gui_status 1)'" ;; esac
 near "$(value_of)" 2.0 1e-4 || gui_fail "length before: '$(gui_status 2)'"
 rows0=$(rows_now)
-drag_right $((AW / 4)) # a quarter of the drawing area: 0.25 A longer
-near "$(value_of)" 2.25 2e-4 || gui_fail "Move Group length: '$(gui_status 2)'"
+QUARTER=$((AW / 4))
+longer=$(awk -v p=$QUARTER -v w="$AW" 'BEGIN { printf "%.6f", p / w }')
+drag_right $QUARTER # a quarter of the drawing area: 0.25 A longer
+near "$(value_of)" "$(awk -v l="$longer" 'BEGIN { print 2 + l }')" 2e-4 || gui_fail "Move Group length: '$(gui_status 2)'"
 [ "$(rows_changed "$rows0" "$(rows_now)")" = 9 ] || gui_fail "Move Group did not move the nine ring atoms: $(diff <(echo "$rows0") <(rows_now))"
 ops_menu 9 1 # "Move Atom or Group" -> "Move Atom": the operation starts again
 rows0=$(rows_now)
-drag_right $((AW / 4))
-near "$(value_of)" 2.5 2e-4 || gui_fail "Move Atom length: '$(gui_status 2)'"
+drag_right $QUARTER
+near "$(value_of)" "$(awk -v l="$longer" 'BEGIN { print 2 + 2 * l }')" 2e-4 || gui_fail "Move Atom length: '$(gui_status 2)'"
 [ "$(rows_changed "$rows0" "$(rows_now)")" = 1 ] || gui_fail "Move Atom moved more than the atom: $(diff <(echo "$rows0") <(rows_now))"
 [ "$(atom_row 1)" != "$(echo "$rows0" | awk -F'\t' '$1 == 2 { print $2 }')" ] || gui_fail "the NE2 did not move"
 
@@ -137,11 +141,11 @@ edit_menu 1
 case "$(gui_status 1)" in "Add Atoms |"*) ;; *) gui_fail "not in Add Atoms: '$(gui_status 1)'" ;; esac
 pick 5 # the anchor: the first ring's CE1
 # The point of the drawing area farthest from every atom drawn.
-read -r tx ty < <(awk -F'\t' -v aw="$AW" -v wh="$WH" '
+read -r tx ty < <(awk -F'\t' -v x0="$PIC_X" -v aw="$AW" -v wh="$((PIC_Y + AH + 30))" '
   $1 == "drawn" { n = 0 } $1 == "atom" { x[n] = $3; y[n] = $4; n++ }
   END {
     best = -1
-    for (px = 130; px <= aw - 30; px += 10) for (py = 50; py <= wh - 50; py += 10) {
+    for (px = x0 + 130; px <= x0 + aw - 30; px += 10) for (py = 50; py <= wh - 50; py += 10) {
       d = 1e9
       for (i = 0; i < n; i++) { e = (px - x[i]) ^ 2 + (py - y[i]) ^ 2; if (e < d) d = e }
       if (d > best) { best = d; bx = px; by = py }

@@ -16,7 +16,7 @@ head -n1 menu_save.inp | grep -q '^TITLE oxygens and carbons' || gui_fail "saved
 grep -q '^ATOMS' menu_save.inp || gui_fail "saved input has no ATOMS"
 [ "$(grep -c 'Created by' menu_save.inp)" -eq 1 ] || gui_fail "saved input is not the page text"
 
-gui_menu_open 825 300 3                 # the input panel's menu
+gui_menu_open $((INPUT_X + 75)) 300 3                 # the input panel's menu
 gui_menu_choose 4                       # "Save INP File"
 gui_save_through "Save INP File" panel_save.inp
 cmp -s menu_save.inp panel_save.inp || gui_fail "the two saves differ"
@@ -27,7 +27,7 @@ read -r x1 y1 < <(gui_atom_xy 1)
 gui_click "$x0" "$y0" 3
 gui_click "$x1" "$y1" 3
 gui_wait '^row\t0\t\d+\t0\tDistances:$' 1 || gui_fail "no info page"
-gui_menu_open 675 300 3                 # the info panel's report menu
+gui_menu_open $((INFO_X + 40)) 300 3                 # the info panel's report menu
 gui_menu_choose 1                       # "Save in File"
 gui_save_through "Save Text File" info.txt
 grep -q '^Distances:$' info.txt || gui_fail "saved info page: $(cat info.txt)"

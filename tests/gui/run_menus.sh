@@ -50,7 +50,7 @@ for k in 4 2 3; do
   gui_wait "^drawn\tstructure\t4\t$k$" "$LAST_MARK" || gui_fail "background $k not drawn"
   gui_wait_menu_redrawn "$LAST_MARK" || gui_fail "background $k not redrawn after the menu closed"
   gui_shot bg.png
-  c=$(gui_pixel bg.png 590 460)
+  c=$(gui_pixel bg.png $((PIC_X + AW - 10)) $((PIC_Y + AH - 10)))
   gui_colour_near "$c" "${bgs[k - 1]}" 4 || gui_fail "background $k is $c"
 done
 view_menu 8 4   # Very High
@@ -72,8 +72,9 @@ gui_wait '^button\t6\t' "$LAST_MARK" || gui_fail "buttons not repainted after Re
 
 # Turning the model shows new angles; "Make Angles Zero" puts them back.
 m=$(gui_mark)
-gui_press 500 420 1
-xdotool mousemove --window "$WID" 540 400 mousemove --window "$WID" 580 380
+dx=$((PIC_X + AW - 100)) dy=$((PIC_Y + AH - 50))
+gui_press "$dx" "$dy" 1
+xdotool mousemove --window "$WID" $((dx + 40)) $((dy - 20)) mousemove --window "$WID" $((dx + 80)) $((dy - 40))
 gui_release 1
 gui_wait '^status\t3\tEuler Angles = (?!0\.00  0\.00  -0\.00 )' "$m" || gui_fail "the drag did not turn the model: '$(gui_status 3)'"
 view_menu 1

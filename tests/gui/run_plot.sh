@@ -10,11 +10,8 @@ cd "$SCRATCH"
 cp "$FIXTURES/feffinp/feff85_legacy_GeH4.inp" geh4.inp
 gui_start geh4.inp "$FIXTURES/chi/ifeffit_cu.chi"
 gui_wait '^plotwindow\t' 1 60 || gui_fail "no plot window"
-gui_wait '^drawn\tplot\t' 1 60 || gui_fail "the plot was not drawn"
-PWID=$(xdotool search --name '^plot velmora$' | head -n1)
-[ -n "$PWID" ] || gui_fail "no window titled plot velmora"
+gui_plot_raise
 eval "$(xdotool getwindowgeometry --shell "$PWID")"
-PX=$X PY=$Y
 [ "$WIDTH" = 900 ] && [ "$HEIGHT" = 300 ] || gui_fail "plot window is ${WIDTH}x$HEIGHT"
 
 [ "$(gui_status 5)" = "File = ifeffit_cu.chi" ] || gui_fail "file line: '$(gui_status 5)'"

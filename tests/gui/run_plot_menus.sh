@@ -12,13 +12,9 @@ gui_init "$1" "$2"
 cd "$SCRATCH"
 cp "$FIXTURES/chi/feff85_Copper_withSCF_chi.dat" chi.dat
 gui_start "$FIXTURES/feffinp/feff10_Zn_Tetraimidazole_RM.inp" "$FIXTURES/chi/ifeffit_cu.chi"
-gui_wait '^drawn\tplot\t' 1 || gui_fail "the plot was not drawn"
+gui_plot_raise
 SWID=$WID
 SYNC_XY=$(gui_atom_xy 0) # a point of the structure's drawing area
-PWID=$(xdotool search --name '^plot velmora$' | head -n1)
-[ -n "$PWID" ] || gui_fail "no window titled plot velmora"
-eval "$(xdotool getwindowgeometry --shell "$PWID")"
-PX=$X PY=$Y
 
 # "Plot EXAFS" loads chi.dat as the fit.
 m=$(gui_mark)
@@ -310,9 +306,7 @@ gui_start "$FIXTURES/feffinp/feff10_Zn_Tetraimidazole_RM.inp"
 gui_wait '^drawn\tplot\t' 1 || gui_fail "no plot window without data"
 [ -z "$(gui_status 5)" ] || gui_fail "file line without data: '$(gui_status 5)'"
 SWID=$WID SYNC_XY=$(gui_atom_xy 0)
-PWID=$(xdotool search --name '^plot velmora$' | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$PWID")"
-PX=$X PY=$Y
+gui_plot_raise
 m=$(gui_mark)
 read -r fx fy < <(gui_button_xy 6)
 gui_menu_open "$fx" "$fy" 1

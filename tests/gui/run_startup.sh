@@ -19,8 +19,15 @@ case "$msg" in *"cannot open display"*xvfb-run*) ;; *) gui_fail "dead display: $
 cp "$SRC/examples/zn_imidazole.inp" "$SCRATCH/zn.inp"
 cd "$SCRATCH"
 gui_start zn.inp
-[ "$WW" = 900 ] && [ "$WH" = 500 ] || gui_fail "window is ${WW}x$WH"
-[ "$WX" = 50 ] && [ "$WY" = 50 ] || gui_fail "window at $WX,$WY"
+# Three quarters of the 1280 x 1024 screen, centred across, 50 from the top.
+[ "$WW" = 960 ] && [ "$WH" = 768 ] || gui_fail "window is ${WW}x$WH"
+[ "$WX" = 160 ] && [ "$WY" = 50 ] || gui_fail "window at $WX,$WY"
+# The text columns start wider than the old 150 pixels: the FEFF input's
+# atom lines fit (a third of the window), the information column beside it.
+[ "$INPUT_W" = 320 ] && [ "$INFO_W" -gt 150 ] && [ "$INFO_W" -le 320 ] ||
+  gui_fail "columns: information $INFO_W, input $INPUT_W"
+[ $((PIC_X + AW + INFO_W + INPUT_W)) = "$WW" ] && [ $((PIC_Y + AH + 30)) = "$WH" ] ||
+  gui_fail "layout does not fill the window: $(grep -P '^layout\t' "$TRACE" | tail -n1)"
 
 [ "$(gui_status 0)" = "File = zn.inp   " ] || gui_fail "file line: '$(gui_status 0)'"
 case "$(gui_status 1)" in "Select Atoms | Potential = "*" | Group = None") ;;
@@ -37,8 +44,8 @@ done
 # The model in colour on black.
 gui_shot "$SCRATCH/start.png"
 cp "$SCRATCH/start.png" "$ARTIFACTS/startup.png"
-bg=$(gui_pixel "$SCRATCH/start.png" 590 460)
-gui_colour_near "$bg" "0,0,0" 5 || gui_fail "background at (590,460) is $bg"
+bg=$(gui_pixel "$SCRATCH/start.png" $((PIC_X + AW - 10)) $((PIC_Y + AH - 10)))
+gui_colour_near "$bg" "0,0,0" 5 || gui_fail "background in the picture's corner is $bg"
 read -r ax ay < <(gui_atom_xy 0)
 zn=$(gui_pixel "$SCRATCH/start.png" "$ax" "$ay")
 gui_colour_near "$zn" "0,0,0" 30 && gui_fail "no atom drawn at $ax,$ay ($zn)"

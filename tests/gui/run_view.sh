@@ -91,14 +91,14 @@ done
 mark=$(gui_mark)
 view_menu 9 4
 shot_after 4 "$mark" white.png
-gui_colour_near "$(gui_pixel white.png 590 460)" "255,255,255" 5 || gui_fail "background is not white"
+gui_colour_near "$(gui_pixel white.png $((PIC_X + AW - 10)) $((PIC_Y + AH - 10)))" "255,255,255" 5 || gui_fail "background is not white"
 mark=$(gui_mark)
 view_menu 8 4
 gui_wait '^drawn\tstructure' "$mark" || gui_fail "no redraw at Very High"
 mark=$(gui_mark)
 view_menu 12
 shot_after 2 "$mark" defaults.png
-gui_colour_near "$(gui_pixel defaults.png 590 460)" "0,0,0" 5 || gui_fail "default background is not black"
+gui_colour_near "$(gui_pixel defaults.png $((PIC_X + AW - 10)) $((PIC_Y + AH - 10)))" "0,0,0" 5 || gui_fail "default background is not black"
 grep -qP '^menu\t3\t4\tBALL AND STICK$' "$TRACE" || gui_fail "Ball and Stick not shown marked"
 
 # A left drag in empty space turns the view; the angles show it.
@@ -119,13 +119,33 @@ view_menu 1
 gui_wait '^status\t3\tEuler Angles = 0\.00  0\.00  -0\.00  \|  Translate = 0\.000A  0\.000A  0\.000A $' "$mark" ||
   gui_fail "Make Angles Zero: '$(gui_status 3)'"
 
-# A middle drag of 60 pixels to the right (a tenth of the drawing area)
-# brings the model a tenth of the far distance (100) nearer.
-gui_press "$EX" "$EY" 2
-for step in 20 40 60; do gui_move $((EX + step)) "$EY"; done
-gui_release 2
-gui_wait '^status\t3\t.*Translate = 0\.000A  0\.000A  10\.000A $' 1 || gui_fail "zoom: '$(gui_status 3)'"
+# A middle drag to the right by a tenth of the drawing area brings the
+# model nearer by a share of its distance: the Zn-O bond (at the depth of
+# the origin) is drawn longer by e^0.2. Further drags stop while the model
+# is still beyond the near plane: its balls are drawn whole, never cut.
+zoom_right() {
+  local mark step
+  mark=$(gui_mark)
+  gui_press "$EX" "$EY" 2
+  for step in 1 2 3; do gui_move $((EX + $1 * step / 3)) "$EY"; done
+  gui_release 2
+  gui_sync "$EX" "$EY" || gui_fail "no answer after zooming"
+  gui_wait '^drawn\tstructure' "$mark" || gui_fail "no redraw after zooming"
+}
+zoom_right $((AW / 10))
+gui_wait '^status\t3\t.*Translate = 0\.000A  0\.000A  [1-9][0-9.]*A $' 1 || gui_fail "zoom: '$(gui_status 3)'"
+read -r zx0 _ < <(gui_atom_xy 0)
+read -r zx1 _ < <(gui_atom_xy 1)
+ratio=$(( (zx1 - zx0) * 1000 / (X1 - X0) ))
+[ "$ratio" -ge 1195 ] && [ "$ratio" -le 1250 ] || gui_fail "zoom by a tenth of the width: bond drawn $ratio/1000 as long"
+for k in 1 2 3; do zoom_right $((AW / 2)); done
+tz=$(gui_status 3 | sed -E 's/.*Translate = .*A  (-?[0-9.]+)A $/\1/')
+zoom_right $((AW / 2))
+[ "$(gui_status 3 | sed -E 's/.*Translate = .*A  (-?[0-9.]+)A $/\1/')" = "$tz" ] ||
+  gui_fail "zooming went on past the near plane: $tz -> '$(gui_status 3)'"
+mark=$(gui_mark)
 view_menu 1
+gui_wait_menu_redrawn "$mark" || gui_fail "no redraw after Make Angles Zero"
 
 # A right drag pans: the model's origin follows the mouse.
 mark=$(gui_mark)
@@ -186,7 +206,7 @@ mark=$(gui_mark)
 xdotool windowsize "$WID" 40 30
 gui_wait '^drawn\tstructure' "$mark" || gui_fail "velmora ended in a tiny window"
 mark=$(gui_mark)
-xdotool windowsize "$WID" 900 500
+xdotool windowsize "$WID" "$WW" "$WH"
 gui_wait '^drawn\tstructure' "$mark" || gui_fail "no redraw after growing the window"
 gui_alive || gui_fail "velmora ended"
 echo "view: ok"
