@@ -186,7 +186,7 @@ input_has '^\*\*\s+2\s+9\s+HIS_1$' || gui_fail "the atom is still in HIS_1"
 
 # A right click on empty space: "New Atom" with the current potential and group.
 LAST_MARK=$(gui_mark)
-gui_click $((PIC_X + 150)) $((PIC_Y + AH - 40)) 3
+gui_click $((PIC_X + 150)) $((PIC_Y + 40)) 3 # above the model (the raised plot window covers the bottom)
 dialog_up "New Atom"
 fields_drawn | grep -qP '^5\t0\tPocket$' || gui_fail "new atom not in the current group: $(fields_drawn)"
 field 0 "1"
