@@ -106,7 +106,15 @@ done
 # Right clicks on atoms of the 50k file.
 for k in "${!programs[@]}"; do
   start_timed "$k" -h2o "$water"
+  read -r sx sy < <(gui_button_xy 0)
   for ((i = 0; i < n; i++)); do
+    # "Select Atoms" again clears the picks: every click is a first pick
+    # (a fifth pick would only show while the button is held).
+    if [ $i -gt 0 ]; then
+      m=$(gui_mark)
+      gui_click "$sx" "$sy" 1
+      gui_wait '^drawn\tstructure' "$m" || gui_fail "no redraw after Select Atoms"
+    fi
     # Atoms spread over those the trace placed.
     read -r x y < <(awk -F'\t' '$1 == "drawn" { n = 0 } $1 == "atom" { x[n] = $3; y[n++] = $4 }
       END { k = int(n * ('"$i"' + 0.5) / '"$n"'); printf "%d %d\n", x[k] + 0.5, y[k] + 0.5 }' "$TRACE")
