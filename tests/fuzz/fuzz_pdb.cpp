@@ -20,16 +20,8 @@
 #include "text/status.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool loaded = false;
-  if (!loaded) {
-    elements_load();
-    loaded = true;
-  }
-  const std::string &path = fuzz_input_file(data, size);
+  const std::string &path = fuzz_structure_input(data, size);
   if (path.empty()) return 0;
-
-  model_reset();
-  g_inp_header = InpHeader{};
   page_free(kInpPage);
   // The first byte chooses whether water is dropped.
   if (pdb_read(path.c_str(), size > 0 && (data[0] & 1)) != 0) abort();
