@@ -40,7 +40,9 @@ gui_cleanup() {
 gui_xvfb() {
   local base=$1 end=$((SECONDS + GUI_PATIENCE))
   rm -f "$base.display"
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$base.display" 2>"$base.log" &
+  # -noreset: the server keeps its state (the pointer's place among it)
+  # when the last program closes, as a desktop's server does.
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$base.display" 2>"$base.log" &
   GUI_XVFB_PID=$!
   until [ -s "$base.display" ] && grep -q '^[0-9][0-9]*$' "$base.display"; do
     kill -0 "$GUI_XVFB_PID" 2>/dev/null && [ $SECONDS -le $end ] || return 1

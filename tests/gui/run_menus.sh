@@ -96,8 +96,12 @@ gui_alive || gui_fail "velmora ended"
 # The menus are made after the first picture; held back
 # (VELMORA_MENUS_ON_DEMAND=1) they are made when the pointer reaches a
 # window that has one, and the press there opens its menu as before.
-gui_stop
+# The pointer goes to the screen's corner, clear of every window the next
+# start makes.
 xdotool mousemove 1279 1023
+[ "$(xdotool getmouselocation | cut -d' ' -f1-2)" = "x:1279 y:1023" ] ||
+  gui_fail "the pointer did not reach the corner: $(xdotool getmouselocation)"
+gui_stop
 VELMORA_MENUS_ON_DEMAND=1 gui_start "$FIXTURES/feffinp/feff10_Zn_Tetraimidazole_RM.inp"
 grep -qP '^menus\tmade$' "$TRACE" && gui_fail "menus made before the pointer reached one"
 view_menu 7 3

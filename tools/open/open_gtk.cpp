@@ -144,10 +144,14 @@ gboolean trace_key_handled(gpointer name) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean trace_key(GtkWidget *, GdkEventKey *event, gpointer) {
-  const char *name = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
-  g_idle_add_full(G_PRIORITY_LOW, trace_key_handled, const_cast<char *>(name ? name : "?"), nullptr);
-  return FALSE;
+// Every key press the program receives, whichever of its windows it goes
+// to (the name entry's completion pop-up takes the keyboard while shown).
+void trace_key_events(GdkEvent *event, gpointer) {
+  if (event->type == GDK_KEY_PRESS) {
+    const char *name = gdk_keyval_name(gdk_keyval_to_lower(event->key.keyval));
+    g_idle_add_full(G_PRIORITY_LOW, trace_key_handled, const_cast<char *>(name ? name : "?"), nullptr);
+  }
+  gtk_main_do_event(event);
 }
 
 } // namespace
@@ -165,7 +169,7 @@ int open_show_gtk(OpenDialogRequest *r, char *path, int size, void *) {
   // No owner window: keep the dialog above velmora's windows.
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   set_filters(chooser, r, r->selected);
-  if (getenv("VELMORA_OPEN_TRACE")) g_signal_connect(dialog, "key-press-event", G_CALLBACK(trace_key), nullptr);
+  if (getenv("VELMORA_OPEN_TRACE")) gdk_event_handler_set(trace_key_events, nullptr, nullptr);
 
   bool folder_set = false;
   if (r->initial_dir && r->initial_dir[0] && r->initial_dir[strspn(r->initial_dir, " ")])
