@@ -237,7 +237,27 @@ gui_release() { xdotool mouseup "$1"; }
 gui_move() { xdotool mousemove --window "$WID" "$1" "$2"; }
 gui_key() { xdotool key --window "$WID" "$@"; }
 
-# Screenshot of the whole screen into $1 (PNG).
+# gui_return_until_gone TITLE ID WHAT: presses Return in the chooser ID
+# titled TITLE until it is gone. A Return that reaches the chooser before it
+# has settled the typed name is lost, and nothing tells when it has: while
+# the chooser is up and holds the focus, Return is pressed again, less and
+# less often (a second Return while the first is being checked only starts
+# the check again). WHAT names the failure.
+gui_return_until_gone() {
+  local end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5)) gap=5
+  xdotool key Return
+  until gui_window_gone "$1"; do
+    gui_alive || gui_fail "velmora ended"
+    [ $SECONDS -le $end ] || gui_fail "the dialog '$1' did not $3"
+    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$2" ]; then
+      xdotool key Return
+      gap=$((gap * 2))
+      next=$((SECONDS + gap))
+    fi
+    sleep 0.2
+  done
+}
+
 # gui_save_through TITLE NAME: answers the GTK save dialog titled TITLE with a
 # plain NAME and waits for the file. The dialog opens in velmora's working
 # folder ($SCRATCH); a name without a folder leaves the name entry nothing
@@ -250,27 +270,13 @@ gui_save_through() {
   [ -n "$d" ] || gui_fail "no dialog '$1'"
   xdotool windowfocus --sync "$d"
   xdotool key --clearmodifiers ctrl+a type --delay 10 "$2"
-  xdotool key Return
-  # A Return that reaches the chooser before it has settled the typed name
-  # is lost, and nothing tells when it has: while the chooser is up and
-  # holds the focus, Return is pressed again, less and less often (a second
-  # Return while the first is being checked only starts the check again).
-  local end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5)) gap=5
-  until gui_window_gone "$1"; do
-    gui_alive || gui_fail "velmora ended"
-    [ $SECONDS -le $end ] || gui_fail "the dialog '$1' did not take $2"
-    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$d" ]; then
-      xdotool key Return
-      gap=$((gap * 2))
-      next=$((SECONDS + gap))
-    fi
-    sleep 0.2
-  done
+  gui_return_until_gone "$1" "$d" "take $2"
   # velmora writes the file when it reads the answer.
   gui_until test -s "$2" || gui_fail "nothing saved at $2"
 }
 gui_window_gone() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
 
+# Screenshot of the whole screen into $1 (PNG).
 gui_shot() { import -window root "$1" || gui_fail "screenshot failed"; }
 # Colour "r,g,b" (0..255) of window pixel (x, y) in screenshot $1.
 gui_pixel() {

@@ -71,17 +71,7 @@ files_open_cif() { # WINDOW: "Open PDB" of its Files menu, answered with nio.cif
   xdotool windowfocus --sync "$d"
   # A name beginning with "/" opens the chooser's location entry.
   xdotool type --delay 10 "$SCRATCH/nio.cif"
-  local end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5)) gap=5
-  xdotool key Return
-  until gui_window_gone 'Open PDB File'; do
-    [ $SECONDS -le $end ] || gui_fail "the open dialog did not take nio.cif"
-    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$d" ]; then
-      xdotool key Return
-      gap=$((gap * 2))
-      next=$((SECONDS + gap))
-    fi
-    sleep 0.2
-  done
+  gui_return_until_gone 'Open PDB File' "$d" "take nio.cif"
 }
 # The window a menu opened: the newest velmora window, and its program.
 newest_window() { xdotool search --onlyvisible --name '^velmora$' | tail -n1; }

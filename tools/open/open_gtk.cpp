@@ -197,7 +197,9 @@ int open_show_gtk(OpenDialogRequest *r, char *path, int size, void *) {
     break;
   }
   gtk_widget_destroy(dialog);
-  // Let the window go away before the answer is read and acted on.
+  // Let the window go away before the answer is read and acted on: the
+  // server has taken it down once the round trip returns.
   while (gtk_events_pending()) gtk_main_iteration();
+  gdk_display_sync(gdk_display_get_default());
   return confirmed;
 }
