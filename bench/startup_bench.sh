@@ -63,6 +63,20 @@ start_timed() {
 declare -A results
 add() { results[$1]="${results[$1]:-} $2"; }
 
+# timed_click BUTTON REGEX NAME FAILURE: clicks BUTTON where the pointer is
+# and adds to NAME the time until the trace shows REGEX; sets m to the mark
+# taken before the click.
+timed_click() {
+  local w t0
+  m=$(gui_mark)
+  watch "$m" "$2" >"$SCRATCH/t1" &
+  w=$!
+  t0=$EPOCHREALTIME
+  xdotool click "$1"
+  wait "$w" || gui_fail "$4"
+  add "$3" "$(ms "$t0" "$(cat "$SCRATCH/t1")")"
+}
+
 for ((i = 0; i < n; i++)); do
   for k in "${!programs[@]}"; do
     start_timed "$k" "$small"
@@ -87,13 +101,7 @@ for k in "${!programs[@]}"; do
     done
     read -r x y < <(gui_menu_entry_point 1)
     xdotool mousemove "$x" "$y" mousemove "$((x + 2))" "$((y + 1))"
-    m=$(gui_mark)
-    watch "$m" '^drawn\tstructure' >"$SCRATCH/t1" &
-    w=$!
-    t0=$EPOCHREALTIME
-    xdotool click 1
-    wait "$w" || gui_fail "no redraw after the menu choice"
-    add "menu_choice_${names[k]}" "$(ms "$t0" "$(cat "$SCRATCH/t1")")"
+    timed_click 1 '^drawn\tstructure' "menu_choice_${names[k]}" "no redraw after the menu choice"
     gui_wait '^redraw\tdelayed\t' "$m" || gui_fail "no delayed redraw"
     at=$GUI_AT
     t0=$(watch "$at" '^redraw\tdelayed\t')
@@ -119,13 +127,7 @@ for k in "${!programs[@]}"; do
     read -r x y < <(awk -F'\t' '$1 == "drawn" { n = 0 } $1 == "atom" { x[n] = $3; y[n++] = $4 }
       END { k = int(n * ('"$i"' + 0.5) / '"$n"'); printf "%d %d\n", x[k] + 0.5, y[k] + 0.5 }' "$TRACE")
     xdotool mousemove --window "$WID" "$x" "$y"
-    m=$(gui_mark)
-    watch "$m" '^status\t2\t' >"$SCRATCH/t1" &
-    w=$!
-    t0=$EPOCHREALTIME
-    xdotool click 3
-    wait "$w" || gui_fail "no pick status after a right click"
-    add "right_click_${names[k]}" "$(ms "$t0" "$(cat "$SCRATCH/t1")")"
+    timed_click 3 '^status\t2\t' "right_click_${names[k]}" "no pick status after a right click"
     gui_wait '^drawn\tstructure' "$m" || gui_fail "no redraw after the right click"
   done
 done
