@@ -100,6 +100,12 @@ double number_of(std::string_view raw) {
   return end == text ? NAN : v;
 }
 
+// Copies the first n characters of a value; an empty value may have no
+// storage at all, so nothing is copied then.
+void copy_chars(void *to, std::string_view from, size_t n) {
+  if (n > 0) memcpy(to, from.data(), n);
+}
+
 // A residue number with its insertion code: old files write "15A" for 15
 // with code A. No number reads as 0.
 void seq_of(std::string_view raw, char icode_given, int *number, char *icode) {
@@ -111,7 +117,7 @@ void seq_of(std::string_view raw, char icode_given, int *number, char *icode) {
   }
   char text[32];
   size_t n = t.size() < sizeof text - 1 ? t.size() : sizeof text - 1;
-  memcpy(text, t.data(), n);
+  copy_chars(text, t, n);
   text[n] = '\0';
   *number = (int)strtol(text, nullptr, 10);
 }
@@ -204,7 +210,7 @@ struct ElementCache {
   int of(std::string_view symbol) {
     if (symbol.size() > 4) return element_number(symbol);
     uint32_t k = 0;
-    memcpy(&k, symbol.data(), symbol.size());
+    copy_chars(&k, symbol, symbol.size());
     for (int i = 0; i < count; i++)
       if (key[i] == k) return element[i];
     int z = element_number(symbol);
@@ -214,7 +220,7 @@ struct ElementCache {
   static int element_number(std::string_view symbol) {
     if (symbol.empty()) return 0;
     char text[8] = {};
-    memcpy(text, symbol.data(), symbol.size() < 7 ? symbol.size() : 7);
+    copy_chars(text, symbol, symbol.size() < 7 ? symbol.size() : 7);
     int z = gemmi::Element(text).atomic_number();
     return z < 0 || z >= kElementCount ? 0 : z;
   }
@@ -560,8 +566,8 @@ void fill_model(const CifReading &s, const char *path, int drop_water) {
       }
       memset(record + 17, ' ', 10);
       size_t n = residue.size() < 3 ? residue.size() : 3;
-      memcpy(record + 20 - n, residue.data(), n);
-      memcpy(record + 22 - code.size(), code.data(), code.size());
+      copy_chars(record + 20 - n, residue, n);
+      copy_chars(record + 22 - code.size(), code, code.size());
       char number[8];
       hybrid36_encode(a.number, 4, number);
       memcpy(record + 22, number, 4);
@@ -571,7 +577,7 @@ void fill_model(const CifReading &s, const char *path, int drop_water) {
     }
     char name_text[16], name[5];
     size_t n = atom.size() < sizeof name_text - 1 ? atom.size() : sizeof name_text - 1;
-    memcpy(name_text, atom.data(), n);
+    copy_chars(name_text, atom, n);
     name_text[n] = '\0';
     pdb_atom_name(name_text, a.element, name);
     memcpy(record + 12, name, 4);
