@@ -4,7 +4,9 @@
 # real X events as the window tests are (tests/gui/lib.sh). Medians over N
 # runs (default 5) of:
 #   start        program start to the first "drawn" trace line, for a
-#                small FEFF input and the 165k-atom ribosome (PDB)
+#                small FEFF input and the 165k-atom ribosome (PDB); "whole":
+#                to the last menu-bar button drawn (the panels and buttons
+#                are made after the first picture)
 #   menu choice  on the ribosome: the click on "Select Bonds" -> "On" (which
 #                changes nothing) to the end of the redraw that follows,
 #                i.e. until the window takes input again; then the redraw
@@ -13,15 +15,20 @@
 #                with the posted redraw)
 #   right click  on an atom of the 50k-atom file (water kept) to the pick's
 #                status line drawn
-# Times include the trace the program writes (VELMORA_TRACE) and the start
-# of an xdotool process for each click (a few ms).
-# VELMORA_BASE_PROGRAM=PATH measures an earlier build alongside, run for run.
+# Times are read from the trace's own clock (VELMORA_TRACE_STAMPS=1: each
+# record is preceded by the wall-clock time it was written), from just
+# before the program or the xdotool process for a click is started; they
+# include the trace and the start of that xdotool process (a few ms, tens of
+# ms on a busy machine).
+# VELMORA_BASE_PROGRAM=PATH measures an earlier build (one that stamps its
+# trace) alongside, run for run.
 #   bench/startup_bench.sh BUILD_DIR [N]
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 n=${2:-5}
 export LP_NUM_THREADS=${LP_NUM_THREADS:-$(nproc)}
+export VELMORA_TRACE_STAMPS=1
 . "$top/tests/gui/lib.sh"
 gui_init "$build" "$top"
 small=$top/examples/zn_imidazole.inp
@@ -34,8 +41,15 @@ if [ -n "${VELMORA_BASE_PROGRAM:-}" ]; then
   names+=(before)
 fi
 
-watch() { python3 "$top/bench/trace_time.py" "$TRACE" "$@"; }
-ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f\n", (b - a) * 1000 }'; }
+# The stamp (ms since the epoch) of the trace record on line N.
+stamp_of() { awk -F'\t' -v n="$1" 'NR <= n && $1 == "@" { t = $2 } NR == n { print t; exit }' "$TRACE"; }
+# Milliseconds from bash's $EPOCHREALTIME $1 to the stamp of line $2.
+since() {
+  local t
+  t=$(stamp_of "$2")
+  [ -n "$t" ] || gui_fail "no time stamp in the trace (the program must stamp its trace)"
+  awk -v a="$1" -v b="$t" 'BEGIN { printf "%.0f\n", b - a * 1000 }'
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Starts program number $1 with the arguments after it and sets START_MS to
@@ -49,7 +63,12 @@ start_timed() {
   t0=$EPOCHREALTIME
   VELMORA_TRACE=$TRACE "$program" "$@" >"$OUT" 2>&1 &
   VPID=$!
-  t1=$(watch 1 '^drawn\tstructure') || gui_fail "no picture from $program $*"
+  gui_wait '^drawn\tstructure' 1 || gui_fail "no picture from $program $*"
+  START_MS=$(since "$t0" "$GUI_AT")
+  # The panels and buttons follow the picture; the last button drawn
+  # completes the window.
+  gui_wait '^button\t6\t' 1 || gui_fail "no menu bar from $program $*"
+  COMPLETE_MS=$(since "$t0" "$GUI_AT")
   gui_wait '^status\t0\t' 1 || gui_fail "no bottom bar"
   if [ "$name" = now ]; then
     gui_wait '^menus\tmade$' 1 || gui_fail "menus not made"
@@ -57,7 +76,6 @@ start_timed() {
   WID=$(xdotool search --name '^velmora$' | head -n1)
   eval "$(xdotool getwindowgeometry --shell "$WID")"
   WX=$X WY=$Y
-  START_MS=$(ms "$t0" "$t1")
 }
 
 declare -A results
@@ -67,22 +85,22 @@ add() { results[$1]="${results[$1]:-} $2"; }
 # and adds to NAME the time until the trace shows REGEX; sets m to the mark
 # taken before the click.
 timed_click() {
-  local w t0
+  local t0
   m=$(gui_mark)
-  watch "$m" "$2" >"$SCRATCH/t1" &
-  w=$!
   t0=$EPOCHREALTIME
   xdotool click "$1"
-  wait "$w" || gui_fail "$4"
-  add "$3" "$(ms "$t0" "$(cat "$SCRATCH/t1")")"
+  gui_wait "$2" "$m" || gui_fail "$4"
+  add "$3" "$(since "$t0" "$GUI_AT")"
 }
 
 for ((i = 0; i < n; i++)); do
   for k in "${!programs[@]}"; do
     start_timed "$k" "$small"
     add "start_small_${names[k]}" "$START_MS"
+    add "whole_small_${names[k]}" "$COMPLETE_MS"
     start_timed "$k" "$ribosome"
     add "start_ribosome_${names[k]}" "$START_MS"
+    add "whole_ribosome_${names[k]}" "$COMPLETE_MS"
   done
 done
 
@@ -104,9 +122,9 @@ for k in "${!programs[@]}"; do
     timed_click 1 '^drawn\tstructure' "menu_choice_${names[k]}" "no redraw after the menu choice"
     gui_wait '^redraw\tdelayed\t' "$m" || gui_fail "no delayed redraw"
     at=$GUI_AT
-    t0=$(watch "$at" '^redraw\tdelayed\t')
-    t1=$(watch "$at" '^drawn\tstructure') || gui_fail "the delayed redraw did not end"
-    add "menu_delayed_${names[k]}" "$(ms "$t0" "$t1")"
+    gui_wait '^drawn\tstructure' "$at" || gui_fail "the delayed redraw did not end"
+    t0=$(stamp_of "$at")
+    add "menu_delayed_${names[k]}" "$(since "$(awk -v t="$t0" 'BEGIN { printf "%.6f", t / 1000 }')" "$GUI_AT")"
     add "menu_redraws_${names[k]}" "$(sed -n "$m,$((at - 1))p" "$TRACE" | grep -c -P '^drawn\tstructure')"
   done
 done
@@ -135,7 +153,7 @@ gui_stop
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-22s %s\n' "measure (ms)" "${names[*]}"
-for what in start_small start_ribosome menu_choice menu_delayed menu_redraws right_click; do
+for what in start_small whole_small start_ribosome whole_ribosome menu_choice menu_delayed menu_redraws right_click; do
   line=$(printf '%-22s' "$what")
   for name in "${names[@]}"; do
     line+=" $(printf '%-8s' "$(echo ${results[${what}_$name]:-} | tr ' ' '\n' | grep . | median)")"

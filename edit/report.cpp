@@ -172,7 +172,7 @@ int leading_picks(const int *sel) {
 
 void report_clear_line() {
   status_clear(kSelectionLine);
-  status_redisplay(-1);
+  status_redisplay(kSelectionLine);
 }
 
 void report_atom(int atom) {
@@ -231,7 +231,7 @@ void report_selection(const int *sel, int nsel) {
     status_append(kSelectionLine, " - ", kFont, 7);
     status_append(kSelectionLine, name_of(sel[1]).text, kFont, 7);
     append_f(kSelectionLine, 5, " = %.4fA", atom_distance(sel[0], sel[1]));
-    status_redisplay(-1);
+    status_redisplay(kSelectionLine);
     return;
   }
   status_set(kSelectionLine, "Angle ATOM : ", kFont, 2);

@@ -28,7 +28,8 @@ int slot_of_button_window(int window) {
 void button_display() {
   int slot = slot_of_button_window(glutGetWindow());
   if (slot < 0) return;
-  const Button &b = g_widgets.buttons[slot];
+  Button &b = g_widgets.buttons[slot];
+  b.drawn = 1;
   ortho(b.width, b.height);
   glClearColor(0.6f, 0.6f, 0.6f, 1);
   glClear(GL_COLOR_BUFFER_BIT);

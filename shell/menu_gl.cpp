@@ -133,11 +133,15 @@ void attach_ready() {
 }
 
 int g_menus_made_traced = 0;
+int g_first_picture_drawn = 0;
+int g_entered_early = 0; // the pointer came in before the first picture
 
 // The pointer reached a window whose menu is not made yet: a press there
-// must find it, so every menu is made now.
+// must find it, so every menu is made now (or right after the first picture).
 void on_menu_window_entry(int state) {
-  if (state == GLUT_ENTERED && menu_window_waiting(g_menus, glutGetWindow())) build_menus();
+  if (state != GLUT_ENTERED || !menu_window_waiting(g_menus, glutGetWindow())) return;
+  if (!g_first_picture_drawn) g_entered_early = 1;
+  else build_menus();
 }
 
 } // namespace
@@ -170,6 +174,12 @@ int build_menus_step() {
 void build_menus() {
   while (!g_menus.in_use && build_menus_step()) {
   }
+}
+
+void menus_after_first_picture() {
+  if (g_first_picture_drawn) return;
+  g_first_picture_drawn = 1;
+  if (g_entered_early) build_menus();
 }
 
 void attach_menu_later(int window, int button, int slot) {

@@ -38,5 +38,8 @@ int panel_of_window(int window) {
 void panel_post(int panel) {
   if (!g_panels.any_created) return;
   int w = panel_window(panel);
-  if (w > 0 && g_panels.post_redisplay) g_panels.post_redisplay(w);
+  if (w > 0 && g_panels.post_redisplay) {
+    g_panels.posted[panel] = 1;
+    g_panels.post_redisplay(w);
+  }
 }

@@ -25,6 +25,7 @@ struct PanelTable {
   int parent[kPanelSlots] = {};     // top-level window it lies in
   ViewRecord record[kPanelSlots] = {}; // size and background of the panel itself
   int any_created = 0;
+  int posted[kPanelSlots] = {};     // a redisplay asked for and not drawn yet
   // Installed by the window layer: post a redisplay of one window without
   // changing the current window. Null in tests.
   void (*post_redisplay)(int window) = nullptr;

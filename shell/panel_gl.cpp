@@ -159,6 +159,7 @@ void draw_page_view(int panel, int w) {
 void panel_display() {
   int panel = panel_of_window(glutGetWindow());
   if (panel < 0) return;
+  g_panels.posted[panel] = 0;
   const ViewRecord &own = g_panels.record[panel];
   int w = own.aw, h = own.ah;
   glViewport(0, 0, w, h);
@@ -241,10 +242,7 @@ void bar_passive(int x, int y) {
 
 void panel_create(int parent_window, ViewRecord *parent_record, int panel) {
   if (panel < 0 || panel >= kPanelSlots || g_panels.window[panel] > 0) return;
-  if (!g_panels.any_created) {
-    for (int n = 0; n < kStatusCount; n++) g_status.lines[n].in_use = false;
-    g_panels.post_redisplay = post_window;
-  }
+  if (!g_panels.any_created) g_panels.post_redisplay = post_window;
   if (panel == PANEL_INPUT_COLUMN && parent_record->sw == 0) parent_record->sw = parent_record->cw / 2;
   PanelRect rect = safe_rect(panel, *parent_record);
   int window = glutCreateSubWindow(parent_window, rect.x, rect.y, rect.width, rect.height);
@@ -269,6 +267,8 @@ void panel_create(int parent_window, ViewRecord *parent_record, int panel) {
   }
   g_panels.any_created = 1;
   g_status.post_panel = panel_post;
+  // Lines set before the panel existed are drawn now.
+  g_panels.posted[panel] = 1;
   glutSetWindow(parent_window);
 }
 
@@ -284,6 +284,15 @@ void panel_layout_all() {
     size_panel_record(panel, rect);
   }
   for (int panel = 0; panel < kPanelSlots; panel++) post_window(g_panels.window[panel]);
+  if (current > 0) glutSetWindow(current);
+}
+
+void panel_draw_now(int panel) {
+  if (panel < 0 || panel >= kPanelSlots || !g_panels.posted[panel]) return;
+  int window = g_panels.window[panel], current = glutGetWindow();
+  if (window <= 0) return;
+  glutSetWindow(window);
+  panel_display();
   if (current > 0) glutSetWindow(current);
 }
 

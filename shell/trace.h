@@ -26,7 +26,11 @@
 //   choose  SLOT  ENTRY                (a menu entry was chosen)
 //   redraw  delayed  1|2               (the redraw after a menu closed is due,
 //                                       2 with the buttons; a "drawn" follows)
-// Nothing is written (and nothing costs) without the variable.
+// Nothing is written (and nothing costs) without the variable. With
+// VELMORA_TRACE_STAMPS=1 as well, each record is preceded by a line
+//   @  MS                              (wall-clock milliseconds since the
+//                                       epoch when the record was written;
+//                                       the benchmarks time from these)
 #pragma once
 
 void trace_open_from_environment();

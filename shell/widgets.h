@@ -41,6 +41,7 @@ struct Button {
   int x, y, width, height;     // in the parent, y from its top
   float label_x, label_y;      // baseline start of the label
   int look;                    // 1 raised, 0 pressed
+  int drawn;                   // displayed at least once
   int left_up, middle_up, right_up;
   // The left or right button went down on this button: only such a press
   // makes its release run the action. A release that arrives without one

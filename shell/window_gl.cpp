@@ -24,6 +24,7 @@
 #include "text/page.h"
 #include "text/status.h"
 #include "shell/panel.h"
+#include "shell/display_gl.h"
 #include "shell/trace_gl.h"
 #include "plot/exafs.h"
 #include "plot/plot_gl.h"
@@ -87,6 +88,8 @@ int read_files_from_command_line() {
 // Work left from start-up until the first picture is up.
 struct StartupWork {
   int pictures = 0;      // redraws of the structure so far
+  int chrome_pending = 1; // the panels and menu-bar buttons are still to make
+  double chrome_made_ms = 0; // when they were made (wall clock)
   int plot_pending = 1;  // the plot window is still to make
   int menus_pending = 1; // toolkit menus still to make
   int index_pending = 1; // the FEFF input page's line lookup still to build
@@ -96,28 +99,50 @@ struct StartupWork {
 };
 StartupWork g_startup_work;
 
+// The structure window's panels and buttons have each been drawn once.
+bool chrome_drawn() {
+  for (int panel : {0, 1, 4, 5})
+    if (g_panels.posted[panel]) return false;
+  for (const Button &b : g_widgets.buttons)
+    if (b.in_use && b.parent == g_view.window && !b.drawn) return false;
+  return true;
+}
+
+// What run_startup_work left.
+enum StartupLeft { STARTUP_DONE, STARTUP_MORE, STARTUP_WAITING };
+
 // One piece of the work left from start-up per idle turn, once the
-// structure is drawn: the plot window first, then the menus one by one,
+// structure is drawn: its panels and buttons (the rest waits until the
+// server has shown and they have drawn them), the plot window, then the menus one by one,
 // then the FEFF input page's line lookup.
-void run_startup_work() {
+StartupLeft run_startup_work() {
   StartupWork &w = g_startup_work;
-  if (w.pictures == 0) return;
+  if (w.pictures == 0) return STARTUP_WAITING;
+  if (w.chrome_pending) {
+    structure_chrome_ensure();
+    return STARTUP_WAITING;
+  }
+  // A window the server does not show (iconified) draws nothing: the rest
+  // goes on after half a second all the same.
+  if (!chrome_drawn() && wall_clock_ms() - w.chrome_made_ms < 500) return STARTUP_WAITING;
+  menus_after_first_picture();
   if (w.plot_pending) {
     w.plot_pending = 0;
     int px, py;
     plot_window_position(glutGet(GLUT_SCREEN_HEIGHT), &px, &py);
     plot_window_create(px, py);
-    return;
+    return STARTUP_MORE;
   }
   if (w.menus_pending && !w.menus_on_demand) {
     w.menus_pending = build_menus_step();
-    return;
+    return STARTUP_MORE;
   }
   // The first pick looks up its lines on the FEFF input page.
   if (w.index_pending) {
     w.index_pending = 0;
     page_index_build(PAGE_INPUT);
   }
+  return STARTUP_DONE;
 }
 
 void redisplay_structure() {
@@ -142,6 +167,20 @@ void relayout_children() {
 }
 
 } // namespace
+
+void structure_chrome_ensure() {
+  StartupWork &w = g_startup_work;
+  if (!w.chrome_pending || g_view.window <= 0) return;
+  w.chrome_pending = 0;
+  w.chrome_made_ms = wall_clock_ms();
+  int current = glutGetWindow();
+  int window = g_view.window;
+  for (int panel : {0, 1, 4, 5}) panel_create(window, &g_view.record, panel);
+  attach_menu_later(panel_window(4), GLUT_RIGHT_BUTTON, MENU_REPORT_PANEL);
+  attach_menu_later(panel_window(5), GLUT_RIGHT_BUTTON, MENU_INP);
+  build_menu_bar();
+  glutSetWindow(current > 0 ? current : window);
+}
 
 int map_special_key(int key) {
   if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F4) return -5 - (key - GLUT_KEY_F1);
@@ -177,10 +216,11 @@ void on_idle() {
   if (due >= 1) trace_write("redraw\tdelayed\t%d\n", due);
   if (due == 2) button_redraw_all();
   if (due >= 1) redisplay_structure();
-  run_startup_work();
+  StartupLeft left = run_startup_work();
   apply_menu_changes();
   poll_children();
-  usleep(10000);
+  // The children's pipes are looked at each turn: at most 10 ms apart.
+  if (left != STARTUP_MORE) wait_for_display(10);
 }
 
 void trace_structure_drawn() {
@@ -262,21 +302,17 @@ void create_structure_window() {
   g_view.rotation = quat_trackball(0, 0, 0, 0);
 
   if (g_model.current_potential == 0 && g_model.potentials.count > 1) g_model.current_potential = 1;
-  // The toolkit's menus are made after the first picture (on_idle).
+  // The toolkit's menus, the panels and the menu-bar buttons are made after
+  // the first picture (on_idle).
   menu_table_init();
 
-  for (int panel : {0, 1, 4, 5}) panel_create(window, &r, panel);
-  attach_menu_later(panel_window(4), GLUT_RIGHT_BUTTON, MENU_REPORT_PANEL);
-  attach_menu_later(panel_window(5), GLUT_RIGHT_BUTTON, MENU_INP);
-  glutSetWindow(window);
+  for (int n = 0; n < kStatusCount; n++) g_status.lines[n].in_use = false;
   status_place(STATUS_FILE, PANEL_STRUCTURE_BOTTOM, 5, 17, ALIGN_RIGHT);
   status_place(STATUS_MODE, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_LEFT);
   status_place(STATUS_PICK, PANEL_STRUCTURE_BOTTOM, 5, 17, ALIGN_LEFT);
   status_place(STATUS_VIEW, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_RIGHT);
   page_refresh(PAGE_INPUT);
   page_redisplay(PAGE_INPUT);
-
-  build_menu_bar();
 
   report_file(g_startup.file_name);
   report_mode();

@@ -20,9 +20,11 @@ extern int g_plot_window; // 0 while the plot window does not exist
 // context, so they are made after the first picture, one per idle turn
 // (build_menus_step returns 0 once all exist), or all at once by
 // build_menus, which also runs when the pointer enters a window whose menu
-// is still missing.
+// is still missing. The first picture comes before any menu: an entry before
+// it is remembered, and menus_after_first_picture makes them then.
 void build_menus();
 int build_menus_step();
+void menus_after_first_picture();
 // The menu of a table slot for a mouse button of a window: attached as
 // soon as it and the menus it opens exist.
 void attach_menu_later(int window, int button, int slot);
@@ -51,9 +53,20 @@ void install_model_dialog_window();
 // The menu-bar button that shows the current operation.
 extern int g_operation_button;
 
+// The structure window's panels and menu-bar buttons are subwindows with a
+// GL context each, which costs the software renderer tens of ms apiece:
+// they are made right after the first picture, or before when something
+// needs them earlier (a dialog, whose buttons must come after the menu
+// bar's and which must lie above the panels). Nothing happens once made.
+void structure_chrome_ensure();
+
 // Panels (panels_gl.cpp)
 void panel_create(int parent_window, ViewRecord *parent_record, int panel);
 void panel_layout_all();
+// Draws a panel at once when a redisplay of it is waiting: a pick's answer in
+// the status line comes before the structure's redraw, which on a large
+// model takes longer.
+void panel_draw_now(int panel);
 int panel_of_current_window();
 
 // Keyboard and idle callbacks shared by both windows and their subwindows.

@@ -9,7 +9,9 @@
 // selection-mode pick. Those two may differ only where the drawn polygons
 // and the exact shapes differ: near an outline or where two surfaces meet.
 // A difference counts as explained when the selection pick's object is what
-// a ray within kExplainPixels of the point picks. A line before the usual
+// a ray within kExplainPixels of the point picks, or when the ray through the
+// point passes within kExplainPixels of that object's surface (in a dense
+// model the rays beside an outline meet other objects first). A line before the usual
 // one gives these counts ("select_mismatches", "select_unexplained", which
 // must be 0), the selection pick's time and the matrix check.
 // VELMORA_VIEW_BENCH_MODE picks the render mode (0..7) and
@@ -163,7 +165,46 @@ void save_frame(const std::vector<unsigned char> &pixels, const std::string &pat
 }
 
 // Whether a ray within kExplainPixels of (x, y) picks what `wanted` names.
+// Pixels by which the ray through (x, y) passes outside the surface of the
+// atom or bond the pick gave, at that object's depth; large for marks.
+double miss_pixels(int x, int y, const PickResult &wanted) {
+  PickRay ray = pick_ray_at(x, y);
+  Vec3 a, b;
+  double radius;
+  if (wanted.kind == PICK_ATOM && wanted.best >= 0 && wanted.best < g_model.atoms.count) {
+    a = b = vec_widen(g_model.atoms.items[wanted.best].pos);
+    radius = draw_plan(g_render.mode).atoms == ATOMS_DOTS ? kDotRadius : ball_radius(wanted.best, 0);
+  } else if (wanted.kind == PICK_BOND && wanted.best >= 0 && wanted.best < g_model.bonds.count) {
+    const Bond &bond = g_model.bonds.items[wanted.best];
+    a = vec_widen(g_model.atoms.items[bond.atom_a].pos);
+    b = vec_widen(g_model.atoms.items[bond.atom_b].pos);
+    radius = g_render.bond_radius;
+  } else {
+    return 1e9;
+  }
+  // The point of segment a-b nearest the ray's line, by bisecting the
+  // distance (convex along the segment).
+  auto distance_at = [&](double s) {
+    Vec3 p = vec_add(a, vec_scale(vec_sub(b, a), s));
+    Vec3 op = vec_sub(p, ray.origin);
+    double along = vec_dot(op, ray.dir);
+    return std::make_pair(vec_length(vec_sub(op, vec_scale(ray.dir, along))), along);
+  };
+  double lo = 0, hi = 1;
+  for (int k = 0; k < 60; k++) {
+    double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    if (distance_at(m1).first < distance_at(m2).first) hi = m2;
+    else lo = m1;
+  }
+  std::pair<double, double> nearest = distance_at(0.5 * (lo + hi));
+  if (nearest.second <= 0) return 1e9;
+  const ViewRecord &r = g_view.record;
+  double pixels_per_unit = 0.5 * r.viewport[3] / (std::tan(kFieldOfViewRad * 0.5) * nearest.second);
+  return (nearest.first - radius) * pixels_per_unit;
+}
+
 bool explained(int x, int y, const PickResult &wanted) {
+  if (miss_pixels(x, y, wanted) <= kExplainPixels) return true;
   pick_render_mode(1);
   bool found = false;
   for (int i = -3; i <= 3 && !found; i++)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "shell/dispatch.h"
+#include "base/parallel.h"
 #include "view/impostor.h"
 #include "view/pick_ray.h"
 #include "view/view.h"
@@ -331,6 +332,20 @@ constexpr int kPiece = 16384;
 
 template <typename V, typename Make> void write_all(Buffer &buffer, int count, Make make) {
   allocate<V>(buffer, 4L * count);
+  if (count == 0) return;
+  // Written in place, by every core on a large model.
+  void *mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, (GLsizeiptr)buffer.bytes,
+                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+  if (mapped) {
+    V *out = static_cast<V *>(mapped);
+    parallel_ranges(count, kPiece, [&](int first, int last) {
+      for (int k = first; k < last; k++) {
+        V v = make(k);
+        for (int c = 0; c < 4; c++) out[(size_t)k * 4 + c] = v;
+      }
+    });
+    if (glUnmapBuffer(GL_ARRAY_BUFFER)) return;
+  }
   for (int first = 0; first < count; first += kPiece)
     write_slots<V>(buffer, first, count - first < kPiece ? count - first : kPiece, make);
 }

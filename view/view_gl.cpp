@@ -9,6 +9,8 @@
 
 #include "model/model.h"
 #include "shell/dispatch.h"
+#include "shell/panel.h"
+#include "shell/window_gl.h"
 #include "view/impostor.h"
 #include "view/pick_ray.h"
 #include "view/render.h"
@@ -461,6 +463,7 @@ void on_mouse(int button, int state, int x, int y) {
   g_view.button_up[b] = state;
   if ((b == 0 || b == 2) && view_button_picks(b))
     if (pick_event(b, state, x, y)) post_structure_redisplay();
+  if (state == GLUT_DOWN) panel_draw_now(PANEL_STRUCTURE_BOTTOM);
   switch (view_drag_kind()) {
   case DRAG_ZOOM: zoom_begin(x, y); break;
   case DRAG_ROTATE: rotate_begin(x, y); break;
