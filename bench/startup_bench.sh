@@ -71,7 +71,7 @@ start_timed() {
   COMPLETE_MS=$(since "$t0" "$GUI_AT")
   gui_wait '^status\t0\t' 1 || gui_fail "no bottom bar"
   if [ "$name" = now ]; then
-    gui_wait '^menus\tmade$' 1 || gui_fail "menus not made"
+    gui_wait '^startup\tdone$' 1 || gui_fail "start-up work not done"
   fi
   WID=$(xdotool search --name '^velmora$' | head -n1)
   eval "$(xdotool getwindowgeometry --shell "$WID")"

@@ -26,6 +26,10 @@
 //   choose  SLOT  ENTRY                (a menu entry was chosen)
 //   redraw  delayed  1|2               (the redraw after a menu closed is due,
 //                                       2 with the buttons; a "drawn" follows)
+//   startup  done                      (the work left after the first picture
+//                                       is done: panels, buttons, the plot
+//                                       window, the menus unless they wait
+//                                       for the pointer)
 // Nothing is written (and nothing costs) without the variable. With
 // VELMORA_TRACE_STAMPS=1 as well, each record is preceded by a line
 //   @  MS                              (wall-clock milliseconds since the

@@ -113,7 +113,8 @@ enum StartupLeft { STARTUP_DONE, STARTUP_MORE, STARTUP_WAITING };
 
 // One piece of the work left from start-up per idle turn, once the
 // structure is drawn: its panels and buttons (the rest waits until the
-// server has shown and they have drawn them), the plot window, then the menus one by one,
+// server has shown and they have drawn them), the plot window, the menus
+// at once if the pointer came in early, then the menus one by one,
 // then the FEFF input page's line lookup.
 StartupLeft run_startup_work() {
   StartupWork &w = g_startup_work;
@@ -125,7 +126,6 @@ StartupLeft run_startup_work() {
   // A window the server does not show (iconified) draws nothing: the rest
   // goes on after half a second all the same.
   if (!chrome_drawn() && wall_clock_ms() - w.chrome_made_ms < 500) return STARTUP_WAITING;
-  menus_after_first_picture();
   if (w.plot_pending) {
     w.plot_pending = 0;
     int px, py;
@@ -133,6 +133,7 @@ StartupLeft run_startup_work() {
     plot_window_create(px, py);
     return STARTUP_MORE;
   }
+  menus_after_first_picture();
   if (w.menus_pending && !w.menus_on_demand) {
     w.menus_pending = build_menus_step();
     return STARTUP_MORE;
@@ -141,6 +142,8 @@ StartupLeft run_startup_work() {
   if (w.index_pending) {
     w.index_pending = 0;
     page_index_build(PAGE_INPUT);
+    trace_write("startup\tdone\n");
+    trace_flush();
   }
   return STARTUP_DONE;
 }

@@ -19,6 +19,9 @@ gui_fail() {
   if [ -n "${TRACE:-}" ] && [ -f "$TRACE" ]; then
     echo "--- last status lines" >&2
     grep -P '^status\t' "$TRACE" | tail -n 8 >&2
+    echo "--- end of the trace (without atom, row and menu lines)" >&2
+    grep -vP '^(atom|row|menu|plotmenu)\t' "$TRACE" | tail -n 30 >&2
+    [ -n "${VELMORA_GUI_KEEP:-}" ] && cp "$TRACE" "$VELMORA_GUI_KEEP"
   fi
   if [ -n "${OUT:-}" ] && [ -s "$OUT" ]; then
     echo "--- program output" >&2
@@ -155,11 +158,13 @@ gui_start() {
   gui_wait '^button\t6\t' 1 || gui_fail "the window did not come up for: $*"
   gui_wait '^drawn\tstructure' 1 || gui_fail "the structure was not drawn"
   gui_wait '^status\t0\t' 1 || gui_fail "the bottom bar was not drawn"
-  # The pop-up menus are made after the first picture; tests read their
-  # labels from the trace. (With VELMORA_MENUS_ON_DEMAND=1 they come only
-  # when the pointer reaches a window that has one.)
+  # The panels, buttons, plot window and pop-up menus are made after the
+  # first picture; tests read the menus' labels from the trace. (With
+  # VELMORA_MENUS_ON_DEMAND=1 the menus come only when the pointer reaches a
+  # window that has one.)
+  gui_wait '^startup\tdone$' 1 || gui_fail "the start-up work did not end"
   if [ "${VELMORA_MENUS_ON_DEMAND:-}" != 1 ]; then
-    gui_wait '^menus\tmade$' 1 || gui_fail "the menus were not made"
+    grep -qP '^menus\tmade$' "$TRACE" || gui_fail "the menus were not made"
   fi
   WID=$(xdotool search --name '^velmora$' | head -n1)
   [ -n "$WID" ] || gui_fail "no window titled velmora"
