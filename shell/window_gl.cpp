@@ -85,6 +85,10 @@ int read_files_from_command_line() {
   return 1;
 }
 
+// The panels of the structure window (the plot window has the others).
+constexpr int kStructurePanels[] = {PANEL_STRUCTURE_TOP, PANEL_STRUCTURE_BOTTOM, PANEL_INFO_COLUMN,
+                                    PANEL_INPUT_COLUMN};
+
 // Work left from start-up until the first picture is up.
 struct StartupWork {
   int pictures = 0;      // redraws of the structure so far
@@ -101,7 +105,7 @@ StartupWork g_startup_work;
 
 // The structure window's panels and buttons have each been drawn once.
 bool chrome_drawn() {
-  for (int panel : {0, 1, 4, 5})
+  for (int panel : kStructurePanels)
     if (g_panels.posted[panel]) return false;
   for (const Button &b : g_widgets.buttons)
     if (b.in_use && b.parent == g_view.window && !b.drawn) return false;
@@ -178,9 +182,9 @@ void structure_chrome_ensure() {
   w.chrome_made_ms = wall_clock_ms();
   int current = glutGetWindow();
   int window = g_view.window;
-  for (int panel : {0, 1, 4, 5}) panel_create(window, &g_view.record, panel);
-  attach_menu_later(panel_window(4), GLUT_RIGHT_BUTTON, MENU_REPORT_PANEL);
-  attach_menu_later(panel_window(5), GLUT_RIGHT_BUTTON, MENU_INP);
+  for (int panel : kStructurePanels) panel_create(window, &g_view.record, panel);
+  attach_menu_later(panel_window(PANEL_INFO_COLUMN), GLUT_RIGHT_BUTTON, MENU_REPORT_PANEL);
+  attach_menu_later(panel_window(PANEL_INPUT_COLUMN), GLUT_RIGHT_BUTTON, MENU_INP);
   build_menu_bar();
   glutSetWindow(current > 0 ? current : window);
 }

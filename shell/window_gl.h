@@ -20,8 +20,9 @@ extern int g_plot_window; // 0 while the plot window does not exist
 // context, so they are made after the first picture, one per idle turn
 // (build_menus_step returns 0 once all exist), or all at once by
 // build_menus, which also runs when the pointer enters a window whose menu
-// is still missing. The first picture comes before any menu: an entry before
-// it is remembered, and menus_after_first_picture makes them then.
+// is still missing. The first picture (with the panels, buttons and plot
+// window) comes before any menu: an entry before it is remembered, and
+// menus_after_first_picture makes them then.
 void build_menus();
 int build_menus_step();
 void menus_after_first_picture();

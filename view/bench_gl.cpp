@@ -9,10 +9,10 @@
 // selection-mode pick. Those two may differ only where the drawn polygons
 // and the exact shapes differ: near an outline or where two surfaces meet.
 // A difference counts as explained when the selection pick's object is what
-// a ray within kExplainPixels of the point picks, or when the ray through the
-// point passes within kExplainPixels of that object's surface (in a dense
-// model the rays beside an outline meet other objects first). A line before the usual
-// one gives these counts ("select_mismatches", "select_unexplained", which
+// a ray within kExplainPixels of the point picks, or when the ray through
+// the point passes within kExplainPixels of that object's surface (in a
+// dense model the rays beside an outline meet other objects first). A line
+// before the usual one gives these counts ("select_mismatches", "select_unexplained", which
 // must be 0), the selection pick's time and the matrix check.
 // VELMORA_VIEW_BENCH_MODE picks the render mode (0..7) and
 // VELMORA_VIEW_BENCH_BONDS_OFF=1 turns "Select Bonds" off first;
@@ -164,7 +164,6 @@ void save_frame(const std::vector<unsigned char> &pixels, const std::string &pat
   fclose(f);
 }
 
-// Whether a ray within kExplainPixels of (x, y) picks what `wanted` names.
 // Pixels by which the ray through (x, y) passes outside the surface of the
 // atom or bond the pick gave, at that object's depth; large for marks.
 double miss_pixels(int x, int y, const PickResult &wanted) {
@@ -182,27 +181,22 @@ double miss_pixels(int x, int y, const PickResult &wanted) {
   } else {
     return 1e9;
   }
-  // The point of segment a-b nearest the ray's line, by bisecting the
-  // distance (convex along the segment).
-  auto distance_at = [&](double s) {
-    Vec3 p = vec_add(a, vec_scale(vec_sub(b, a), s));
-    Vec3 op = vec_sub(p, ray.origin);
-    double along = vec_dot(op, ray.dir);
-    return std::make_pair(vec_length(vec_sub(op, vec_scale(ray.dir, along))), along);
-  };
-  double lo = 0, hi = 1;
-  for (int k = 0; k < 60; k++) {
-    double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-    if (distance_at(m1).first < distance_at(m2).first) hi = m2;
-    else lo = m1;
-  }
-  std::pair<double, double> nearest = distance_at(0.5 * (lo + hi));
-  if (nearest.second <= 0) return 1e9;
+  // The point of segment a-b nearest the ray's line: across the ray, the
+  // segment runs from wa to wa + da.
+  auto across = [&](Vec3 v) { return vec_sub(v, vec_scale(ray.dir, vec_dot(v, ray.dir))); };
+  Vec3 wa = across(vec_sub(a, ray.origin)), da = across(vec_sub(b, a));
+  double dd = vec_dot(da, da);
+  double s = dd > 0 ? std::clamp(-vec_dot(wa, da) / dd, 0.0, 1.0) : 0.0;
+  Vec3 p = vec_sub(vec_add(a, vec_scale(vec_sub(b, a), s)), ray.origin);
+  double depth = vec_dot(p, ray.dir);
+  if (depth <= 0) return 1e9;
   const ViewRecord &r = g_view.record;
-  double pixels_per_unit = 0.5 * r.viewport[3] / (std::tan(kFieldOfViewRad * 0.5) * nearest.second);
-  return (nearest.first - radius) * pixels_per_unit;
+  double pixels_per_unit = 0.5 * r.viewport[3] / (std::tan(kFieldOfViewRad * 0.5) * depth);
+  return (vec_length(across(p)) - radius) * pixels_per_unit;
 }
 
+// Whether a ray within kExplainPixels of (x, y) picks what `wanted` names,
+// or the ray through it passes that close to its surface.
 bool explained(int x, int y, const PickResult &wanted) {
   if (miss_pixels(x, y, wanted) <= kExplainPixels) return true;
   pick_render_mode(1);
