@@ -11,6 +11,7 @@
 #include <cstring>
 #include <gtk/gtk.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -139,9 +140,27 @@ std::string check_answer(GtkWidget *dialog, OpenDialogRequest *r, const std::str
 // that arrives after a slow first one would act on the dialog that press
 // left. So each key that reaches the chooser is written once the handling
 // has run its course, from an idle call of the lowest priority.
+// A key that made the dialog answer (Return) has run its course only once
+// the answer was checked, after the dialog's run returned: its line waits
+// until then (trace_keys_after_response).
+struct KeyTrace {
+  bool responding = false;
+  std::vector<std::string> deferred;
+};
+KeyTrace g_key_trace;
+
 gboolean trace_key_handled(gpointer name) {
-  fprintf(stderr, "key\t%s\n", static_cast<const char *>(name));
+  if (g_key_trace.responding) g_key_trace.deferred.push_back(static_cast<const char *>(name));
+  else fprintf(stderr, "key\t%s\n", static_cast<const char *>(name));
   return G_SOURCE_REMOVE;
+}
+
+void trace_response(GtkDialog *, int, gpointer) { g_key_trace.responding = true; }
+
+void trace_keys_after_response() {
+  g_key_trace.responding = false;
+  for (const std::string &name : g_key_trace.deferred) fprintf(stderr, "key\t%s\n", name.c_str());
+  g_key_trace.deferred.clear();
 }
 
 // Every key press the program receives, whichever of its windows it goes
@@ -169,7 +188,10 @@ int open_show_gtk(OpenDialogRequest *r, char *path, int size, void *) {
   // No owner window: keep the dialog above velmora's windows.
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   set_filters(chooser, r, r->selected);
-  if (getenv("VELMORA_OPEN_TRACE")) gdk_event_handler_set(trace_key_events, nullptr, nullptr);
+  if (getenv("VELMORA_OPEN_TRACE")) {
+    gdk_event_handler_set(trace_key_events, nullptr, nullptr);
+    g_signal_connect(dialog, "response", G_CALLBACK(trace_response), nullptr);
+  }
 
   bool folder_set = false;
   if (r->initial_dir && r->initial_dir[0] && r->initial_dir[strspn(r->initial_dir, " ")])
@@ -184,9 +206,13 @@ int open_show_gtk(OpenDialogRequest *r, char *path, int size, void *) {
   int confirmed = 0;
   while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     gchar *chosen = gtk_file_chooser_get_filename(chooser);
-    if (!chosen) continue;
+    if (!chosen) {
+      trace_keys_after_response();
+      continue;
+    }
     std::string answer = check_answer(dialog, r, chosen);
     g_free(chosen);
+    trace_keys_after_response();
     if (answer.empty()) continue;
     if (int(answer.size()) >= size) {
       show_message(dialog, "%s\nThe path is too long.", answer.c_str());
@@ -196,6 +222,7 @@ int open_show_gtk(OpenDialogRequest *r, char *path, int size, void *) {
     confirmed = 1;
     break;
   }
+  trace_keys_after_response();
   gtk_widget_destroy(dialog);
   // Let the window go away before the answer is read and acted on: the
   // server has taken it down once the round trip returns.
