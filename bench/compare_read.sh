@@ -58,6 +58,34 @@ else
   echo "gemmi is not installed (apt-get install gemmi): no comparison"
 fi
 
+# pairs NAME FILE TARGET: velmora -save against gemmi contents on FILE,
+# back to back with the order alternating; medians and the per-pair ratio.
+pairs() {
+  local name=$1 file=$2 target=$3
+  : >"$work/v" ; : >"$work/g"
+  for i in $(seq "$runs"); do
+    if [ $((i % 2)) -eq 1 ]; then
+      measure "$work/v" "$velmora" -save="$work/out.inp" "$file"; measure "$work/g" gemmi contents "$file"
+    else
+      measure "$work/g" gemmi contents "$file"; measure "$work/v" "$velmora" -save="$work/out.inp" "$file"
+    fi
+  done
+  paste "$work/v" "$work/g" | awk '{ print $1 / $4, $2 / $5 }' >"$work/ratio"
+  printf '%-34s elapsed %6.3f s  cpu %6.3f s\n' "velmora -save, $name" "$(column 1 "$work/v" | median)" "$(column 2 "$work/v" | median)"
+  printf '%-34s elapsed %6.3f s  cpu %6.3f s\n' "gemmi contents, $name" "$(column 1 "$work/g" | median)" "$(column 2 "$work/g" | median)"
+  printf '%-34s elapsed %6.2f    cpu %6.2f    (target <= %s)\n' "ratio velmora/gemmi, median of pairs" \
+    "$(column 1 "$work/ratio" | median)" "$(column 2 "$work/ratio" | median)" "$target"
+}
+
+# 100,000 atoms: where start-up cost (the libraries a run loads) still
+# weighs against the reading itself.
+if command -v gemmi >/dev/null; then
+  echo "== first 100,000 ribosome atoms, $runs pairs"
+  awk 'BEGIN{n=0} /^(ATOM  |HETATM)/{ if (n < 100000) { print; n++ } next } /^(TER|END|CONECT)/{next} {print}' "$src" >"$work/e5.pdb"
+  echo "END" >>"$work/e5.pdb"
+  pairs "100,000 atoms" "$work/e5.pdb" 0.50
+fi
+
 echo "== 1,000,000 atoms"
 awk '
   function h36(n,   v, s, d, i) {  # hybrid-36 serial, width 5

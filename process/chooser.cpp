@@ -53,7 +53,10 @@ std::string chooser_find_program(const char *exe_path) {
   size_t slash = folder.rfind('/');
   if (slash != std::string::npos) {
     folder.erase(slash + 1);
-    for (const char *place : {"velmora_open", "tools/open/velmora_open"})
+    // Beside velmora in the build folder or bin/, or two folders up from
+    // the window program in libexec/velmora/.
+    for (const char *place : {"velmora_open", "tools/open/velmora_open", "../../velmora_open",
+                              "../../tools/open/velmora_open", "../../bin/velmora_open"})
       if (access((folder + place).c_str(), X_OK) == 0) return folder + place;
   }
   return "velmora_open";

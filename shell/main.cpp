@@ -1,5 +1,11 @@
 // velmora: entry point. Parses the command line, loads the element table,
 // then either runs a batch request (-save) or starts the window.
+//
+// The same file builds two programs. `velmora` answers -help, -version and
+// -save itself and links neither GL nor X, so a batch run loads no more
+// than it needs; for a window it replaces itself (same process, same
+// arguments) with the window program, built with VELMORA_WINDOW and kept
+// as .../libexec/velmora/velmora, whose process name is still "velmora".
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +24,11 @@
 #include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/status.h"
+#ifdef VELMORA_WINDOW
 #include "shell/window_gl.h"
+#else
+#include "shell/window_exec.h"
+#endif
 
 namespace {
 
@@ -120,7 +130,20 @@ int run_save(const CommandLine &cl, const std::string &out) {
   return 0;
 }
 
+#ifdef VELMORA_WINDOW
 int run_window(int argc, char **argv) { return window_main(argc, argv); }
+#else
+int run_window(int argc, char **argv) {
+  std::string program = window_program_path();
+  if (program.empty()) {
+    fputs("velmora: cannot find the window program (libexec/velmora/velmora beside this one)\n", stderr);
+    return 1;
+  }
+  execv(program.c_str(), argv);
+  fprintf(stderr, "velmora: cannot start %s: %s\n", program.c_str(), strerror(errno));
+  return 1;
+}
+#endif
 
 } // namespace
 

@@ -15,6 +15,14 @@ for program in velmora velmora_open imidmodel spectsum; do
     grep -q "velmora [0-9]" "$work/$program.txt" || fail "man page of $program does not carry the version"
   fi
 done
+# The window program sits in libexec/, where the installed velmora finds it;
+# velmora itself, which answers the batch requests, links neither GL nor X.
+[ -x "$work/prefix/libexec/velmora/velmora" ] || fail "libexec/velmora/velmora (the window program) not installed"
+if ldd "$work/prefix/bin/velmora" | grep -qE 'lib(GL|GLU|glut|X11)\.so'; then
+  fail "bin/velmora links GL or X: $(ldd "$work/prefix/bin/velmora" | grep -E 'GL|glut|X11' | tr -d '\t' | tr '\n' ' ')"
+fi
+"$work/prefix/bin/velmora" -save="$work/installed.inp" "$source/examples/zn_imidazole.inp" 2>"$work/installed.err" \
+  || fail "installed velmora -save failed: $(cat "$work/installed.err")"
 desktop=$work/prefix/share/applications/velmora.desktop
 [ -s "$desktop" ] || fail "desktop entry not installed"
 grep -qx "Exec=velmora %f" "$desktop" || fail "desktop entry does not run velmora on a file"
