@@ -597,23 +597,35 @@ int feff_make_run_folder(const char *parent, const char *structure, int first, c
 
 int feff_count_paths(const char *folder) {
   std::string base = std::string(folder) + "/";
-  // files.dat lists one "feffNNNN.dat" per path; paths.dat starts each path
-  // with a line "... index, nleg, degeneracy, r= ...".
-  struct Source {
-    const char *file, *mark;
-  } sources[] = {{"files.dat", "feff"}, {"paths.dat", "index, nleg"}};
-  for (const Source &src : sources) {
+  // list.dat holds the paths summed into chi, one line each below its
+  // "pathindex" heading; files.dat lists one "feffNNNN.dat" per path where
+  // FEFF wrote them; paths.dat starts each path the path finder found with
+  // a line "... index, nleg, degeneracy, r= ...".
+  enum Kind { LIST, FILES, PATHS };
+  const struct {
+    const char *file;
+    Kind kind;
+  } sources[] = {{"list.dat", LIST}, {"files.dat", FILES}, {"paths.dat", PATHS}};
+  for (const auto &src : sources) {
     FILE *f = fopen((base + src.file).c_str(), "r");
     if (!f) continue;
     int count = 0;
+    bool listed = false;
     char line[512];
     while (fgets(line, sizeof line, f)) {
       const char *p = line;
       while (*p == ' ') p++;
-      if (src.mark[0] == 'f') {
-        if (strncmp(p, "feff", 4) == 0 && isdigit((unsigned char)p[4]) && strstr(p, ".dat")) count++;
-      } else if (strstr(p, src.mark)) {
-        count++;
+      switch (src.kind) {
+      case LIST:
+        if (strstr(p, "pathindex"))
+          listed = true;
+        else if (listed && isdigit((unsigned char)*p))
+          count++;
+        break;
+      case FILES:
+        count += strncmp(p, "feff", 4) == 0 && isdigit((unsigned char)p[4]) && strstr(p, ".dat") != nullptr;
+        break;
+      case PATHS: count += strstr(p, "index, nleg") != nullptr; break;
       }
     }
     fclose(f);

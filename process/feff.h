@@ -144,8 +144,9 @@ void feff_run_folder_name(const char *structure, int number, char *out, int size
 // so no two callers ever get the same folder. Returns the number, or -1
 // with errno; the folder's path in out.
 int feff_make_run_folder(const char *parent, const char *structure, int first, char *out, int size);
-// Scattering paths FEFF listed in a run folder ("files.dat", else
-// "paths.dat"); -1 when neither is there.
+// Scattering paths of a run folder: those FEFF summed into chi ("list.dat"),
+// else those it wrote ("files.dat"), else those it found ("paths.dat"); -1
+// when none of them is there.
 int feff_count_paths(const char *folder);
 
 // The fatal-error line among FEFF's output: returns the index of the

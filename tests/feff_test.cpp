@@ -6,7 +6,9 @@
 #include "files/pdb.h"
 #include "model/elements.h"
 #include "model/model.h"
+#include "process/chooser.h"
 #include "process/feff.h"
+#include "shell/file_requests.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -126,9 +129,10 @@ TEST_F(Feff, RealFeffComputesChiAndStreamsItsOutput) {
   EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_DONE) << g_feff.outcome.reason;
   EXPECT_GT(file_lines(run_file("chi.dat")).size(), 50u);
   EXPECT_FALSE(std::filesystem::exists(dir + "/chi.dat")) << "FEFF worked outside its run folder";
+  // One line per path summed into chi in FEFF's list.dat, below its heading.
   int paths = 0;
-  for (auto &e : std::filesystem::directory_iterator(g_feff.outcome.folder))
-    paths += e.path().filename().string().rfind("feff0", 0) == 0;
+  for (const std::string &line : file_lines(run_file("list.dat")))
+    paths += std::regex_search(line, std::regex("^ +[0-9]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9]+ +[0-9.]+$"));
   EXPECT_GT(paths, 0);
   EXPECT_EQ(g_feff.outcome.paths, paths);
   char seconds[16];
@@ -207,6 +211,15 @@ TEST_F(Feff, EachRunWorksInAFolderOfItsOwnBesideTheStructureFile) {
   EXPECT_EQ(read_file_text(dir + "/chi.dat"), "1 2\n");
   EXPECT_FALSE(std::filesystem::exists(dir + "/where.txt"));
 
+  // "Save FEFF Output (EXAFS)": the chooser's answer gets the last good
+  // run's chi.dat; a target that cannot be written says so on line 1.
+  install_open_actions();
+  ASSERT_NE(g_chooser.actions[kKindSaveFeffChi], nullptr);
+  g_chooser.actions[kKindSaveFeffChi]((dir + "/saved chi.dat").c_str());
+  EXPECT_EQ(read_file_text(dir + "/saved chi.dat"), "2 0.1\n");
+  EXPECT_EQ(feff_save_chi((dir + "/missing/chi.dat").c_str()), 0);
+  EXPECT_EQ(status_text(1), "Cannot save chi.dat: No such file or directory");
+
   // A program named by a relative path is found from velmora's folder.
   write_file_text(dir + "/relative.sh", "#!/bin/sh\necho '2 0.1' > chi.dat\n");
   std::filesystem::permissions(dir + "/relative.sh", std::filesystem::perms::owner_all);
@@ -214,6 +227,16 @@ TEST_F(Feff, EachRunWorksInAFolderOfItsOwnBesideTheStructureFile) {
   feff_start();
   poll_until_idle();
   EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_DONE) << g_feff.outcome.reason;
+
+  // After a failed run there is nothing to save, and the request says so
+  // instead of opening a dialog.
+  stand_in("exit 3\n");
+  feff_start();
+  poll_until_idle();
+  status_clear(1);
+  feff_chi_save_request();
+  EXPECT_EQ(status_text(1), "Save FEFF Output (EXAFS) : no FEFF run has written a chi.dat yet");
+  EXPECT_FALSE(g_chooser.awaiting);
 }
 
 // Where the structure file's folder cannot take a run folder, the runs go
