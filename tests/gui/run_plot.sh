@@ -76,13 +76,15 @@ gui_wait '^status\t4\tFEFF done \([0-9]+ paths, [0-9.]+ s\) - Plot EXAFS to see 
 [ -e chi.dat ] && gui_fail "FEFF wrote into the user's folder"
 [ -s geh4.feff-run-1/chi.dat ] || gui_fail "FEFF wrote no chi.dat in its run folder: $(ls)"
 [ -s geh4.feff-run-1/feff.inp ] || gui_fail "no feff.inp in the run folder"
-gui_rows 2 | grep -q "FEFF run 1 in $(pwd -P)/geh4.feff-run-1" || gui_fail "the column does not name the run folder"
+grep -qP "^row\t2\t.*FEFF run 1 in $(pwd -P)/geh4\.feff-run-1$" "$TRACE" ||
+  gui_fail "the column does not name the run folder"
 gui_rows 2 | grep -q 'Feff85l done\|done with module\|Done with module' || gui_fail "no FEFF output in the column"
 
 mark=$(gui_next)
 read -r bx by < <(gui_button_xy 5)
 gui_click "$bx" "$by" 1
 gui_wait '^status\t8\tR-factor' "$mark" 60 || gui_fail "no R-factor after Plot EXAFS"
+gui_wait '^plotmenu\t8\t1\t\* geh4\.feff-run-1 ' "$mark" 60 || gui_fail "the Runs menu does not name the run folder"
 gui_wait '^drawn\tplot\t' "$mark" 60 || gui_fail "the plot was not drawn again"
 shot_synced "$SCRATCH/fit.png"
 cp "$SCRATCH/fit.png" "$ARTIFACTS/plot_fit.png"
