@@ -191,13 +191,10 @@ void plot_passive(int x, int y) {
   if (!g_plot.zooming) set_cursor(&g_record, GLUT_CURSOR_CROSSHAIR);
 }
 
-// FEFF's end: a failed run says why in the structure window's mode line and
-// empties the fit (no earlier result passes for the new one).
+// FEFF's end (the run line of the structure window already says how it
+// went): a failed run empties the fit (no earlier result passes for the new
+// one).
 void feff_ended(const FeffOutcome *o) {
-  if (o->reason[0]) {
-    status_set(1, o->reason, 1, 5);
-    status_redisplay(1);
-  }
   plot_feff_ended(o->run, o->result == FEFF_RESULT_DONE);
   plot_menus_sync();
   plot_redisplay();
@@ -267,8 +264,7 @@ void plot_redisplay() {
 }
 
 void plot_exafs_button() {
-  FeffResult r = g_feff.outcome.result;
-  plot_exafs_pressed(g_feff.outcome.run, r != FEFF_RESULT_FAILED && r != FEFF_RESULT_STOPPED);
+  plot_exafs_feff();
   plot_menus_sync();
   plot_redisplay();
 }

@@ -567,8 +567,10 @@ void plot_run_label(int index, char *out, int size) {
   struct tm t;
   localtime_r(&run.when, &t);
   strftime(when, sizeof when, "%H:%M:%S", &t);
+  // A FEFF run by its folder ("zn_imidazole.feff-run-3"), which the user
+  // finds beside the structure file.
   char what[48];
-  if (run.feff_run > 0)
+  if (run.feff_run > 0 && !run.name[0])
     snprintf(what, sizeof what, "Run %d", run.feff_run);
   else
     snprintf(what, sizeof what, "%.40s", run.name);
@@ -578,24 +580,30 @@ void plot_run_label(int index, char *out, int size) {
            run.id == g_plot.current_run ? "  (current)" : "");
 }
 
-void plot_exafs_pressed(int feff_run, int usable) {
-  if (!usable) {
+void plot_exafs_pressed(int feff_run, const char *chi, const char *name) {
+  if (!chi) {
     plot_feff_ended(feff_run, 0);
     return;
   }
+  if (!name) name = chi;
   // The same run plotted again is the same fit: it is kept once.
   // (Without a run this session, the chi.dat an earlier session left is
   // the same file each time too.)
   bool again = g_plot.current_run > 0 && g_plot.run_count > 0 &&
                g_plot.runs[g_plot.run_count - 1].id == g_plot.current_run &&
                g_plot.runs[g_plot.run_count - 1].feff_run == feff_run &&
-               strcmp(g_plot.runs[g_plot.run_count - 1].name, "chi.dat") == 0;
-  if (exafs_open(nullptr, 0, 0, 0, 1) != 0) {
+               strcmp(g_plot.runs[g_plot.run_count - 1].name, name) == 0;
+  // As the loader of the fit does, from this run's own file.
+  int failed = exafs_load(chi, kRawFit, 1, 2, 0);
+  if (failed) exafs_fit_clear();
+  residual_compute();
+  if (g_exafs.rescale) g_exafs.rescale(1);
+  if (failed) {
     g_plot.current_run = 0;
     g_plot.fit_name[0] = 0;
     return;
   }
-  if (!again) plot_run_add(feff_run, "chi.dat");
+  if (!again) plot_run_add(feff_run, name);
 }
 
 void plot_feff_ended(int feff_run, int ok) {

@@ -160,12 +160,13 @@ void plot_rfactor_status_show();
 void plot_transform_text(char *out, int size);
 
 // ---- fits and FEFF runs ----
-// "Plot EXAFS": usable = the last FEFF run ended well (or no run yet this
-// session, when "chi.dat" may come from an earlier one). A usable chi.dat is
-// loaded as the fit and kept in the history; otherwise the fit is emptied so
-// that no earlier result passes for the new one (earlier fits stay in the
-// history, drawn as such).
-void plot_exafs_pressed(int feff_run, int usable);
+// "Plot EXAFS": chi is the "chi.dat" of the last FEFF run when it ended
+// well (or one an earlier session left, with no run yet this session), name
+// what the history calls it (the run folder). That file is loaded as the
+// fit and kept in the history; a null chi empties the fit so that no
+// earlier result passes for the new one (earlier fits stay in the history,
+// drawn as such).
+void plot_exafs_pressed(int feff_run, const char *chi, const char *name);
 // A FEFF run ended: a failed one empties the current fit.
 void plot_feff_ended(int feff_run, int ok);
 // Keeps the current fit in the history (oldest dropped beyond kPlotRunMax).

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -53,7 +54,9 @@ ChildProcess *slot_in_use(int slot) {
 
 } // namespace
 
-int child_start_argv(const char *const *argv) {
+int child_start_argv(const char *const *argv) { return child_start_argv_in(nullptr, argv); }
+
+int child_start_argv_in(const char *folder, const char *const *argv) {
   assert(argv && argv[0]);
   int slot = -1;
   for (int i = 0; i < kChildSlots; ++i)
@@ -80,6 +83,16 @@ int child_start_argv(const char *const *argv) {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  // The child changes its folder itself, after the fork: velmora's own
+  // folder never changes.
+  std::string program = argv[0];
+  if (folder && folder[0]) {
+    posix_spawn_file_actions_addchdir_np(&actions, folder);
+    if (program.find('/') != std::string::npos && program[0] != '/') {
+      char here[4096];
+      if (getcwd(here, sizeof here)) program = std::string(here) + "/" + program;
+    }
+  }
   posix_spawnattr_init(&attr);
   // Its own process group, so that a stop also ends what it started (FEFF
   // runs its modules as programs of their own); SIGPIPE back to default,
@@ -92,7 +105,7 @@ int child_start_argv(const char *const *argv) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
-  int failed = posix_spawnp(&pid, argv[0], &actions, &attr, const_cast<char *const *>(argv), environ);
+  int failed = posix_spawnp(&pid, program.c_str(), &actions, &attr, const_cast<char *const *>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(in[0]);
@@ -112,7 +125,9 @@ int child_start_argv(const char *const *argv) {
   return slot;
 }
 
-int child_start(const char *command_line) {
+int child_start(const char *command_line) { return child_start_in(nullptr, command_line); }
+
+int child_start_in(const char *folder, const char *command_line) {
   if (!command_line) return -1;
   char line[kChildCommandMax];
   strncpy(line, command_line, sizeof line - 1);
@@ -125,7 +140,7 @@ int child_start(const char *command_line) {
     argv[argc++] = word;
   if (argc == 0) return -1;
   argv[argc] = nullptr;
-  return child_start_argv(argv);
+  return child_start_argv_in(folder, argv);
 }
 
 int child_read(int slot, char *buffer, int size) {

@@ -32,6 +32,10 @@ int child_start(const char *command_line);
 // The same with the arguments given one by one (argv[0] is the program, the
 // list ends with a null); used when a path may hold blanks.
 int child_start_argv(const char *const *argv);
+// The same, the child working in folder (null: velmora's own). A program
+// named by a relative path is still found from velmora's folder.
+int child_start_in(const char *folder, const char *command_line);
+int child_start_argv_in(const char *folder, const char *const *argv);
 // Up to size bytes of the child's output; 0 when nothing is waiting.
 int child_read(int slot, char *buffer, int size);
 // Writes text without its terminator; returns the count written, short (or

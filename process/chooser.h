@@ -41,7 +41,8 @@ enum ChooserKind {
   kKindSaveFeffOutput = 12, // text page 2
   kKindSavePdb = 13,     // the model as a PDB file
   kKindSaveXyz = 14,     // the model as an XYZ file
-  kKindCount = 15
+  kKindSaveFeffChi = 15, // the chi.dat of the last FEFF run that ended well
+  kKindCount = 16
 };
 
 typedef void (*ChooserAction)(const char *path);

@@ -50,11 +50,24 @@ int save_model_as(const char *path, SaveFormat format) {
   return written ? 1 : status_save_failed(path);
 }
 
+void feff_chi_save_request() {
+  if (!feff_result_chi()) {
+    status_set(STATUS_MODE,
+               g_feff.running ? "Save FEFF Output (EXAFS) : FEFF is still running"
+                              : "Save FEFF Output (EXAFS) : no FEFF run has written a chi.dat yet",
+               1, 5);
+    status_redisplay(STATUS_MODE);
+    return;
+  }
+  file_request(kKindSaveFeffChi, kWordSaveData);
+}
+
 void install_open_actions() {
   chooser_set_action(kKindOpenInp, [](const char *path) { open_in_new_window(path); });
   chooser_set_action(kKindOpenPdb, [](const char *path) { open_in_new_window(path); });
   chooser_set_action(kKindSavePdb, [](const char *path) { save_model_as(path, kSavePdb); });
   chooser_set_action(kKindSaveXyz, [](const char *path) { save_model_as(path, kSaveXyz); });
+  chooser_set_action(kKindSaveFeffChi, [](const char *path) { feff_save_chi(path); });
 }
 
 void poll_children() {

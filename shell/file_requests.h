@@ -34,6 +34,9 @@ int save_model_as(const char *path, SaveFormat format);
 // without a type option (it tells the type from the file). The path is
 // passed so that it can never read as an option. Returns 1 when it started.
 int open_in_new_window(const char *path);
+// "Save FEFF Output (EXAFS)": asks where to save the chi.dat of the last FEFF
+// run that ended well, or says on status line 1 why there is none.
+void feff_chi_save_request();
 // One poll of the file chooser and of a running FEFF (idle callback); ends
 // the bookkeeping of started programs that have ended.
 void poll_children();

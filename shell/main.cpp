@@ -160,6 +160,8 @@ int main(int argc, char **argv) {
   }
   g_startup.cmd = parse_command_line(argc, argv);
   feff_options(argc, argv);
+  // FEFF's runs go into folders named after the structure file, beside it.
+  if (g_startup.cmd.have_structure) feff_set_structure(g_startup.cmd.structure_file.c_str());
   elements_load();
   if (!check_structure_file(g_startup.cmd)) return 1;
   if (options.save) return run_save(g_startup.cmd, options.save_path);

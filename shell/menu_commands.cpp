@@ -298,6 +298,7 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     case INP_EDIT_COMMENTS: act(out, ACT_COMMENTS_DIALOG); break;
     case INP_SAVE_INP: file_request(kKindSaveInp, kWordSaveInp); break;
     case INP_SAVE_FEFF_TEXT: file_request(kKindSaveFeffOutput, kWordSaveText); break;
+    case INP_SAVE_FEFF_EXAFS: feff_chi_save_request(); break;
     case INP_STOP_FEFF: feff_stop(); break;
     }
     break;

@@ -1,6 +1,7 @@
 // Panel table and redisplay requests (see panel.h).
 #include "shell/panel.h"
 
+#include "process/feff.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
@@ -33,6 +34,17 @@ int panel_of_window(int window) {
   for (int k = 0; k < kPanelSlots; k++)
     if (g_panels.window[k] == window) return k;
   return -1;
+}
+
+bool panel_status_drawn(int n, int panel_width) {
+  if (n != STATUS_VIEW && n != STATUS_RUN) return true;
+  const StatusLine &view = g_status.lines[STATUS_VIEW], &run = g_status.lines[STATUS_RUN];
+  if (!view.in_use || !run.in_use || run.length == 0 || view.panel != run.panel) return true;
+  int run_x = status_start_x(STATUS_RUN, panel_width), view_x = status_start_x(STATUS_VIEW, panel_width);
+  bool overlap = run_x < view_x + view.width + 8 && view_x < run_x + run.width + 8;
+  if (!overlap) return true;
+  bool run_wins = g_feff.running || run.stamp > view.stamp;
+  return (n == STATUS_RUN) == run_wins;
 }
 
 void panel_post(int panel) {

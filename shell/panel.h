@@ -40,6 +40,13 @@ int panel_window(int panel);
 // 0..7 for the panel whose window id is `window`, else -1.
 int panel_of_window(int window);
 
+// Whether status line n is drawn in its panel of the given width. The
+// structure window's top bar is shared: where the FEFF run line would
+// overlap the view line, only one of them shows: the run line while FEFF
+// runs, else whichever was set last (the end of a run shows until the view
+// next changes).
+bool panel_status_drawn(int n, int panel_width);
+
 // Posts a redisplay of one panel (the status and page stores' hook, once
 // the panels exist). Nothing happens while no panel exists.
 void panel_post(int panel);

@@ -95,8 +95,8 @@ void draw_status_lines(int panel, int w) {
   for (int n = 0; n < kStatusCount; n++) {
     const StatusLine &s = g_status.lines[n];
     // An emptied line of the bars is traced too: tests see it go blank.
-    if (s.panel == panel && !s.in_use && n <= 8 && n != 4) trace_write("status\t%d\t\n", n);
-    if (!s.in_use || s.panel != panel) continue;
+    if (s.panel == panel && !s.in_use && n <= 8) trace_write("status\t%d\t\n", n);
+    if (!s.in_use || s.panel != panel || !panel_status_drawn(n, w)) continue;
     float x = (float)std::floor(status_start_x(n, w) + 0.5);
     float y = (float)std::floor(s.y + 0.5 + 0.5);
     if (is_bottom_bar(panel)) y += 4;

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "plot/transform.h"
 #include "process/chooser.h"
 #include "process/feff.h"
+#include "shell/file_requests.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
@@ -242,6 +244,10 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
     case 4:
       request_save(kKindSaveFeffOutput, kWordSaveText, nullptr), res.action = PACT_FILE_REQUEST;
       break;
+    case 5:
+      feff_chi_save_request();
+      res.action = PACT_FILE_REQUEST;
+      break;
     case 7:
       feff_stop();
       res.action = PACT_STOP_FEFF;
@@ -253,6 +259,34 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
   }
   plot_menus_sync();
   return res;
+}
+
+namespace {
+
+void say(const char *text) {
+  status_set(STATUS_MODE, text, 1, 5);
+  status_redisplay(STATUS_MODE);
+}
+
+} // namespace
+
+void plot_exafs_feff() {
+  if (const char *chi = feff_result_chi()) {
+    const char *folder = g_feff.outcome.folder;
+    const char *base = strrchr(folder, '/');
+    plot_exafs_pressed(g_feff.outcome.run, chi, base ? base + 1 : folder);
+    return;
+  }
+  // No run yet this session: the chi.dat an earlier one left here, if any.
+  if (!g_feff.running && g_feff.outcome.result == FEFF_RESULT_NONE && access("chi.dat", R_OK) == 0) {
+    plot_exafs_pressed(0, "chi.dat", "chi.dat");
+    return;
+  }
+  char why[kStatusTextMax];
+  feff_plot_refusal(why, sizeof why);
+  say(why);
+  if (!g_feff.running && g_feff.outcome.result != FEFF_RESULT_NONE)
+    plot_exafs_pressed(g_feff.outcome.run, nullptr, nullptr);
 }
 
 void exafs_install_actions(void (*redisplay)()) {

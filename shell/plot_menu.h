@@ -79,6 +79,12 @@ struct PlotMenuResult {
 // Runs entry (1-based) of a menu.
 PlotMenuResult plot_menu_choose(int menu, int entry);
 
+// "Plot EXAFS": the chi.dat of this window's last FEFF run, which ended well
+// (with no run yet, one an earlier session left in the current folder);
+// otherwise says why on status line 1 and, after a failed or stopped run,
+// empties the fit.
+void plot_exafs_feff();
+
 // The file chooser's answers for the EXAFS kinds: "Open EXAFS" (measured
 // data, columns 1 and 2), "Open EXAFS and Fit", "Save Fit" and "Save EXAFS
 // and Fit"; each redisplays the plot window through redisplay (may be null).

@@ -318,6 +318,7 @@ void create_structure_window() {
   status_place(STATUS_MODE, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_LEFT);
   status_place(STATUS_PICK, PANEL_STRUCTURE_BOTTOM, 5, 17, ALIGN_LEFT);
   status_place(STATUS_VIEW, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_RIGHT);
+  status_place(STATUS_RUN, PANEL_STRUCTURE_TOP, 0, 17, ALIGN_CENTRE);
   page_refresh(PAGE_INPUT);
   page_redisplay(PAGE_INPUT);
 

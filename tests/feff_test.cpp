@@ -1,11 +1,14 @@
 // FEFF runs: the real FEFF on a small cluster and on inputs it gives up on,
 // and stand-in programs for what FEFF does not do on demand (missing,
-// crashing, exiting non-zero, never ending, flooding, CR LF line ends).
+// crashing, exiting non-zero, never ending, flooding, CR LF line ends); the
+// run folders each run gets, also when many are made at once.
 #include "files/inp.h"
 #include "files/pdb.h"
 #include "model/elements.h"
 #include "model/model.h"
+#include "process/chooser.h"
 #include "process/feff.h"
+#include "shell/file_requests.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
@@ -21,6 +24,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -42,8 +48,10 @@ class Feff : public ::testing::Test {
     page_init(1);
     page_init(2);
     status_clear(kFeffStatusLine);
+    status_clear(kFeffRunLine);
     status_clear(1);
     g_feff.on_end = nullptr;
+    feff_set_structure(nullptr);
   }
   void TearDown() override {
     feff_stop();
@@ -76,15 +84,19 @@ class Feff : public ::testing::Test {
   }
 };
 
-std::string status_text() {
-  const StatusLine &s = g_status.lines[kFeffStatusLine];
+std::string status_text(int line = kFeffStatusLine) {
+  const StatusLine &s = g_status.lines[line];
   return std::string(s.text, size_t(s.length));
 }
+std::string run_line() { return status_text(kFeffRunLine); }
+// The last run's folder and a file in it.
+std::string run_file(const char *name) { return std::string(g_feff.outcome.folder) + "/" + name; }
 int status_colour() { return g_status.lines[kFeffStatusLine].colour[0]; }
 
+// A page's lines; page 2 without its first line, which names the run.
 std::vector<std::string> page_lines(int p) {
   std::vector<std::string> lines;
-  for (int i = 0; i < page_line_count(p); ++i) lines.push_back(page_line_text(p, i));
+  for (int i = p == 2 ? 1 : 0; i < page_line_count(p); ++i) lines.push_back(page_line_text(p, i));
   return lines;
 }
 
@@ -108,15 +120,28 @@ TEST_F(Feff, RealFeffComputesChiAndStreamsItsOutput) {
   ASSERT_TRUE(g_feff.running) << "no FEFF could be started (feff or feff8l)";
   EXPECT_EQ(status_text(), "FEFF Running");
   EXPECT_EQ(status_colour(), 1);
-  EXPECT_EQ(file_lines(dir + "/feff.inp"), page_lines(1));
+  EXPECT_EQ(run_line(), "FEFF running 0 s - Stop FEFF on the Run FEFF button");
+  EXPECT_EQ(std::string(page_line_text(2, 0)), "FEFF run " + std::to_string(g_feff.runs) + " in " + dir + "/velmora.feff-run-1");
+  EXPECT_EQ(file_lines(run_file("feff.inp")), page_lines(1));
   poll_until_idle();
-  EXPECT_EQ(status_text(), "FEFF Stopped");
+  EXPECT_EQ(status_text(), "FEFF Done");
   EXPECT_EQ(status_colour(), 9);
   EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_DONE) << g_feff.outcome.reason;
-  EXPECT_GT(file_lines(dir + "/chi.dat").size(), 50u);
+  EXPECT_GT(file_lines(run_file("chi.dat")).size(), 50u);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/chi.dat")) << "FEFF worked outside its run folder";
+  // One line per path summed into chi in FEFF's list.dat, below its heading.
+  int paths = 0;
+  for (const std::string &line : file_lines(run_file("list.dat")))
+    paths += std::regex_search(line, std::regex("^ +[0-9]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9]+ +[0-9.]+$"));
+  EXPECT_GT(paths, 0);
+  EXPECT_EQ(g_feff.outcome.paths, paths);
+  char seconds[16];
+  snprintf(seconds, sizeof seconds, "%.*f", g_feff.outcome.seconds < 10 ? 1 : 0, g_feff.outcome.seconds);
+  EXPECT_EQ(run_line(), "FEFF done (" + std::to_string(paths) + " paths, " + seconds + " s) - Plot EXAFS to see it");
+  EXPECT_STREQ(feff_result_chi(), run_file("chi.dat").c_str());
   // FEFF keeps a log of what it prints: page 2 holds it line for line.
-  if (std::filesystem::exists(dir + "/feff8l.log")) {
-    std::vector<std::string> log = file_lines(dir + "/feff8l.log");
+  if (std::filesystem::exists(run_file("feff8l.log"))) {
+    std::vector<std::string> log = file_lines(run_file("feff8l.log"));
     EXPECT_EQ(page_lines(2), log);
   } else {
     EXPECT_GT(page_line_count(2), 5);
@@ -145,22 +170,138 @@ TEST_F(Feff, SavedInputKeepsItsCardsForFeff) {
   EXPECT_GT(file_lines(dir + "/chi.dat").size(), 50u);
 }
 
-TEST_F(Feff, RunNeedsInputTextAndAWritableInputFile) {
+TEST_F(Feff, RunNeedsInputText) {
   feff_run(); // empty page 1
   EXPECT_FALSE(g_feff.running);
-  EXPECT_FALSE(std::filesystem::exists(dir + "/feff.inp"));
   EXPECT_EQ(status_text(), "");
+  EXPECT_EQ(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()) << "nothing made";
+}
 
-  page_add_line(1, "TITLE x");
-  std::filesystem::create_directory(dir + "/feff.inp"); // cannot be replaced
-  stand_in("echo ran\n");
+// Each run works in a new folder beside the structure file, named after it:
+// the user's own feff.inp and chi.dat there are never written or read, a
+// folder another window made is skipped, and FEFF's output stays in the
+// run's folder.
+TEST_F(Feff, EachRunWorksInAFolderOfItsOwnBesideTheStructureFile) {
+  write_file_text(dir + "/feff.inp", "TITLE the user's own input\n");
+  write_file_text(dir + "/chi.dat", "1 2\n");
+  feff_set_structure((dir + "/zn_imidazole.inp").c_str());
+  // The stand-in notes where it runs and what input it found there.
+  stand_in("pwd > where.txt\ncp feff.inp seen.inp\necho '2 0.1' > chi.dat\n");
+  page_add_line(1, "TITLE run one");
   feff_run();
-  EXPECT_FALSE(g_feff.running);
-  EXPECT_EQ(status_text(), "");
-  EXPECT_EQ(std::filesystem::directory_iterator(dir + "/feff.inp"), std::filesystem::directory_iterator());
-  int files = 0;
-  for (auto &e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
-  EXPECT_EQ(files, 1) << "only the stand-in; no temporary left behind";
+  poll_until_idle();
+  ASSERT_EQ(g_feff.outcome.result, FEFF_RESULT_DONE) << g_feff.outcome.reason;
+  std::string first = dir + "/zn_imidazole.feff-run-1";
+  EXPECT_EQ(std::string(g_feff.outcome.folder), first);
+  EXPECT_EQ(read_file_text(first + "/where.txt"), first + "\n");
+  EXPECT_EQ(read_file_text(first + "/seen.inp"), "TITLE run one\n");
+
+  // Another window (or program) took number 2 meanwhile.
+  std::filesystem::create_directory(dir + "/zn_imidazole.feff-run-2");
+  page_free(1);
+  page_add_line(1, "TITLE run two");
+  feff_run();
+  poll_until_idle();
+  std::string third = dir + "/zn_imidazole.feff-run-3";
+  EXPECT_EQ(std::string(g_feff.outcome.folder), third);
+  EXPECT_EQ(read_file_text(third + "/seen.inp"), "TITLE run two\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir + "/zn_imidazole.feff-run-2"));
+  EXPECT_EQ(read_file_text(first + "/seen.inp"), "TITLE run one\n");
+  EXPECT_EQ(read_file_text(dir + "/feff.inp"), "TITLE the user's own input\n");
+  EXPECT_EQ(read_file_text(dir + "/chi.dat"), "1 2\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/where.txt"));
+
+  // "Save FEFF Output (EXAFS)": the chooser's answer gets the last good
+  // run's chi.dat; a target that cannot be written says so on line 1.
+  install_open_actions();
+  ASSERT_NE(g_chooser.actions[kKindSaveFeffChi], nullptr);
+  g_chooser.actions[kKindSaveFeffChi]((dir + "/saved chi.dat").c_str());
+  EXPECT_EQ(read_file_text(dir + "/saved chi.dat"), "2 0.1\n");
+  EXPECT_EQ(feff_save_chi((dir + "/missing/chi.dat").c_str()), 0);
+  EXPECT_EQ(status_text(1), "Cannot save chi.dat: No such file or directory");
+
+  // A program named by a relative path is found from velmora's folder.
+  write_file_text(dir + "/relative.sh", "#!/bin/sh\necho '2 0.1' > chi.dat\n");
+  std::filesystem::permissions(dir + "/relative.sh", std::filesystem::perms::owner_all);
+  feff_set_command("./relative.sh");
+  feff_start();
+  poll_until_idle();
+  EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_DONE) << g_feff.outcome.reason;
+
+  // After a failed run there is nothing to save, and the request says so
+  // instead of opening a dialog.
+  stand_in("exit 3\n");
+  feff_start();
+  poll_until_idle();
+  status_clear(1);
+  feff_chi_save_request();
+  EXPECT_EQ(status_text(1), "Save FEFF Output (EXAFS) : no FEFF run has written a chi.dat yet");
+  EXPECT_FALSE(g_chooser.awaiting);
+}
+
+// Where the structure file's folder cannot take a run folder, the runs go
+// to the user's cache folder; a structure name gives a folder name a user
+// recognises.
+TEST_F(Feff, RunFoldersGoToTheCacheWhereTheyCannotGoBesideTheFile) {
+  std::string cache = dir + "/cache";
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  // Nothing can be made in /proc, whoever runs the test.
+  feff_set_structure("/proc/cu_model.pdb.gz");
+  stand_in("echo '2 0.1' > chi.dat\n");
+  feff_start();
+  poll_until_idle();
+  unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_DONE) << g_feff.outcome.reason;
+  EXPECT_EQ(std::string(g_feff.outcome.folder), cache + "/velmora/cu_model.feff-run-1");
+  EXPECT_TRUE(std::filesystem::exists(cache + "/velmora/cu_model.feff-run-1/chi.dat"));
+
+  struct Case {
+    const char *structure;
+    int number;
+    const char *name;
+  } names[] = {
+      {"/data/zn_imidazole.inp", 3, "zn_imidazole.feff-run-3"},
+      {"4hhb.cif.gz", 1, "4hhb.feff-run-1"},
+      {"model", 12, "model.feff-run-12"},
+      {"/data.d/site.v2.pdb", 2, "site.v2.feff-run-2"},
+      {".hidden", 1, ".hidden.feff-run-1"},
+      {"", 1, "velmora.feff-run-1"},
+      {nullptr, 1, "velmora.feff-run-1"},
+  };
+  for (const Case &c : names) {
+    char name[256];
+    feff_run_folder_name(c.structure, c.number, name, sizeof name);
+    EXPECT_STREQ(name, c.name) << (c.structure ? c.structure : "(null)");
+  }
+}
+
+// Many callers making run folders in one place at once, as two windows or
+// two programs do: every folder goes to exactly one of them.
+TEST_F(Feff, RunFoldersMadeAtOnceAreNeverShared) {
+  constexpr int kMakers = 8, kEach = 40;
+  std::vector<std::vector<int>> got(kMakers);
+  std::vector<std::thread> makers;
+  for (int m = 0; m < kMakers; m++)
+    makers.emplace_back([&, m] {
+      for (int i = 0; i < kEach; i++) {
+        char path[kFeffPathMax];
+        got[m].push_back(feff_make_run_folder(dir.c_str(), "model.inp", 1, path, sizeof path));
+      }
+    });
+  for (std::thread &t : makers) t.join();
+  std::set<int> numbers;
+  for (const std::vector<int> &g : got)
+    for (int n : g) {
+      EXPECT_GT(n, 0);
+      EXPECT_TRUE(numbers.insert(n).second) << "folder " << n << " given twice";
+    }
+  EXPECT_EQ(numbers.size(), size_t(kMakers * kEach));
+  EXPECT_EQ(*numbers.rbegin(), kMakers * kEach);
+
+  // A parent that cannot take folders fails with the reason.
+  char path[kFeffPathMax];
+  EXPECT_EQ(feff_make_run_folder((dir + "/missing").c_str(), "model.inp", 1, path, sizeof path), -1);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(Feff, MissingProgramShowsFailedAndStaysIdle) {
@@ -225,13 +366,19 @@ TEST_F(Feff, StopEndsARunThatNeverEndsAndKeepsItsOutput) {
   page_add_line(1, "TITLE edited meanwhile");
   feff_run(); // a second click while running does nothing
   EXPECT_EQ(g_feff.slot, slot);
-  EXPECT_EQ(read_file_text(dir + "/feff.inp"), "TITLE x\n") << "the running FEFF's input was replaced";
+  EXPECT_EQ(read_file_text(run_file("feff.inp")), "TITLE x\n") << "the running FEFF's input was replaced";
   EXPECT_EQ(page_lines(2), std::vector<std::string>{"started"});
+  EXPECT_EQ(feff_result_chi(), nullptr);
+  char why[kStatusTextMax];
+  feff_plot_refusal(why, sizeof why);
+  EXPECT_NE(std::string(why).find("FEFF is still running"), std::string::npos) << why;
   feff_stop();
   EXPECT_EQ(status_text(), "FEFF Running");
   feff_poll();
   EXPECT_FALSE(g_feff.running);
   EXPECT_EQ(status_text(), "FEFF Stopped");
+  EXPECT_EQ(run_line(), "FEFF stopped");
+  EXPECT_EQ(feff_result_chi(), nullptr);
   EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_STOPPED) << "a stopped run gives no new chi.dat";
   EXPECT_EQ(page_lines(2), std::vector<std::string>{"started"});
 }
@@ -240,7 +387,7 @@ TEST_F(Feff, FloodWithoutLineEndsEndsAndLeavesAUsablePage) {
   stand_in("head -c 10000000 /dev/zero | tr '\\000' x\necho\necho done\necho '0.5 0.1' > chi.dat\n");
   feff_start();
   poll_until_idle();
-  EXPECT_EQ(status_text(), "FEFF Stopped");
+  EXPECT_EQ(status_text(), "FEFF Done");
   ASSERT_GT(page_line_count(2), 0);
   long total = 0;
   for (const std::string &line : page_lines(2)) total += long(line.size());
@@ -260,6 +407,9 @@ TEST_F(Feff, EveryFailureIsReportedAsFailedWithItsReason) {
     const char *reason; // part of the reason
   } cases[] = {
       {"good", "echo '# k chi' > chi.dat\necho '2.0 0.1' >> chi.dat\n", true, FEFF_RESULT_DONE, ""},
+      {"good with paths",
+       "echo '2.0 0.1' > chi.dat\nprintf '    file   sig2\\n feff0001.dat 0.0\\n feff0002.dat 0.0\\n' > files.dat\n",
+       false, FEFF_RESULT_DONE, ""},
       {"crash", "echo 'Calculating potentials...'\nkill -SEGV $$\n", false, FEFF_RESULT_FAILED,
        "signal 11"},
       {"exit status", "echo '2.0 0.1' > chi.dat\nexit 1\n", false, FEFF_RESULT_FAILED, "exit status 1"},
@@ -268,6 +418,13 @@ TEST_F(Feff, EveryFailureIsReportedAsFailedWithItsReason) {
       {"header only", "echo '# k chi mag phase' > chi.dat\n", true, FEFF_RESULT_FAILED, "no data rows"},
       {"fatal line", "echo ' No absorbing atom (unique pot 0) was defined.'\necho '2 0.1' > chi.dat\n",
        true, FEFF_RESULT_FAILED, "FEFF failed: No absorbing atom (unique pot 0) was defined."},
+      // The first fatal line is the cause; one ending in ':' names the next.
+      {"first fatal line",
+       "echo ' Cannot remove an electron from this level'\necho ' Error opening file, list.dat in module ff2chi'\n"
+       "echo ' Fatal error'\necho '2 0.1' > chi.dat\n",
+       false, FEFF_RESULT_FAILED, "FEFF failed: Cannot remove an electron from this level"},
+      {"bad line named", "echo ' Error reading input, bad line follows:'\necho ' RMAX abc'\necho 'RDINP fatal error.'\n",
+       false, FEFF_RESULT_FAILED, "FEFF failed: Error reading input, bad line follows: RMAX abc"},
   };
   for (const Case &c : cases) {
     std::filesystem::remove(dir + "/chi.dat");
@@ -289,7 +446,16 @@ TEST_F(Feff, EveryFailureIsReportedAsFailedWithItsReason) {
     EXPECT_EQ(g_feff.outcome.result, c.result) << c.name << ": " << g_feff.outcome.reason;
     EXPECT_NE(std::string(g_feff.outcome.reason).find(c.reason), std::string::npos)
         << c.name << ": " << g_feff.outcome.reason;
-    EXPECT_EQ(status_text(), c.result == FEFF_RESULT_DONE ? "FEFF Stopped" : "FEFF Failed!") << c.name;
+    EXPECT_EQ(status_text(), c.result == FEFF_RESULT_DONE ? "FEFF Done" : "FEFF Failed!") << c.name;
+    if (c.result == FEFF_RESULT_FAILED) {
+      EXPECT_EQ(run_line(), g_feff.outcome.reason) << c.name;
+      if (std::string(c.reason).rfind("FEFF failed: ", 0) == 0) {
+        EXPECT_STREQ(g_feff.outcome.reason, c.reason);
+      }
+    } else {
+      const char *paths = g_feff.outcome.paths == 2 ? "(2 paths, " : "(";
+      EXPECT_EQ(run_line().rfind(std::string("FEFF done ") + paths, 0), 0u) << c.name << ": " << run_line();
+    }
     EXPECT_EQ(status_colour(), c.result == FEFF_RESULT_DONE ? 9 : 5) << c.name;
     EXPECT_EQ(calls, 1) << c.name;
     EXPECT_EQ(seen.run, g_feff.runs) << c.name;
@@ -316,6 +482,12 @@ TEST_F(Feff, FatalPatternsMatchFeffsRealFailureLines) {
       " Error reading input, bad line follows:",
       " Keyword unrecognized.",
       " Cannot calculate potentials, etc.",
+      " No atoms or overlap cards for unique pot        4",
+      " Cannot remove an electron from this level",
+      " Cannot find multiple scattering paths.",
+      " Unique potential index    7 out of range. Must be between 0 and    3.  Input line:",
+      " Too many atoms, max is  2000",
+      " FATAL error in RGRID: increase in dim.h nrptx to",
   };
   for (const char *line : fatal) EXPECT_GE(feff_fatal_pattern(line), 0) << line;
   const char *fine[] = {
@@ -357,13 +529,12 @@ TEST_F(Feff, RealFeffFailuresAreNeverTakenForResults) {
   EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_FAILED);
   EXPECT_NE(std::string(g_feff.outcome.reason).find("No absorbing atom"), std::string::npos)
       << g_feff.outcome.reason;
-  EXPECT_FALSE(std::filesystem::exists(dir + "/chi.dat"));
+  EXPECT_FALSE(std::filesystem::exists(run_file("chi.dat")));
 
   compose_inp(fixture_path("feffinp/feff85_legacy_GeH4.inp"));
   feff_run();
   poll_until_idle();
   ASSERT_EQ(g_feff.outcome.result, FEFF_RESULT_DONE) << g_feff.outcome.reason;
-  std::string good_chi = read_file_text(dir + "/chi.dat");
 
   compose_pdb();
   feff_run();
@@ -379,14 +550,34 @@ TEST_F(Feff, RealFeffFailuresAreNeverTakenForResults) {
   text.replace(at, 13, "DEBYE 300 270 5");
   write_file_text(dir + "/springless.inp", text);
   compose_inp(dir + "/springless.inp");
-  std::filesystem::remove(dir + "/chi.dat");
   feff_run();
   poll_until_idle();
   EXPECT_EQ(status_text(), "FEFF Failed!");
   EXPECT_NE(std::string(g_feff.outcome.reason).find("spring.inp"), std::string::npos)
       << g_feff.outcome.reason;
-  if (std::filesystem::exists(dir + "/chi.dat")) {
-    EXPECT_FALSE(feff_chi_has_rows("chi.dat"));
+  EXPECT_EQ(feff_result_chi(), nullptr);
+
+  // feff8l's own words for an unreadable value and a HOLE beyond the atom's
+  // levels, where later modules then fail on the files left out.
+  struct Broken {
+    const char *card, *replacement, *reason;
+  } broken[] = {
+      {"RMAX 5.0", "RMAX abc", "FEFF failed: Error reading input, bad line follows: RMAX abc"},
+      {"HOLE 1 1.0", "HOLE 99 1.0", "FEFF failed: Cannot remove an electron from this level"},
+  };
+  for (const Broken &b : broken) {
+    std::string input = read_file_text(std::string(VELMORA_SOURCE_DIR) + "/examples/zn_imidazole.inp");
+    size_t card = input.find(b.card);
+    ASSERT_NE(card, std::string::npos) << b.card;
+    input.replace(card, strlen(b.card), b.replacement);
+    page_free(1);
+    std::istringstream lines(input);
+    for (std::string line; std::getline(lines, line);) page_add_line(1, line.c_str());
+    feff_run();
+    poll_until_idle();
+    EXPECT_EQ(g_feff.outcome.result, FEFF_RESULT_FAILED) << b.card;
+    EXPECT_STREQ(g_feff.outcome.reason, b.reason);
+    EXPECT_EQ(run_line(), b.reason);
   }
 }
 
@@ -397,9 +588,10 @@ TEST_F(Feff, RunButtonRefusesAModelWithoutCentralPotential) {
   page_free(1);
   inp_compose();
   stand_in("echo ran\n");
+  int runs = g_feff.runs;
   EXPECT_EQ(feff_run_pressed(), 0);
   EXPECT_FALSE(g_feff.running);
-  EXPECT_FALSE(std::filesystem::exists(dir + "/feff.inp"));
+  EXPECT_EQ(g_feff.runs, runs) << "a run was begun";
   const StatusLine &s = g_status.lines[1];
   EXPECT_EQ(std::string(s.text, size_t(s.length)), kFeffNoCentral);
   EXPECT_NE(std::string(kFeffNoCentral).find("Make Current Potential \"Zero\""), std::string::npos);
@@ -413,7 +605,7 @@ TEST_F(Feff, RunButtonRefusesAModelWithoutCentralPotential) {
   EXPECT_TRUE(feff_has_central_potential());
   EXPECT_EQ(feff_run_pressed(), 1);
   poll_until_idle();
-  EXPECT_TRUE(std::filesystem::exists(dir + "/feff.inp"));
+  EXPECT_TRUE(std::filesystem::exists(run_file("feff.inp")));
 }
 
 // A FEFF printing without end: page 2 keeps its newest lines within the

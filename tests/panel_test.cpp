@@ -171,4 +171,29 @@ TEST(PanelTest, RedisplayRequestsReachThePanelOfTheLineOrPage) {
   g_panels = PanelTable{};
 }
 
+// The structure window's top bar: the FEFF run line and the view line share
+// it; where they would overlap, the run line shows while FEFF runs, else
+// the newer of the two, so that turning the view brings its line back.
+TEST(PanelTest, RunLineAndViewLineShareTheTopBar) {
+  g_status = StatusStore{};
+  status_place(STATUS_VIEW, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_RIGHT);
+  status_place(STATUS_RUN, PANEL_STRUCTURE_TOP, 0, 17, ALIGN_CENTRE);
+  const char *view = "Euler Angles = 0.00  0.00  0.00  |  Translate = 0.000A  0.000A  0.000A ";
+  status_set(STATUS_VIEW, view, 1, 5);
+  // Nothing run yet: the view line alone.
+  EXPECT_TRUE(panel_status_drawn(STATUS_VIEW, 960));
+  status_set(STATUS_RUN, "FEFF done (6 paths, 3.5 s) - Plot EXAFS to see it", 1, 1);
+  EXPECT_TRUE(panel_status_drawn(STATUS_RUN, 960));
+  EXPECT_FALSE(panel_status_drawn(STATUS_VIEW, 960));
+  // A bar wide enough for both shows both.
+  EXPECT_TRUE(panel_status_drawn(STATUS_RUN, 2400));
+  EXPECT_TRUE(panel_status_drawn(STATUS_VIEW, 2400));
+  // The view changes after the run ended: its line comes back.
+  status_set(STATUS_VIEW, view, 1, 5);
+  EXPECT_FALSE(panel_status_drawn(STATUS_RUN, 960));
+  EXPECT_TRUE(panel_status_drawn(STATUS_VIEW, 960));
+  // Other lines are never hidden.
+  EXPECT_TRUE(panel_status_drawn(STATUS_MODE, 960));
+}
+
 } // namespace

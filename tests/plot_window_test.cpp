@@ -373,16 +373,16 @@ TEST(PlotRuns, HistoryAfterGoodAndFailedRuns) {
   std::string chi = read_file_text(fixture_path("chi/feff85_Copper_withSCF_chi.dat"));
   write_file_text(dir + "/chi.dat", chi);
   // An earlier session's chi.dat, plotted twice before any run: kept once.
-  plot_exafs_pressed(0, 1);
-  plot_exafs_pressed(0, 1);
+  plot_exafs_pressed(0, "chi.dat", "chi.dat");
+  plot_exafs_pressed(0, "chi.dat", "chi.dat");
   ASSERT_EQ(g_plot.run_count, 1);
   EXPECT_EQ(g_plot.runs[0].feff_run, 0);
   plot_state_reset();
-  plot_exafs_pressed(1, 1);
+  plot_exafs_pressed(1, "chi.dat", "cu.feff-run-1");
   ASSERT_EQ(g_plot.run_count, 1);
   EXPECT_EQ(g_plot.current_run, g_plot.runs[0].id);
   EXPECT_GT(g_plot.runs[0].rk, 0);
-  plot_exafs_pressed(1, 1); // the same run again
+  plot_exafs_pressed(1, "chi.dat", "cu.feff-run-1"); // the same run again
   EXPECT_EQ(g_plot.run_count, 1);
   EXPECT_NE(status_text(kPlotStatusRfactor).find("R-factor  k "), std::string::npos);
   PlotCurveRef refs[kPlotCurveRefMax];
@@ -399,22 +399,24 @@ TEST(PlotRuns, HistoryAfterGoodAndFailedRuns) {
   EXPECT_STREQ(refs[0].name, "run 1");
   EXPECT_STREQ(refs[1].name, "data");
   // "Plot EXAFS" after the failed run does not read the stale chi.dat.
-  plot_exafs_pressed(2, 0);
+  plot_exafs_pressed(2, nullptr, nullptr);
   EXPECT_EQ(g_exafs.raw[kRawFit].count, 0);
 
   // Nine good runs: the first goes.
-  for (int run = 3; run <= 11; run++) plot_exafs_pressed(run, 1);
+  for (int run = 3; run <= 11; run++)
+    plot_exafs_pressed(run, "chi.dat", ("cu.feff-run-" + std::to_string(run)).c_str());
   EXPECT_EQ(g_plot.run_count, kPlotRunMax);
   EXPECT_EQ(g_plot.runs[0].feff_run, 4);
   plot_menus_sync();
   const PlotMenu &m = g_plot_menus.menus[PMENU_RUNS];
   EXPECT_EQ(m.count, kPlotRunMax);
-  EXPECT_EQ(std::string(m.entries[0].label).substr(0, 7), "* Run 4");
+  // Each run by its folder, which the user finds beside the structure file.
+  EXPECT_EQ(std::string(m.entries[0].label).substr(0, 16), "* cu.feff-run-4 ");
   EXPECT_NE(std::string(m.entries[7].label).find("(current)"), std::string::npos);
   // Hiding one.
   plot_menu_choose(PMENU_RUNS, 1);
   EXPECT_EQ(g_plot.runs[0].shown, 0);
-  EXPECT_EQ(std::string(plot_menu_shown(PMENU_RUNS, 1)).substr(0, 7), "  Run 4");
+  EXPECT_EQ(std::string(plot_menu_shown(PMENU_RUNS, 1)).substr(0, 16), "  cu.feff-run-4 ");
   // A k-weight change re-weights the kept fits too.
   float before = g_plot.runs[3].k.y[100];
   plot_set_kweight(1);

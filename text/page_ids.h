@@ -16,6 +16,7 @@ enum StatusId {
   STATUS_MODE = 1,       // structure top bar, left: mode, potential, group
   STATUS_PICK = 2,       // structure bottom bar, left: picks, held objects
   STATUS_VIEW = 3,       // structure top bar, right: angles and translation
+  STATUS_RUN = 4,        // structure top bar, centre: FEFF run state
   STATUS_DATA_FILE = 5,  // plot top bar: the EXAFS data file
   STATUS_FEFF = 6,       // plot top bar: FEFF run state
   STATUS_READOUT = 7,    // plot bottom bar: pointer readout, zoom box

@@ -58,6 +58,7 @@ void status_append(int n, const char *text, int font, int colour) {
 void status_set(int n, const char *text, int font, int colour) {
   status_clear(n);
   status_append(n, text, font, colour);
+  if (status_ok(n)) g_status.lines[n].stamp = ++g_status.stamps;
 }
 
 int status_start_x(int n, int panel_width) {

@@ -21,12 +21,14 @@ struct StatusLine {
   unsigned char colour[kStatusTextMax];
   int length;
   int width; // pixels
+  unsigned long stamp; // when last set: lines sharing a place show the newest
 };
 
 struct StatusStore {
   StatusLine lines[kStatusCount];
   // Installed by the window layer once its panels exist: redraw one panel.
   void (*post_panel)(int panel) = nullptr;
+  unsigned long stamps = 0; // stamps given so far
 };
 
 extern StatusStore g_status;

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # The plot window: a measured chi file shown in k and R from the command
-# line, FEFF run for real with its output in the column and the fit drawn by
-# "Plot EXAFS", a FEFF failure that leaves no fit, a model without central
-# potential refused at once, and the background menu.
+# line, FEFF run for real in a run folder of its own beside the structure
+# file (the user's own feff.inp there untouched) with its output in the
+# column, the run state in the structure window's top bar and the fit drawn
+# by "Plot EXAFS", a FEFF failure that says FEFF's own words and leaves no
+# fit, a model without central potential refused at once, and the
+# background menu.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2"
 
 cd "$SCRATCH"
 cp "$FIXTURES/feffinp/feff85_legacy_GeH4.inp" geh4.inp
+# The user's own FEFF input, which no run may write.
+cp "$FIXTURES/feffinp/feff85_Copper_withSCF.inp" feff.inp
+sum_before=$(md5sum <feff.inp)
 gui_start geh4.inp "$FIXTURES/chi/ifeffit_cu.chi"
 gui_wait '^plotwindow\t' 1 60 || gui_fail "no plot window"
 gui_plot_raise
@@ -49,19 +55,36 @@ for p in k R; do
   [ "$n" -lt 5 ] || gui_fail "a fit is drawn in the $p panel before any run ($n blue pixels)"
 done
 
-# " Run FEFF": the output streams into the column, Running then Stopped.
+# "Plot EXAFS" before any run says why it draws nothing.
+mark=$(gui_next)
+read -r bx by < <(gui_button_xy 5)
+gui_click "$bx" "$by" 1
+gui_wait '^status\t1\tPlot EXAFS : no chi\.dat yet' "$mark" 60 || gui_fail "no reason: '$(gui_status 1)'"
+
+# " Run FEFF": the output streams into the column, running then done in
+# the structure window's top bar, everything in geh4.feff-run-1.
 mark=$(gui_next)
 read -r bx by < <(gui_button_xy 4)
 gui_click "$bx" "$by" 1
 gui_wait '^status\t6\tFEFF Running$' "$mark" 60 || gui_fail "FEFF did not start"
-gui_wait '^status\t6\tFEFF Stopped$' "$mark" 300 || gui_fail "FEFF did not end"
-[ -s chi.dat ] || gui_fail "FEFF wrote no chi.dat"
+gui_wait '^status\t4\tFEFF running [0-9]+ s - Stop FEFF on the Run FEFF button$' "$mark" 60 ||
+  gui_fail "no run state in the top bar: '$(gui_status 4)'"
+gui_wait '^status\t6\tFEFF Done$' "$mark" 300 || gui_fail "FEFF did not end"
+gui_wait '^status\t4\tFEFF done \([0-9]+ paths, [0-9.]+ s\) - Plot EXAFS to see it$' "$mark" 60 ||
+  gui_fail "no end in the top bar: '$(gui_status 4)'"
+[ "$(md5sum <feff.inp)" = "$sum_before" ] || gui_fail "the user's feff.inp was written"
+[ -e chi.dat ] && gui_fail "FEFF wrote into the user's folder"
+[ -s geh4.feff-run-1/chi.dat ] || gui_fail "FEFF wrote no chi.dat in its run folder: $(ls)"
+[ -s geh4.feff-run-1/feff.inp ] || gui_fail "no feff.inp in the run folder"
+grep -qP "^row\t2\t.*FEFF run 1 in $(pwd -P)/geh4\.feff-run-1$" "$TRACE" ||
+  gui_fail "the column does not name the run folder"
 gui_rows 2 | grep -q 'Feff85l done\|done with module\|Done with module' || gui_fail "no FEFF output in the column"
 
 mark=$(gui_next)
 read -r bx by < <(gui_button_xy 5)
 gui_click "$bx" "$by" 1
 gui_wait '^status\t8\tR-factor' "$mark" 60 || gui_fail "no R-factor after Plot EXAFS"
+gui_wait '^plotmenu\t8\t1\t\* geh4\.feff-run-1 ' "$mark" 60 || gui_fail "the Runs menu does not name the run folder"
 gui_wait '^drawn\tplot\t' "$mark" 60 || gui_fail "the plot was not drawn again"
 shot_synced "$SCRATCH/fit.png"
 cp "$SCRATCH/fit.png" "$ARTIFACTS/plot_fit.png"
@@ -88,8 +111,8 @@ n=$(panel_count k "179,0,0" "$SCRATCH/white.png")
 read -r WID WX WY <<<"$SAVED"
 gui_stop
 
-# FEFF gives up (DEBYE method 5 without spring.inp) where the good run left
-# its chi.dat: "FEFF Failed!", the reason, and "Plot EXAFS" draws no fit.
+# FEFF gives up (DEBYE method 5 without spring.inp): "FEFF Failed!", FEFF's
+# own line in the top bar, and "Plot EXAFS" draws no fit and says why.
 sed 's/^DEBYE.*$/DEBYE 300 270 5/' geh4.inp >springless.inp
 gui_start springless.inp "$FIXTURES/chi/ifeffit_cu.chi"
 gui_wait '^drawn\tplot\t' 1 60 || gui_fail "the plot was not drawn"
@@ -97,10 +120,13 @@ mark=$(gui_next)
 read -r bx by < <(gui_button_xy 4)
 gui_click "$bx" "$by" 1
 gui_wait '^status\t6\tFEFF Failed!$' "$mark" 300 || gui_fail "the failed run was not reported: '$(gui_status 6)'"
-gui_wait '^status\t1\tFEFF failed: .*spring\.inp' "$mark" 60 || gui_fail "no reason: '$(gui_status 1)'"
+gui_wait '^status\t4\tFEFF failed: Error opening file, spring\.inp in module rdspr$' "$mark" 60 ||
+  gui_fail "no reason: '$(gui_status 4)'"
+[ -d springless.feff-run-1 ] || gui_fail "no run folder for the failed run"
 mark=$(gui_next)
 read -r bx by < <(gui_button_xy 5)
 gui_click "$bx" "$by" 1
+gui_wait '^status\t1\tPlot EXAFS : run 1 failed' "$mark" 60 || gui_fail "no reason: '$(gui_status 1)'"
 gui_wait '^drawn\tplot\t' "$mark" 60 || gui_fail "the plot was not drawn again"
 SWID=$WID
 shot_synced "$SCRATCH/failed.png"
@@ -111,13 +137,14 @@ done
 gui_stop
 
 # A PDB model has no central potential: the run is refused at once.
-rm -f feff.inp
-gui_start "$SRC/examples/zn_cys4.pdb"
+cp "$SRC/examples/zn_cys4.pdb" .
+gui_start zn_cys4.pdb
 mark=$(gui_next)
 read -r bx by < <(gui_button_xy 4)
 gui_click "$bx" "$by" 1
 gui_wait '^status\t1\tNo central potential: ' "$mark" 60 || gui_fail "no refusal: '$(gui_status 1)'"
-[ -e feff.inp ] && gui_fail "feff.inp written for a refused run"
+ls -d zn_cys4.feff-run-* 2>/dev/null && gui_fail "a run folder made for a refused run"
+[ "$(md5sum <feff.inp)" = "$sum_before" ] || gui_fail "the user's feff.inp was written"
 gui_alive || gui_fail "velmora ended"
 gui_stop
 echo "plot: ok"
