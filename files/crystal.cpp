@@ -2,14 +2,12 @@
 #include "files/crystal.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 // gemmi formats numbers with stb_sprintf, which Debian leaves to another
 // package; the standard snprintf serves as well here.
@@ -249,45 +247,52 @@ struct CellAtom {
 // Cell atoms by where they lie: the unit cell cut into boxes at least
 // kSameAtom wide along each axis (in fractional units), so that two atoms
 // closer than kSameAtom lie in the same box or in neighbouring ones (across
-// the cell's faces too). Looking up the neighbourhood of an atom costs what
-// its 27 boxes hold, so merging the images of a cell is linear in them.
+// the cell's faces too), and about as many boxes as atoms. Looking up the
+// neighbourhood of an atom costs what its 27 boxes hold, so merging the
+// images of a cell is linear in them. Each box is a list threaded through
+// next[] (the atoms' indices), newest first.
 struct CellGrid {
   int n[3];
-  std::unordered_map<uint64_t, std::vector<int>> boxes;
+  std::vector<int> head; // per box: the last atom added, -1 for none
+  std::vector<int> next; // per atom: the atom added before it to its box
 
-  explicit CellGrid(const CrystalData &d) {
+  CellGrid(const CrystalData &d, size_t atoms_expected) {
+    int most = std::max(1, (int)std::cbrt((double)atoms_expected));
     for (int i = 0; i < 3; i++) {
       // The fractional extent along axis i of a Cartesian step of kSameAtom.
       double reach = kSameAtom * std::sqrt(d.frac[i][0] * d.frac[i][0] + d.frac[i][1] * d.frac[i][1] + d.frac[i][2] * d.frac[i][2]);
       double count = reach > 0 ? std::floor(1.0 / reach) : 1.0;
-      n[i] = (int)std::clamp(count, 1.0, (double)(1 << 20));
+      n[i] = (int)std::clamp(count, 1.0, (double)most);
     }
+    head.assign((size_t)n[0] * n[1] * n[2], -1);
+    next.reserve(atoms_expected);
   }
-  void box_of(const double f[3], int b[3]) const {
-    for (int i = 0; i < 3; i++) b[i] = std::clamp((int)(f[i] * n[i]), 0, n[i] - 1);
-  }
-  uint64_t key(const int b[3]) const { return (uint64_t)b[0] << 42 | (uint64_t)b[1] << 21 | (uint64_t)b[2]; }
-  void add(const double f[3], int index) {
+  size_t box_of(const double f[3]) const {
     int b[3];
-    box_of(f, b);
-    boxes[key(b)].push_back(index);
+    for (int i = 0; i < 3; i++) b[i] = std::clamp((int)(f[i] * n[i]), 0, n[i] - 1);
+    return ((size_t)b[0] * n[1] + b[1]) * n[2] + b[2];
+  }
+  // index must be the number of atoms added so far.
+  void add(const double f[3], int index) {
+    size_t box = box_of(f);
+    next.push_back(head[box]);
+    head[box] = index;
   }
   // Calls visit(index) for every atom in the boxes around f, each once.
   template <typename Visit> void near(const double f[3], Visit visit) const {
     int b[3];
-    box_of(f, b);
-    uint64_t seen[27];
-    int seen_count = 0;
-    for (int d0 = -1; d0 <= 1; d0++)
-      for (int d1 = -1; d1 <= 1; d1++)
-        for (int d2 = -1; d2 <= 1; d2++) {
-          int c[3] = {(b[0] + d0 + n[0]) % n[0], (b[1] + d1 + n[1]) % n[1], (b[2] + d2 + n[2]) % n[2]};
-          uint64_t k = key(c);
-          if (std::find(seen, seen + seen_count, k) != seen + seen_count) continue; // fewer than 3 boxes on an axis
-          seen[seen_count++] = k;
-          auto found = boxes.find(k);
-          if (found == boxes.end()) continue;
-          for (int index : found->second) visit(index);
+    for (int i = 0; i < 3; i++) b[i] = std::clamp((int)(f[i] * n[i]), 0, n[i] - 1);
+    // An axis of one or two boxes has fewer than three neighbours.
+    int from[3], to[3];
+    for (int i = 0; i < 3; i++) {
+      from[i] = n[i] >= 3 ? -1 : -b[i];
+      to[i] = n[i] >= 3 ? 1 : n[i] - 1 - b[i];
+    }
+    for (int d0 = from[0]; d0 <= to[0]; d0++)
+      for (int d1 = from[1]; d1 <= to[1]; d1++)
+        for (int d2 = from[2]; d2 <= to[2]; d2++) {
+          int c0 = (b[0] + d0 + n[0]) % n[0], c1 = (b[1] + d1 + n[1]) % n[1], c2 = (b[2] + d2 + n[2]) % n[2];
+          for (int k = head[((size_t)c0 * n[1] + c1) * n[2] + c2]; k >= 0; k = next[k]) visit(k);
         }
   }
 };
@@ -299,7 +304,7 @@ struct CellGrid {
 void expand_cell(const CrystalData &data, std::vector<CellAtom> *cell_out, std::vector<std::string> *notes) {
   std::vector<CellAtom> &cell = *cell_out;
   cell.clear();
-  CellGrid grid(data);
+  CellGrid grid(data, data.sites.size() * data.operators.size());
   for (size_t s = 0; s < data.sites.size(); s++) {
     for (const CrystalData::Operator &op : data.operators) {
       CellAtom a{(int)s, {}, true};
