@@ -197,8 +197,11 @@ int crystal_find_site(const CrystalData &data, const std::string &selector, std:
   if (selector.empty()) return data.sites.empty() ? -1 : 0;
   std::string label = selector;
   int occurrence = 1;
+  // A label that itself ends in "#N" is taken as it is.
+  bool whole_label = false;
+  for (const CrystalSite &s : data.sites) whole_label = whole_label || s.label == selector;
   size_t hash = selector.rfind('#');
-  if (hash != std::string::npos && hash + 1 < selector.size()) {
+  if (!whole_label && hash != std::string::npos && hash + 1 < selector.size()) {
     char *end;
     long n = strtol(selector.c_str() + hash + 1, &end, 10);
     if (*end == '\0' && n >= 1) {

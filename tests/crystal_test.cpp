@@ -317,3 +317,14 @@ TEST_F(CrystalTest, LargeRadiusIsEstimatedFromTheMergedCell) {
   EXPECT_EQ(-1, crystal_read(fixture_path("cif/Cu_AMCSD-0011145.cif").c_str(), "Cu", 250.0, 0, &why));
   EXPECT_NE(std::string::npos, why.find("more than a FEFF cluster can hold")) << why;
 }
+
+// A label that itself ends in "#N" is the name of its site, as the site
+// list shows it.
+TEST_F(CrystalTest, LabelEndingInHashNumberIsFoundWhole) {
+  write_file_text(dir + "/hash.cif", cif_text(kCubicCell, "x,y,z\n", "Zn1 Zn 0 0 0\nFe1#1 Fe 0.5 0 0\n"));
+  CrystalData data;
+  std::string why;
+  ASSERT_EQ(0, crystal_parse((dir + "/hash.cif").c_str(), &data, &why)) << why;
+  EXPECT_EQ("Fe1#1", crystal_site_name(data, 1));
+  EXPECT_EQ(1, crystal_find_site(data, "Fe1#1", &why)) << why;
+}

@@ -41,7 +41,7 @@ CrystalData crystal_with_repeated_labels() {
   CrystalData::Operator identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}};
   d.operators.push_back(identity);
   d.operators_from_loop = 1;
-  const char *labels[] = {"Zn1", "O1", "O1", "O#2", "Fe1#1", ""};
+  const char *labels[] = {"Zn1", "O1", "O1", "O#2", "Fe1#1", "O"};
   for (int s = 0; s < 6; s++) {
     int occurrence = 1;
     for (int k = 0; k < s; k++) occurrence += std::string(labels[k]) == labels[s];
