@@ -107,8 +107,12 @@ grep -q "atom 3 (O): x = -1600.667 does not fit PDB's columns" "$work/far.stderr
 # Under memory limits around what a large file needs, a message and status
 # 1 or a model, never an abort (status 128 and above). Below about 25 MB
 # the program's libraries do not load at all (status 127).
+# The sanitizer build reserves terabytes of address space and cannot run
+# under such a limit at all: it skips this part.
 big=$fixtures/pdb/DERIVED_6zu5_ribosome_gemmi.pdb
-for limit in 35000 40000 45000 50000 55000 60000 70000; do
+limits="35000 40000 45000 50000 55000 60000 70000"
+grep -q '^VELMORA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && { echo "memory limits: not run in the sanitizer build"; limits=; }
+for limit in $limits; do
   (ulimit -v $limit; exec "$velmora" "-save=$work/tight.inp" "$big") >/dev/null 2>"$work/tight.stderr"
   rc=$?
   [ $rc -lt 128 ] || fail "memory limit $limit KB: exit $rc: $(tail -3 "$work/tight.stderr")"
