@@ -1,6 +1,7 @@
 // Structure files beyond PDB: the 165k-atom ribosome read as gzipped mmCIF
 // (beside the same entry read as PDB, plain and gzipped), and crystal
-// clusters of 10 Angstrom cut around a site of a large cell.
+// clusters of 10 Angstrom cut around a site of a large cell, and the cell
+// of 500 sites under 192 operators.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -68,9 +69,44 @@ void BM_CrystalRead10A_Magnetite(benchmark::State &state) {
   state.counters["atoms"] = g_model.atoms.count;
 }
 
+// 500 sites in general positions under the 192 operators of a cubic group
+// (copper's list): 96,000 images merged into the cell, then a 6 A cluster.
+void BM_CrystalCluster500Sites192Operators6A(benchmark::State &state) {
+  elements_load();
+  CrystalData copper;
+  std::string why;
+  if (crystal_parse(fixture("cif/Cu_AMCSD-0011145.cif").c_str(), &copper, &why) != 0) state.SkipWithError(why.c_str());
+  CrystalData data;
+  const double a = 40.0;
+  for (int i = 0; i < 6; i++) data.cell[i] = i < 3 ? a : 90.0;
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) {
+      data.orth[i][j] = i == j ? a : 0.0;
+      data.frac[i][j] = i == j ? 1.0 / a : 0.0;
+    }
+  data.operators = copper.operators;
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (double)(seed >> 8 & 0xffff) / 65536.0;
+  };
+  for (int s = 0; s < 500; s++) {
+    CrystalSite site{"C" + std::to_string(s + 1), 1, 6, 1.0, {next(), next(), next()}};
+    data.sites.push_back(site);
+  }
+  CrystalCluster cluster;
+  for (auto _ : state) {
+    crystal_cluster(data, 0, 6.0, &cluster);
+    benchmark::DoNotOptimize(cluster.atoms.size());
+  }
+  state.counters["cell_atoms"] = cluster.cell_atoms;
+  state.counters["atoms"] = (double)cluster.atoms.size();
+}
+
 } // namespace
 
 BENCHMARK(BM_MmcifRead_Ribosome165k_gz)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PdbRead_Ribosome165k_gz)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CrystalCluster10A)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrystalRead10A_Magnetite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrystalCluster500Sites192Operators6A)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@
 #include "model/model.h"
 
 std::vector<std::string> g_crystal_notes;
+int g_crystal_sites_skipped = 0;
 
 namespace {
 
@@ -118,6 +119,19 @@ int crystal_parse(const char *path, CrystalData *data, std::string *why) {
       *why = "no atom sites with fractional coordinates (_atom_site_fract_x)";
       return -1;
     }
+    // All six cell numbers from the file: a length or angle that is missing,
+    // "?" or "." would otherwise stay at gemmi's default of 1 Angstrom or 90
+    // degrees and give a cluster of the wrong size without a word.
+    static const char *const kCellTags[] = {"length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"};
+    for (const char *tag : kCellTags) {
+      const std::string *value = block->find_value(std::string("_cell_") + tag);
+      if (!value) value = block->find_value(std::string("_cell.") + tag);
+      double number = value && !gemmi::cif::is_null(*value) ? gemmi::cif::as_number(*value) : NAN;
+      if (!std::isfinite(number)) {
+        *why = std::string("no cell: _cell_") + tag + (value ? " is '" + *value + "', not a number" : " is missing");
+        return -1;
+      }
+    }
     gemmi::SmallStructure st = gemmi::make_small_structure_from_block(*block);
     const gemmi::UnitCell &cell = st.cell;
     double params[6] = {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
@@ -142,6 +156,7 @@ int crystal_parse(const char *path, CrystalData *data, std::string *why) {
     for (const gemmi::SmallStructure::Site &s : st.sites) {
       if (!std::isfinite(s.fract.x) || !std::isfinite(s.fract.y) || !std::isfinite(s.fract.z)) {
         g_crystal_notes.push_back("site " + s.label + " has no coordinates: left out");
+        g_crystal_sites_skipped++;
         continue;
       }
       CrystalSite site;
@@ -182,13 +197,32 @@ int crystal_find_site(const CrystalData &data, const std::string &selector, std:
   if (selector.empty()) return data.sites.empty() ? -1 : 0;
   std::string label = selector;
   int occurrence = 1;
+  // A label that itself ends in "#N" is taken as it is.
+  bool whole_label = false;
+  for (const CrystalSite &s : data.sites) whole_label = whole_label || s.label == selector;
   size_t hash = selector.rfind('#');
-  if (hash != std::string::npos && hash + 1 < selector.size()) {
+  if (!whole_label && hash != std::string::npos && hash + 1 < selector.size()) {
     char *end;
     long n = strtol(selector.c_str() + hash + 1, &end, 10);
     if (*end == '\0' && n >= 1) {
       label = selector.substr(0, hash);
       occurrence = (int)n;
+    }
+  }
+  // A label that several sites carry, given plainly, names none of them:
+  // the user chooses, as for an atom name that a protein repeats.
+  if (label == selector) {
+    std::string choices;
+    int count = 0;
+    for (size_t i = 0; i < data.sites.size(); i++)
+      if (data.sites[i].label == label) {
+        count++;
+        if (choices.size() <= 200) choices += (choices.empty() ? "" : ", ") + crystal_site_name(data, (int)i);
+        else if (choices.compare(choices.size() - 3, 3, "...") != 0) choices += ", ...";
+      }
+    if (count > 1) {
+      *why = selector + " names " + std::to_string(count) + " sites: give one of " + choices;
+      return -1;
     }
   }
   for (size_t i = 0; i < data.sites.size(); i++)
@@ -205,19 +239,76 @@ int crystal_find_site(const CrystalData &data, const std::string &selector, std:
   return -1;
 }
 
-void crystal_cluster(const CrystalData &data, int absorber, double radius, CrystalCluster *cluster) {
-  cluster->atoms.clear();
-  cluster->notes.clear();
-  // Unit cell: every symmetry image of every site, images of one site that
-  // fall together merged.
-  struct CellAtom {
-    int site;
-    double f[3];
-    bool kept;
-  };
-  std::vector<CellAtom> cell;
+namespace {
+
+struct CellAtom {
+  int site;
+  double f[3];
+  bool kept;
+};
+
+// Cell atoms by where they lie: the unit cell cut into boxes at least
+// kSameAtom wide along each axis (in fractional units), so that two atoms
+// closer than kSameAtom lie in the same box or in neighbouring ones (across
+// the cell's faces too), and about as many boxes as atoms. Looking up the
+// neighbourhood of an atom costs what its 27 boxes hold, so merging the
+// images of a cell is linear in them. Each box is a list threaded through
+// next[] (the atoms' indices), newest first.
+struct CellGrid {
+  int n[3];
+  std::vector<int> head; // per box: the last atom added, -1 for none
+  std::vector<int> next; // per atom: the atom added before it to its box
+
+  CellGrid(const CrystalData &d, size_t atoms_expected) {
+    int most = std::max(1, (int)std::cbrt((double)atoms_expected));
+    for (int i = 0; i < 3; i++) {
+      // The fractional extent along axis i of a Cartesian step of kSameAtom.
+      double reach = kSameAtom * std::sqrt(d.frac[i][0] * d.frac[i][0] + d.frac[i][1] * d.frac[i][1] + d.frac[i][2] * d.frac[i][2]);
+      double count = reach > 0 ? std::floor(1.0 / reach) : 1.0;
+      n[i] = (int)std::clamp(count, 1.0, (double)most);
+    }
+    head.assign((size_t)n[0] * n[1] * n[2], -1);
+    next.reserve(atoms_expected);
+  }
+  size_t box_of(const double f[3]) const {
+    int b[3];
+    for (int i = 0; i < 3; i++) b[i] = std::clamp((int)(f[i] * n[i]), 0, n[i] - 1);
+    return ((size_t)b[0] * n[1] + b[1]) * n[2] + b[2];
+  }
+  // index must be the number of atoms added so far.
+  void add(const double f[3], int index) {
+    size_t box = box_of(f);
+    next.push_back(head[box]);
+    head[box] = index;
+  }
+  // Calls visit(index) for every atom in the boxes around f, each once.
+  template <typename Visit> void near(const double f[3], Visit visit) const {
+    int b[3];
+    for (int i = 0; i < 3; i++) b[i] = std::clamp((int)(f[i] * n[i]), 0, n[i] - 1);
+    // An axis of one or two boxes has fewer than three neighbours.
+    int from[3], to[3];
+    for (int i = 0; i < 3; i++) {
+      from[i] = n[i] >= 3 ? -1 : -b[i];
+      to[i] = n[i] >= 3 ? 1 : n[i] - 1 - b[i];
+    }
+    for (int d0 = from[0]; d0 <= to[0]; d0++)
+      for (int d1 = from[1]; d1 <= to[1]; d1++)
+        for (int d2 = from[2]; d2 <= to[2]; d2++) {
+          int c0 = (b[0] + d0 + n[0]) % n[0], c1 = (b[1] + d1 + n[1]) % n[1], c2 = (b[2] + d2 + n[2]) % n[2];
+          for (int k = head[((size_t)c0 * n[1] + c1) * n[2] + c2]; k >= 0; k = next[k]) visit(k);
+        }
+  }
+};
+
+// The unit cell: every symmetry image of every site, images of one site that
+// fall together merged (the first one stays); then, of sites sharing a
+// position (partial occupancy), the majority occupant stays, the first site
+// in the file on a tie. Notes say which sites share a position.
+void expand_cell(const CrystalData &data, std::vector<CellAtom> *cell_out, std::vector<std::string> *notes) {
+  std::vector<CellAtom> &cell = *cell_out;
+  cell.clear();
+  CellGrid grid(data, data.sites.size() * data.operators.size());
   for (size_t s = 0; s < data.sites.size(); s++) {
-    size_t first = cell.size();
     for (const CrystalData::Operator &op : data.operators) {
       CellAtom a{(int)s, {}, true};
       for (int i = 0; i < 3; i++)
@@ -225,20 +316,25 @@ void crystal_cluster(const CrystalData &data, int absorber, double radius, Cryst
                  op.rot[i][2] * data.sites[s].fract[2] + op.tran[i];
       wrap(a.f);
       bool known = false;
-      for (size_t k = first; k < cell.size() && !known; k++) known = image_distance(data, a.f, cell[k].f) < kSameAtom;
-      if (!known) cell.push_back(a);
+      grid.near(a.f, [&](int k) {
+        if (!known && cell[k].site == (int)s && image_distance(data, a.f, cell[k].f) < kSameAtom) known = true;
+      });
+      if (known) continue;
+      grid.add(a.f, (int)cell.size());
+      cell.push_back(a);
     }
   }
-  // Sites sharing a position (partial occupancy): the majority occupant
-  // stays, the first site in the file on a tie.
   std::set<std::string> said;
+  std::vector<size_t> together;
   for (size_t i = 0; i < cell.size(); i++) {
     if (!cell[i].kept) continue;
-    std::vector<size_t> together = {i};
-    for (size_t k = i + 1; k < cell.size(); k++)
-      if (cell[k].kept && cell[k].site != cell[i].site && image_distance(data, cell[i].f, cell[k].f) < kSameAtom)
-        together.push_back(k);
+    together.assign(1, i);
+    grid.near(cell[i].f, [&](int k) {
+      if ((size_t)k > i && cell[k].kept && cell[k].site != cell[i].site && image_distance(data, cell[i].f, cell[k].f) < kSameAtom)
+        together.push_back((size_t)k);
+    });
     if (together.size() == 1) continue;
+    std::sort(together.begin() + 1, together.end());
     size_t best = i;
     for (size_t k : together)
       if (data.sites[cell[k].site].occupancy > data.sites[cell[best].site].occupancy) best = k;
@@ -252,8 +348,26 @@ void crystal_cluster(const CrystalData &data, int absorber, double radius, Cryst
       note += text;
     }
     note = note + " share a position: " + crystal_site_name(data, cell[best].site) + " kept (majority)";
-    if (said.insert(note).second) cluster->notes.push_back(note);
+    if (said.insert(note).second) notes->push_back(note);
   }
+}
+
+} // namespace
+
+int crystal_cell_atom_count(const CrystalData &data) {
+  std::vector<CellAtom> cell;
+  std::vector<std::string> notes;
+  expand_cell(data, &cell, &notes);
+  int kept = 0;
+  for (const CellAtom &a : cell) kept += a.kept;
+  return kept;
+}
+
+void crystal_cluster(const CrystalData &data, int absorber, double radius, CrystalCluster *cluster) {
+  cluster->atoms.clear();
+  cluster->notes.clear();
+  std::vector<CellAtom> cell;
+  expand_cell(data, &cell, &cluster->notes);
   int kept = 0;
   for (const CellAtom &a : cell) kept += a.kept;
   cluster->cell_atoms = kept;
@@ -331,6 +445,7 @@ void crystal_fill_model(const CrystalData &data, const CrystalCluster &cluster, 
 
 int crystal_read(const char *path, const std::string &central, double radius, int per_site, std::string *why) {
   g_crystal_notes.clear();
+  g_crystal_sites_skipped = 0;
   if (!(radius > 0) || !std::isfinite(radius)) {
     *why = "the cluster radius must be a number above 0";
     return -1;
@@ -346,7 +461,9 @@ int crystal_read(const char *path, const std::string &central, double radius, in
     det += data.orth[0][i] * (data.orth[1][(i + 1) % 3] * data.orth[2][(i + 2) % 3] -
                               data.orth[1][(i + 2) % 3] * data.orth[2][(i + 1) % 3]);
   if (fabs(det) > 0) volume = fabs(det);
-  double expected = (double)data.sites.size() * data.operators.size() * 4.19 * radius * radius * radius / volume;
+  // The atoms of one cell as they are after merging: a site on a special
+  // position has fewer images than there are operators (fcc Cu: 1 of 192).
+  double expected = (double)crystal_cell_atom_count(data) * 4.19 * radius * radius * radius / volume;
   if (expected > kMaxClusterAtoms) {
     char text[128];
     snprintf(text, sizeof text, "a radius of %g Angstrom gives about %.0f atoms, more than a FEFF cluster can hold", radius, expected);

@@ -57,12 +57,16 @@ struct CrystalCluster {
 int crystal_parse(const char *path, CrystalData *data, std::string *why);
 
 // The site for a selector "LABEL" or "LABEL#N" (N-th site of a label that
-// repeats); an empty selector picks the first site. -1 with *why when none.
+// repeats); an empty selector picks the first site. -1 with *why when none,
+// or when a plain LABEL is carried by several sites (the choices listed).
 int crystal_find_site(const CrystalData &data, const std::string &selector, std::string *why);
 
 // "LABEL" for a unique label, "LABEL#N" for a repeated one: the text the
 // site dialog lists and crystal_find_site takes.
 std::string crystal_site_name(const CrystalData &data, int site);
+
+// The atoms of one unit cell after images that fall together are merged.
+int crystal_cell_atom_count(const CrystalData &data);
 
 // The atoms within radius (Angstrom) of the absorbing site.
 void crystal_cluster(const CrystalData &data, int absorber, double radius, CrystalCluster *cluster);
@@ -79,3 +83,5 @@ int crystal_read(const char *path, const std::string &central, double radius, in
 
 // The notes of the last crystal_read (also written as FEFF comment lines).
 extern std::vector<std::string> g_crystal_notes;
+// Sites the last crystal_read left out for want of coordinates.
+extern int g_crystal_sites_skipped;

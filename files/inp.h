@@ -11,6 +11,7 @@
 // table index), 0 other.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -57,14 +58,18 @@ void inp_header_fill_default(InpHeader *header, const char *path);
 // when all 15 are filled.
 void inp_header_add_comment(const char *text);
 // Reads a FEFF input file into the (empty) model. Returns 1 when the file
-// was read, 0 when it could not be opened (model and header untouched).
-// Reading stops at an END card.
-int inp_read(const char *path);
+// was read, 0 with *why (one line, when why is given) when it could not be
+// opened or read to its end (a broken compressed file, a line longer than
+// kInpLineMax): the model is then left empty. Reading stops at an END card.
+constexpr size_t kInpLineMax = 1 << 20; // characters of one line; a longer one is no FEFF input
+int inp_read(const char *path, std::string *why = nullptr);
 
 // What the last inp_read left out, for a message at start-up.
 struct InpReadReport {
   int bad_coordinate_skipped; // atom lines with a coordinate that is not a
                               // finite number within +-kInpCoordinateMax
+  int read_failed;            // the file opened but could not be read to its
+                              // end (inp_read returned 0)
 };
 extern InpReadReport g_inp_report;
 // Appends the complete FEFF input text of the model to page 1. Callers that

@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -401,13 +402,20 @@ void inp_header_add_comment(const char *text) {
   h.comment_count++;
 }
 
-int inp_read(const char *path) {
+int inp_read(const char *path, std::string *why) {
+  std::string reason;
+  if (!why) why = &reason;
+  g_inp_report = InpReadReport{};
   FILE *file = structure_file_open(path); // gzip read transparently
-  if (!file) return 0;
+  if (!file) {
+    *why = strerror(errno ? errno : ENOENT);
+    return 0;
+  }
   // A folder opens on Linux but reads as nothing; it is no input file.
   struct stat info;
   if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
     fclose(file);
+    *why = strerror(EISDIR);
     return 0;
   }
   inp_header_default(path);
@@ -421,10 +429,26 @@ int inp_read(const char *path) {
   // as group_find would find them.
   g_inp_reader.group_by_name.clear();
   for (int g = 1; g < g_model.groups.count; g++) g_inp_reader.group_by_name.emplace(g_model.groups.items[g].name, g);
-  char line[kInpLineSize];
   g_inp_reader.group_ranges.clear();
-  while (!r.ended && read_text_line(line, sizeof line, file)) inp_parse_line(line);
-  fclose(file);
+  // A line is read whole, however long: a long comment's tail is no card
+  // and a long atom line's tail no atom of its own.
+  std::string line;
+  long number = 0;
+  int got = 0;
+  while (!r.ended && (got = read_whole_line(&line, file, kInpLineMax)) > 0) {
+    number++;
+    inp_parse_line(&line[0]);
+  }
+  if (structure_file_close(file, why) != 0 || got < 0) {
+    if (got < 0) *why = "line " + std::to_string(number + 1) + " is longer than " + std::to_string(kInpLineMax) +
+                        " characters: not a FEFF input file";
+    g_inp_reader.group_ranges.clear();
+    model_reset();
+    inp_header_default(path);
+    g_inp_report = InpReadReport{};
+    g_inp_report.read_failed = 1;
+    return 0;
+  }
   apply_group_ranges();
   if (g_model.groups.count == 0) add_group_placeholder();
   model_renumber_all();

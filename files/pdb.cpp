@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -165,14 +167,16 @@ double field_double(const char *p, int width) {
 
 // ---------------------------------------------------------------------------
 // Buffered line reading: a line feed or a carriage return ends a line (a
-// CRLF file thus yields empty lines, which match no record); a physical line
-// longer than 199 characters is handed over in pieces of 199. A last line
+// CRLF file thus yields empty lines, which match no record); of a physical
+// line longer than 199 characters the first 199 are handed over and the
+// rest is passed over (no record has columns that far). A last line
 // without a line end is read too. Bytes are taken as they are (NUL and 0xFF
 // included); only the column parser looks at them.
 struct LineReader {
   FILE *file;
   char block[1 << 16];
   size_t pos = 0, length = 0;
+  bool rest_of_line = false; // the last line was cut: skip to its end
 };
 
 // Blanks after the n characters of a line up to column 100, then the end.
@@ -195,8 +199,17 @@ bool next_line(LineReader &r, char *line) {
         return any;
       }
     }
-    any = true;
     const char *b = r.block;
+    if (r.rest_of_line) {
+      size_t i = r.pos;
+      while (i < r.length && b[i] != '\n' && b[i] != '\r') i++;
+      r.pos = i;
+      if (i == r.length) continue;
+      r.rest_of_line = false;
+      r.pos = i + 1;
+      continue;
+    }
+    any = true;
     size_t end = r.length;
     size_t room = (size_t)(kLineSize - 1 - n);
     if (end - r.pos > room) end = r.pos + room;
@@ -209,6 +222,8 @@ bool next_line(LineReader &r, char *line) {
     bool ended = i < end; // stopped at a line end
     r.pos = ended ? i + 1 : i;
     if (ended || n == kLineSize - 1) {
+      // A cut line: what is left of it up to its end is no line of its own.
+      if (!ended) r.rest_of_line = true;
       blank_fill(line, n);
       return true;
     }
@@ -697,18 +712,50 @@ void read_conect(PdbReader &r, const char *line) {
   read_conect_serials(r, serials, count);
 }
 
+void read_records(PdbReader &r, LineReader &lines, char *line) {
+  while (!r.out_of_memory && next_line(lines, line)) {
+    if (memcmp(line, "ATOM  ", 6) == 0 || memcmp(line, "HETATM", 6) == 0) {
+      read_atom(r, line);
+    } else if (memcmp(line, "CONECT", 6) == 0) {
+      read_conect(r, line);
+    } else if (memcmp(line, "MODEL ", 6) == 0) {
+      if (++r.model_lines > 1) r.first_model_done = true;
+    } else if (memcmp(line, "ENDMDL", 6) == 0) {
+      r.first_model_done = true;
+    }
+  }
+}
+
 } // namespace
 
 struct PdbFeed {
   PdbReader reader;
 };
 
-int pdb_read(const char *path, int drop_water) {
+int pdb_read(const char *path, int drop_water, std::string *why) {
   assert(path);
+  std::string reason;
+  if (!why) why = &reason;
   FILE *file = structure_file_open(path); // gzip read transparently
-  if (!file) return -1;
+  if (!file) {
+    *why = strerror(errno ? errno : ENOENT);
+    return -1;
+  }
   pdb_read_stream(file, path, drop_water);
-  fclose(file);
+  if (structure_file_close(file, why) != 0) {
+    // The atoms of a part of the file are not the structure.
+    model_reset();
+    inp_header_default(path);
+    errno = EIO;
+    return -1;
+  }
+  if (g_pdb_report.out_of_memory) {
+    *why = "out of memory";
+    model_reset();
+    inp_header_default(path);
+    errno = ENOMEM;
+    return -1;
+  }
   return 0;
 }
 
@@ -760,23 +807,31 @@ int pdb_read_stream(FILE *file, const char *path, int drop_water) {
   long most = 0;
   struct stat st;
   if (fstat(fileno(file), &st) == 0 && st.st_size > 0) most = (long)std::min<long long>(st.st_size / 55 + 1, 1LL << 26);
-  PdbFeed *feed = pdb_feed_begin(path, drop_water, most);
+  PdbFeed *feed = nullptr;
+  LineReader *lines = nullptr;
+  try {
+    feed = pdb_feed_begin(path, drop_water, most);
+    lines = new LineReader;
+  } catch (const std::bad_alloc &) {
+    delete feed;
+    model_reset();
+    g_pdb_report = PdbReadReport{};
+    g_pdb_report.out_of_memory = 1;
+    return 0;
+  }
   PdbReader &r = feed->reader;
-  LineReader *lines = new LineReader;
   lines->file = file;
   char line[kLineSize + 1];
-  while (!r.out_of_memory && next_line(*lines, line)) {
-    if (memcmp(line, "ATOM  ", 6) == 0 || memcmp(line, "HETATM", 6) == 0) {
-      read_atom(r, line);
-    } else if (memcmp(line, "CONECT", 6) == 0) {
-      read_conect(r, line);
-    } else if (memcmp(line, "MODEL ", 6) == 0) {
-      if (++r.model_lines > 1) r.first_model_done = true;
-    } else if (memcmp(line, "ENDMDL", 6) == 0) {
-      r.first_model_done = true;
-    }
+  // The tables the reader keeps beside the model (serials, alternate
+  // locations, bonds) may fail to grow under a tight memory limit: the read
+  // stops there as it does when a model table cannot grow.
+  try {
+    read_records(r, *lines, line);
+  } catch (const std::bad_alloc &) {
+    r.out_of_memory = true;
   }
   delete lines;
   pdb_feed_end(feed);
   return 0;
 }
+

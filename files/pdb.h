@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Returns 0 when the file was read (the model is then renumbered and the
-// FEFF header set to its defaults), -1 when it cannot be opened (model and
-// header untouched).
-int pdb_read(const char *path, int drop_water);
+// FEFF header set to its defaults), -1 with *why (one line, when why is
+// given) when it cannot be opened, its reading fails before its end (a
+// broken compressed file) or memory runs out: the model is then empty.
+int pdb_read(const char *path, int drop_water, std::string *why = nullptr);
 // The same from an open stream (left open); path names the file in the
 // FEFF header. Always 0.
 int pdb_read_stream(FILE *file, const char *path, int drop_water);

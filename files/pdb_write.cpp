@@ -7,6 +7,8 @@
 #include "files/pdb_write.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,7 +175,48 @@ std::string pdb_compose() {
   return text;
 }
 
-int pdb_write(const char *path) {
+namespace {
+
+// Whether "%8.3f" of v fills no more than its eight columns.
+bool fits_coordinate_columns(double v) {
+  if (v > -999.99 && v < 9999.99) return true;
+  if (!std::isfinite(v)) return false;
+  char text[64];
+  return snprintf(text, sizeof text, "%8.3f", v) == 8;
+}
+
+} // namespace
+
+int pdb_check_columns(std::string *why) {
+  int serial = 0;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    if (!atom_written(i)) continue;
+    serial++;
+    const Atom &a = g_model.atoms.items[i];
+    const double xyz[3] = {a.pos.x, a.pos.y, a.pos.z};
+    for (int k = 0; k < 3; k++) {
+      if (fits_coordinate_columns(xyz[k])) continue;
+      char text[192];
+      snprintf(text, sizeof text,
+               "atom %d (%s): %c = %.3f does not fit PDB's columns (-999.999 to 9999.999)",
+               serial, a.label, "xyz"[k], xyz[k]);
+      *why = text;
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int pdb_write(const char *path, std::string *why) {
+  std::string reason;
+  if (!why) why = &reason;
+  why->clear();
+  // A coordinate past its columns would shift the next field and read back
+  // as another position: such a model is not written as PDB at all.
+  if (pdb_check_columns(why) != 0) {
+    errno = ERANGE;
+    return 0;
+  }
   std::string text = pdb_compose();
   return file_replace_bytes(path, text.data(), text.size(), kReplaceDefault) == 0 ? 1 : 0;
 }

@@ -32,4 +32,10 @@ int residue_group_parse(const char *name, ResidueGroupName *out);
 
 // The PDB text of the model as it stands.
 std::string pdb_compose();
-int pdb_write(const char *path);
+// 0 when every written coordinate fits its eight columns ("%8.3f": -999.999
+// to 9999.999 Angstrom); else -1 with *why naming the first atom that does
+// not.
+int pdb_check_columns(std::string *why);
+// Writes pdb_compose's text; a model that pdb_check_columns refuses is not
+// written (0, errno ERANGE, *why says which atom, when why is given).
+int pdb_write(const char *path, std::string *why = nullptr);

@@ -3,6 +3,7 @@
 #include "base/big_memory.h"
 
 #include <algorithm>
+#include <new>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -24,15 +25,6 @@ bool ends_with_nocase(const std::string &text, const char *suffix) {
   return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
 }
 
-// A FILE over a gzFile: the readers keep their stdio line loops and read
-// compressed files without knowing it.
-ssize_t gz_cookie_read(void *cookie, char *buffer, size_t size) {
-  int n = gzread((gzFile)cookie, buffer, (unsigned)(size > INT_MAX ? INT_MAX : size));
-  return n < 0 ? -1 : n;
-}
-
-int gz_cookie_close(void *cookie) { return gzclose((gzFile)cookie) == Z_OK ? 0 : EOF; }
-
 // The size of the decompressed content as far as the file tells it: a
 // plain file's size, a gzip file's ISIZE trailer (the length modulo 2^32 of
 // its last member, which is the whole for the files the archives serve).
@@ -50,36 +42,55 @@ size_t content_size_hint(const char *path) {
       hint = 0;
       if (st.st_size >= 18 && fseeko(file, st.st_size - 4, SEEK_SET) == 0 && fread(tail, 1, 4, file) == 4)
         hint = (size_t)tail[0] | (size_t)tail[1] << 8 | (size_t)tail[2] << 16 | (size_t)tail[3] << 24;
+      // The trailer is the file's word only: never reserve past the bound.
+      hint = std::min(hint, structure_file_expansion_bound((size_t)st.st_size));
     }
   }
   fclose(file);
   return hint;
 }
 
+// A gzip stream as it is read: the bytes decompressed so far and the most
+// the file may expand to (see structure_file_expansion_bound).
 struct GzReader {
   gzFile gz = nullptr;
+  size_t total = 0;
+  size_t bound = 0;
   ~GzReader() {
     if (gz) gzclose(gz);
   }
 };
 
+size_t file_size_of(const char *path) {
+  struct stat st;
+  return stat(path, &st) == 0 && st.st_size > 0 ? (size_t)st.st_size : 0;
+}
+
 int open_reader(const char *path, GzReader *reader, std::string *why) {
+  errno = 0;
   reader->gz = gzopen(path, "rb");
   if (!reader->gz) {
     *why = strerror(errno ? errno : ENOENT);
     return -1;
   }
   gzbuffer(reader->gz, 1 << 18);
+  reader->total = 0;
+  reader->bound = structure_file_expansion_bound(file_size_of(path));
   return 0;
 }
 
-// Appends up to want bytes of the content to *bytes; the number read (0 at
-// the end), or -1 with *why when the file or its compressed data are broken.
-long read_more(GzReader *reader, size_t want, std::string *bytes, std::string *why) {
-  size_t have = bytes->size();
-  bytes->resize(have + want);
-  int n = gzread(reader->gz, &(*bytes)[have], (unsigned)want);
-  bytes->resize(have + (n > 0 ? (size_t)n : 0));
+std::string megabytes(size_t bytes) {
+  char text[32];
+  snprintf(text, sizeof text, "%.0f MB", (double)bytes / (1024.0 * 1024.0));
+  return text;
+}
+
+// Decompresses up to want bytes into buffer: the number read (0 at the
+// end), or -1 with *why when the file or its compressed data are broken
+// (cut short, a failed check) or the content grows past the bound.
+long gz_read_block(GzReader *reader, char *buffer, size_t want, std::string *why) {
+  if (want > INT_MAX) want = INT_MAX;
+  int n = gzread(reader->gz, buffer, (unsigned)want);
   int status = Z_OK;
   if (n <= 0) gzerror(reader->gz, &status); // a cut-off stream ends with Z_BUF_ERROR
   if (n < 0 || status != Z_OK) {
@@ -88,14 +99,52 @@ long read_more(GzReader *reader, size_t want, std::string *bytes, std::string *w
     *why = code == Z_ERRNO ? strerror(errno) : std::string("broken compressed data (") + message + ")";
     return -1;
   }
+  reader->total += (size_t)n;
+  if (reader->total > reader->bound) {
+    *why = "decompresses to more than " + megabytes(reader->bound) +
+           ", far more than a structure file of its compressed size holds";
+    return -1;
+  }
   return n;
+}
+
+// Appends up to want bytes of the content to *bytes; the number read (0 at
+// the end), or -1 with *why when the file or its compressed data are broken.
+long read_more(GzReader *reader, size_t want, std::string *bytes, std::string *why) {
+  size_t have = bytes->size();
+  bytes->resize(have + want);
+  long n = gz_read_block(reader, &(*bytes)[have], want, why);
+  bytes->resize(have + (n > 0 ? (size_t)n : 0));
+  return n;
+}
+
+// The reason the last stream of structure_file_open on this thread failed.
+thread_local std::string t_stream_error;
+
+// A FILE over a gzip stream: the readers keep their stdio line loops and
+// read compressed files without knowing it. A broken stream is a read
+// error of the FILE (ferror), with its reason kept for structure_file_close.
+ssize_t gz_cookie_read(void *cookie, char *buffer, size_t size) {
+  std::string why;
+  long n = gz_read_block((GzReader *)cookie, buffer, size, &why);
+  if (n < 0) {
+    t_stream_error = why;
+    errno = EIO;
+    return -1;
+  }
+  return n;
+}
+
+int gz_cookie_close(void *cookie) {
+  delete (GzReader *)cookie;
+  return 0;
 }
 
 constexpr size_t kReadBlock = 1 << 20; // a megabyte at a time
 
 // Up to max bytes of the decompressed content. -1 when the file cannot be
 // opened or its compressed data are broken.
-int read_prefix(const char *path, size_t max, std::string *bytes, std::string *why) {
+int read_prefix_unguarded(const char *path, size_t max, std::string *bytes, std::string *why) {
   GzReader reader;
   if (open_reader(path, &reader, why) != 0) return -1;
   bytes->clear();
@@ -112,6 +161,16 @@ int read_prefix(const char *path, size_t max, std::string *bytes, std::string *w
     if (n == 0) break;
   }
   return 0;
+}
+
+int read_prefix(const char *path, size_t max, std::string *bytes, std::string *why) {
+  try {
+    return read_prefix_unguarded(path, max, bytes, why);
+  } catch (const std::bad_alloc &) {
+    std::string().swap(*bytes);
+    *why = "out of memory";
+    return -1;
+  }
 }
 
 // Which tags of the two kinds of CIF a text shows. Tags are case-insensitive
@@ -235,14 +294,38 @@ StructureType structure_type_of_text(const char *text, size_t size) {
 }
 
 FILE *structure_file_open(const char *path) {
+  t_stream_error.clear();
   if (!structure_file_is_gzip(path)) return fopen(path, "r");
-  gzFile gz = gzopen(path, "rb");
-  if (!gz) return nullptr;
-  gzbuffer(gz, 1 << 17);
+  GzReader *reader = new (std::nothrow) GzReader;
+  std::string why;
+  if (!reader) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  if (open_reader(path, reader, &why) != 0) {
+    delete reader;
+    return nullptr;
+  }
+  gzbuffer(reader->gz, 1 << 17);
   cookie_io_functions_t io = {gz_cookie_read, nullptr, nullptr, gz_cookie_close};
-  FILE *file = fopencookie(gz, "r", io);
-  if (!file) gzclose(gz);
+  FILE *file = fopencookie(reader, "r", io);
+  if (!file) delete reader;
   return file;
+}
+
+int structure_file_close(FILE *file, std::string *why) {
+  bool failed = ferror(file) != 0;
+  int err = errno;
+  fclose(file);
+  if (!failed) return 0;
+  *why = !t_stream_error.empty() ? t_stream_error : strerror(err ? err : EIO);
+  return -1;
+}
+
+size_t structure_file_expansion_bound(size_t compressed_size) {
+  size_t bound = kExpansionFloor;
+  if (compressed_size > bound / kExpansionRatio) bound = compressed_size * kExpansionRatio;
+  return std::min(bound, kExpansionCeiling);
 }
 
 bool structure_file_is_gzip(const char *path) {
@@ -350,13 +433,8 @@ int structure_file_content(const char *path, FileContent *content, std::string *
       block = grown;
       capacity *= 2;
     }
-    int n = gzread(reader.gz, block + size, (unsigned)kReadBlock);
-    int status = Z_OK;
-    if (n <= 0) gzerror(reader.gz, &status); // a cut-off stream ends with Z_BUF_ERROR
-    if (n < 0 || status != Z_OK) {
-      int code;
-      const char *message = gzerror(reader.gz, &code);
-      *why = code == Z_ERRNO ? strerror(errno) : std::string("broken compressed data (") + message + ")";
+    long n = gz_read_block(&reader, block + size, kReadBlock, why);
+    if (n < 0) {
       free(block);
       return -1;
     }

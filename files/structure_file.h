@@ -37,8 +37,22 @@ StructureType structure_type_of_text(const char *text, size_t size);
 StructureType cif_kind_of_text(const char *text, size_t size);
 
 // Opens a file for reading; a gzip-compressed one is decompressed as it is
-// read. nullptr when it cannot be opened (errno says why).
+// read. nullptr when it cannot be opened (errno says why). Compressed data
+// that are broken (cut short, a failed check) or that expand past the bound
+// below make a read error of the FILE.
 FILE *structure_file_open(const char *path);
+// Closes a file of structure_file_open: 0, or -1 with *why (one line) when
+// reading it failed somewhere, so that a reader never takes a part of a
+// file for the whole.
+int structure_file_close(FILE *file, std::string *why);
+
+// The most a compressed file of compressed_size bytes may expand to: text
+// compresses about 4 to 8 times, so a file that grows far beyond that (a
+// "gzip bomb") is stopped before it fills the memory.
+constexpr size_t kExpansionRatio = 32;
+constexpr size_t kExpansionFloor = (size_t)64 << 20;   // 64 MB for any small file
+constexpr size_t kExpansionCeiling = (size_t)4 << 30;  // 4 GB whatever its size
+size_t structure_file_expansion_bound(size_t compressed_size);
 
 // The whole content of a file, decompressed. 0, or -1 with *why set.
 int structure_file_load(const char *path, std::string *bytes, std::string *why);

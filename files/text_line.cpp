@@ -55,3 +55,21 @@ char *read_text_line(char *buffer, int size, FILE *file) {
   if (c == EOF && n == 0) return nullptr;
   return buffer;
 }
+
+int read_whole_line(std::string *line, FILE *file, size_t max) {
+  line->clear();
+  int c = EOF;
+  for (;;) {
+    c = getc_unlocked(file);
+    if (c == EOF || c == '\n') break;
+    if (c == '\r') {
+      int next = getc_unlocked(file);
+      if (next != '\n' && next != EOF) ungetc(next, file);
+      break;
+    }
+    if (line->size() >= max) return -1;
+    line->push_back((char)c);
+  }
+  if (c == EOF && line->empty()) return 0;
+  return 1;
+}

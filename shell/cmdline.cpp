@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 #include "files/cluster_cut.h"
@@ -88,7 +89,8 @@ void apply_option(CommandLine &cl, const CommandArg &arg) {
   else if (name_begins(arg.name, "ycol")) cl.y_column = value_int(arg.value);
   else if (name_begins(arg.name, "head")) cl.header_lines = value_int(arg.value);
   else if (same_name(arg.name, "central")) {
-    cl.have_central = !arg.value.empty();
+    // An empty -central= names no atom: refused when the file is read.
+    cl.have_central = 1;
     cl.central = arg.value;
   } else if (same_name(arg.name, "radius")) {
     cl.radius = strtod(arg.value.c_str(), nullptr);
@@ -134,37 +136,82 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
   return cl;
 }
 
+namespace {
+
+// What a reader skipped, on stderr as one line, for a batch run as for the
+// window: "N atom lines skipped: a coordinate is not a number ...".
+void report_skipped(const char *path, int skipped, const char *what) {
+  if (skipped <= 0) return;
+  fprintf(stderr, "velmora: %s: %d %s%s skipped: a coordinate is not a number within +-%.0f Angstrom\n", path, skipped,
+          what, skipped == 1 ? "" : "s", kInpCoordinateMax);
+}
+
+// The reader of one type; 0, or -1 with *why (one line).
+int read_by_type(const char *path, int type, int drop_water, std::string *why) {
+  const CommandLine &cl = g_startup.cmd;
+  if (type == kStructurePdb) {
+    if (pdb_read(path, drop_water, why) != 0) {
+      *why = std::string("cannot read ") + path + ": " + *why;
+      return -1;
+    }
+    g_startup.structure_read = 1;
+    report_skipped(path, g_pdb_report.bad_coordinate_skipped, "atom record");
+  } else if (type == kStructureInp) {
+    if (!inp_read(path, why)) {
+      // A file that cannot be opened leaves the window empty, as ever; one
+      // whose reading failed half-way is not taken for what it holds.
+      if (!g_inp_report.read_failed) return 0;
+      *why = std::string("cannot read ") + path + ": " + *why;
+      return -1;
+    }
+    g_startup.structure_read = 1;
+    report_skipped(path, g_inp_report.bad_coordinate_skipped, "atom line");
+  } else if (type == kStructureMmcif) {
+    if (mmcif_read(path, drop_water, why) != 0) {
+      *why = std::string("cannot read ") + path + ": " + *why;
+      return -1;
+    }
+    g_startup.structure_read = 1;
+    report_skipped(path, g_pdb_report.bad_coordinate_skipped, "atom site");
+  } else if (type == kStructureCrystal) {
+    if (cl.have_central && cl.central.empty()) {
+      *why = std::string(path) + ": no site '' (-central= is empty: give a site label)";
+      return -1;
+    }
+    // The absorbing site from -central (the first site without it), the
+    // cluster radius from -radius.
+    if (crystal_read(path, cl.central, cl.radius, cl.potentials_per_site, why) != 0) {
+      *why = std::string(path) + ": " + *why;
+      return -1;
+    }
+    g_startup.structure_read = 1;
+    int skipped = g_crystal_sites_skipped;
+    if (skipped > 0)
+      fprintf(stderr, "velmora: %s: %d atom site%s skipped: a fractional coordinate is not a number\n", path, skipped,
+              skipped == 1 ? "" : "s");
+  }
+  return 0;
+}
+
+} // namespace
+
 int read_structure_file(const char *path, int type, int drop_water) {
   g_startup.structure_read = 0;
   g_startup.open_error.clear();
   const CommandLine &cl = g_startup.cmd;
   std::string why;
-  if (type == kStructurePdb) {
-    if (pdb_read(path, drop_water) != 0) {
-      g_startup.open_error = std::string("cannot read ") + path + ": " + strerror(errno);
-      return 0;
-    }
-    g_startup.structure_read = 1;
-  } else if (type == kStructureInp) {
-    g_startup.structure_read = inp_read(path);
-    int skipped = g_inp_report.bad_coordinate_skipped;
-    if (g_startup.structure_read && skipped > 0)
-      fprintf(stderr, "velmora: %s: %d atom line%s skipped: a coordinate is not a number within +-%.0f Angstrom\n", path,
-              skipped, skipped == 1 ? "" : "s", kInpCoordinateMax);
-  } else if (type == kStructureMmcif) {
-    if (mmcif_read(path, drop_water, &why) != 0) {
-      g_startup.open_error = std::string("cannot read ") + path + ": " + why;
-      return 0;
-    }
-    g_startup.structure_read = 1;
-  } else if (type == kStructureCrystal) {
-    // The absorbing site from -central (the first site without it), the
-    // cluster radius from -radius.
-    if (crystal_read(path, cl.central, cl.radius, cl.potentials_per_site, &why) != 0) {
-      g_startup.open_error = std::string(path) + ": " + why;
-      return 0;
-    }
-    g_startup.structure_read = 1;
+  int read = -1;
+  try {
+    read = read_by_type(path, type, drop_water, &why);
+  } catch (const std::bad_alloc &) {
+    // A reader that runs out of memory outside its own guards.
+    why = std::string("cannot read ") + path + ": out of memory";
+  }
+  if (read != 0) {
+    if (g_model.atoms.count > 0) model_reset();
+    g_startup.structure_read = 0;
+    g_startup.open_error = why;
+    return 0;
   }
   // Base name after the last "/" or "\", at most 200 characters.
   const char *base = path_base_name(path);
@@ -174,7 +221,8 @@ int read_structure_file(const char *path, int type, int drop_water) {
   if (type != kStructureCrystal) model_center(-1);
   // -central on a protein (or any model read from a file): the cluster cut.
   if (cl.have_central && type != kStructureCrystal && g_startup.structure_read) {
-    int atom = atom_find_by_selector(cl.central.c_str(), &why);
+    int atom = cl.central.empty() ? -1 : atom_find_by_selector(cl.central.c_str(), &why);
+    if (cl.central.empty()) why = "no atom '' (-central= is empty: give CHAIN/RESNUM/NAME or an atom name)";
     if (atom < 0) {
       g_startup.open_error = std::string(path) + ": " + why;
       return 0;
@@ -216,10 +264,10 @@ int check_structure_file(CommandLine &cl) {
   return 1;
 }
 
-int save_structure(const char *path) {
+int save_structure(const char *path, std::string *why) {
   switch (structure_save_format(path)) {
   case kSavePdb:
-    return pdb_write(path);
+    return pdb_write(path, why);
   case kSaveXyz:
     return xyz_write(path, g_inp_header.title);
   default:

@@ -90,5 +90,7 @@ int check_structure_file(CommandLine &cl);
 // PDB (.pdb) or XYZ (.xyz), else the FEFF input text of page 1.
 enum SaveFormat { kSaveFeff, kSavePdb, kSaveXyz };
 SaveFormat structure_save_format(const char *path);
-// Writes the model in that format; 1 on success, 0 with errno set.
-int save_structure(const char *path);
+// Writes the model in that format; 1 on success, 0 with errno set (and
+// *why, when given and the writer says more than errno, e.g. a PDB
+// coordinate that does not fit its columns).
+int save_structure(const char *path, std::string *why = nullptr);

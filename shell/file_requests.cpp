@@ -12,6 +12,7 @@
 
 #include "files/inp.h"
 #include "files/pdb_write.h"
+#include "files/text_line.h"
 #include "files/xyz_write.h"
 #include "process/feff.h"
 #include "text/status.h"
@@ -46,8 +47,16 @@ int open_in_new_window(const char *path) {
 }
 
 int save_model_as(const char *path, SaveFormat format) {
-  int written = format == kSaveXyz ? xyz_write(path, g_inp_header.title) : pdb_write(path);
-  return written ? 1 : status_save_failed(path);
+  std::string why;
+  int written = format == kSaveXyz ? xyz_write(path, g_inp_header.title) : pdb_write(path, &why);
+  if (written) return 1;
+  if (why.empty()) return status_save_failed(path);
+  // The writer's own reason (an atom PDB's columns cannot hold).
+  std::string message = std::string("Cannot save ") + path_base_name(path) + ": " + why;
+  if (message.size() >= kStatusTextMax) message.resize(kStatusTextMax - 1);
+  status_set(STATUS_MODE, message.c_str(), 1, 1);
+  status_redisplay(STATUS_MODE);
+  return 0;
 }
 
 void feff_chi_save_request() {

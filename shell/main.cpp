@@ -123,8 +123,9 @@ int run_save(const CommandLine &cl, const std::string &out) {
   // model): the FEFF input is composed once, straight into the file, so a
   // big model's text is never held in memory; PDB and XYZ come from the
   // model itself.
-  if (!save_structure(out.c_str())) {
-    fprintf(stderr, "velmora: cannot write %s: %s\n", out.c_str(), strerror(errno));
+  std::string why;
+  if (!save_structure(out.c_str(), &why)) {
+    fprintf(stderr, "velmora: cannot write %s: %s\n", out.c_str(), why.empty() ? strerror(errno) : why.c_str());
     return 1;
   }
   return 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -161,7 +162,10 @@ TEST_F(CrystalTest, RepeatedLabelsAndRepeatedDataNames) {
   EXPECT_EQ("O1#2", crystal_site_name(data, 2));
   EXPECT_EQ("Zn1", crystal_site_name(data, 0));
   EXPECT_EQ(2, crystal_find_site(data, "O1#2", &why));
-  EXPECT_EQ(1, crystal_find_site(data, "O1", &why));
+  // The label alone names two sites: refused with the choices, never "#1".
+  EXPECT_EQ(-1, crystal_find_site(data, "O1", &why));
+  EXPECT_NE(std::string::npos, why.find("O1 names 2 sites: give one of O1#1, O1#2")) << why;
+  EXPECT_EQ(1, crystal_find_site(data, "O1#1", &why));
   EXPECT_EQ(-1, crystal_find_site(data, "O1#3", &why));
   EXPECT_NE(std::string::npos, why.find("O1#2")) << why; // the message lists the sites
   CrystalCluster cluster;
@@ -234,4 +238,93 @@ TEST_F(CrystalTest, LongLoopReadsWhole) {
   EXPECT_NEAR(0.5, data.sites.back().fract[0], 1e-9);
   EXPECT_NEAR(0.75, data.sites.back().fract[2], 1e-9);
   EXPECT_EQ(2u, data.operators.size());
+}
+
+namespace {
+
+const char *const kCubicCell = "_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n"
+                               "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
+
+std::string cif_text(const std::string &cell, const std::string &operators, const std::string &sites) {
+  return "data_t\n" + cell + "loop_\n_symmetry_equiv_pos_as_xyz\n" + operators +
+         "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+         "_atom_site_fract_z\n" + sites;
+}
+
+} // namespace
+
+// A cell number that is missing, "?" or "." would stay at 1 Angstrom or 90
+// degrees: such a file is refused, naming the number.
+TEST_F(CrystalTest, CellWithoutAllSixNumbersIsRefused) {
+  struct Case {
+    const char *from, *to, *says;
+  } cases[] = {
+      {"_cell_length_a 4", "_cell_length_a ?", "_cell_length_a is '?'"},
+      {"_cell_length_b 4", "_cell_length_b .", "_cell_length_b is '.'"},
+      {"_cell_length_c 4\n", "", "_cell_length_c is missing"},
+      {"_cell_angle_beta 90", "_cell_angle_beta ?", "_cell_angle_beta is '?'"},
+  };
+  std::string good = cif_text(kCubicCell, "x,y,z\n", "Ni1 Ni 0 0 0\nO1 O 0.5 0 0\n");
+  CrystalData data;
+  std::string why;
+  write_file_text(dir + "/good.cif", good);
+  ASSERT_EQ(0, crystal_parse((dir + "/good.cif").c_str(), &data, &why)) << why;
+  for (const Case &c : cases) {
+    std::string text = good;
+    text.replace(text.find(c.from), strlen(c.from), c.to);
+    write_file_text(dir + "/cell.cif", text);
+    EXPECT_EQ(-1, crystal_parse((dir + "/cell.cif").c_str(), &data, &why)) << c.to;
+    EXPECT_NE(std::string::npos, why.find(c.says)) << why;
+  }
+}
+
+// Images of one site merge, and sites sharing a position give way to the
+// majority, also across the faces of the cell (0.99999 and 0.00001 are one
+// position).
+TEST_F(CrystalTest, ImagesMergeAcrossTheCellFaces) {
+  struct Case {
+    const char *operators, *sites;
+    int cell_atoms;
+  } cases[] = {
+      // x and -x of 1e-4: 0.0004 A apart across the face at 0.
+      {"x,y,z\n-x,y,z\n", "Ni1 Ni 0.0001 0.5 0.5\n", 1},
+      // Two sites on one position across the faces: one atom stays.
+      {"x,y,z\n", "Ni1 Ni 0.99999 0.99999 0.99999\nFe1 Fe 0.00001 0.00001 0.00001\n", 1},
+      // Images 0.02 A apart or more stay apart (0.006 of 4 A = 0.024 A).
+      {"x,y,z\n-x,y,z\n", "Ni1 Ni 0.003 0.5 0.5\n", 2},
+  };
+  for (const Case &c : cases) {
+    std::string text = cif_text(kCubicCell, c.operators, c.sites);
+    write_file_text(dir + "/merge.cif", text);
+    CrystalData data;
+    std::string why;
+    ASSERT_EQ(0, crystal_parse((dir + "/merge.cif").c_str(), &data, &why)) << why;
+    CrystalCluster cluster;
+    crystal_cluster(data, 0, 3.0, &cluster);
+    EXPECT_EQ(c.cell_atoms, cluster.cell_atoms) << c.sites;
+    EXPECT_EQ(c.cell_atoms, crystal_cell_atom_count(data)) << c.sites;
+  }
+}
+
+// The size a radius gives is estimated from the merged cell: fcc copper
+// at 25 A is about 5,700 atoms, not sites times operators (48 times more).
+TEST_F(CrystalTest, LargeRadiusIsEstimatedFromTheMergedCell) {
+  std::string why;
+  ASSERT_EQ(0, crystal_read(fixture_path("cif/Cu_AMCSD-0011145.cif").c_str(), "Cu", 25.0, 0, &why)) << why;
+  EXPECT_GT(g_model.atoms.count, 5000);
+  EXPECT_LT(g_model.atoms.count, 6500);
+  model_reset();
+  EXPECT_EQ(-1, crystal_read(fixture_path("cif/Cu_AMCSD-0011145.cif").c_str(), "Cu", 250.0, 0, &why));
+  EXPECT_NE(std::string::npos, why.find("more than a FEFF cluster can hold")) << why;
+}
+
+// A label that itself ends in "#N" is the name of its site, as the site
+// list shows it.
+TEST_F(CrystalTest, LabelEndingInHashNumberIsFoundWhole) {
+  write_file_text(dir + "/hash.cif", cif_text(kCubicCell, "x,y,z\n", "Zn1 Zn 0 0 0\nFe1#1 Fe 0.5 0 0\n"));
+  CrystalData data;
+  std::string why;
+  ASSERT_EQ(0, crystal_parse((dir + "/hash.cif").c_str(), &data, &why)) << why;
+  EXPECT_EQ("Fe1#1", crystal_site_name(data, 1));
+  EXPECT_EQ(1, crystal_find_site(data, "Fe1#1", &why)) << why;
 }

@@ -123,6 +123,25 @@ TEST_F(Inp, ReadTextLineSplitsAtLineEndsAndLength) {
   }
 }
 
+// A line is one line whatever its length: "END" past column 199 of a long
+// comment ends nothing, and the tail of a long atom line is no atom; a line
+// past the limit is refused, never read in pieces.
+TEST_F(Inp, LongLinesReadWhole) {
+  const std::string head = "POTENTIALS\n 0 30 Zn\n 1 8 O\nATOMS\n 0.0 0.0 0.0 0 Zn\n";
+  std::string comment = "* " + std::string(197, 'c') + "END of a long note\n";
+  std::string atom = " 2.0 0.0 0.0 1 O" + std::string(183, ' ') + "1.0 1.0 1.0 1\n";
+  ASSERT_EQ(1, load(comment + head + " 0.0 2.0 0.0 1 O\n"));
+  EXPECT_EQ(2, g_model.atoms.count);
+  ASSERT_EQ(1, load(head + atom));
+  EXPECT_EQ(2, g_model.atoms.count); // not a phantom atom at (1, 1, 1)
+  std::string why;
+  model_reset();
+  std::string huge = write(head + "* " + std::string(kInpLineMax, 'x') + "\n", "huge.inp");
+  EXPECT_EQ(0, inp_read(huge.c_str(), &why));
+  EXPECT_NE(std::string::npos, why.find("line 6 is longer than")) << why;
+  EXPECT_EQ(0, g_model.atoms.count);
+}
+
 TEST_F(Inp, ReadTextLineEndsOnAHugeLineWithoutLineEnd) {
   std::string path = write(std::string(10 * 1024 * 1024, 'x'), "huge.txt");
   FILE *f = fopen(path.c_str(), "r");

@@ -3,6 +3,7 @@
 #include "files/pdb_write.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -159,3 +160,25 @@ TEST_F(PdbWriteTest, XyzListsVisibleAtomsBySymbol) {
 }
 
 } // namespace
+
+// "%8.3f" holds -999.999 to 9999.999: a coordinate beyond would push the
+// next column aside and read back as another position, so such a model is
+// refused naming the atom, and nothing is written.
+TEST_F(PdbWriteTest, CoordinatesBeyondTheColumnsAreRefused) {
+  struct Case {
+    double x;
+    bool fits;
+  } cases[] = {{-999.999, true}, {9999.999, true}, {-999.9996, false}, {-1000.0, false}, {10000.0, false}, {9999.9996, false}};
+  for (const Case &c : cases) {
+    model_reset();
+    int zn = potential_add(30, nullptr, 1), s = potential_add(16, nullptr, 0);
+    atom_add(zn, 0, 0, 0, 0, "Zn", 0);
+    atom_add(s, 0, c.x, 0, 0, "S1", 0);
+    std::string path = dir + "/range.pdb", why;
+    remove(path.c_str());
+    EXPECT_EQ(c.fits ? 1 : 0, pdb_write(path.c_str(), &why)) << c.x;
+    if (c.fits) continue;
+    EXPECT_NE(std::string::npos, why.find("atom 2 (S1): y = ")) << why;
+    EXPECT_NE(0, access(path.c_str(), F_OK)) << c.x;
+  }
+}

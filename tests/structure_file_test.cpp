@@ -3,7 +3,9 @@
 #include "files/structure_file.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -173,4 +175,91 @@ TEST(StructureFile, CifTagsAcrossReadBlocks) {
       EXPECT_EQ(c.type, structure_file_probe(path.c_str(), kStructureUnknown, &why)) << c.tag << " at " << c.tag_at;
     }
   }
+}
+
+namespace {
+
+// A PDB file of n atoms (distinct coordinates, so that it compresses as
+// real files do), and the FEFF input of the same atoms.
+std::string many_atoms_pdb(int n) {
+  std::string text;
+  char line[96];
+  for (int i = 0; i < n; i++) {
+    snprintf(line, sizeof line, "HETATM%5d  O   HOH A%4d    %8.3f%8.3f%8.3f  1.00 20.00           O\n", i % 99999 + 1,
+             i % 9999, ((long long)i * 7919 % 100000) / 1000.0, ((long long)i * 104729 % 100000) / 1000.0, ((long long)i * 1299709 % 100000) / 1000.0);
+    text += line;
+  }
+  return text;
+}
+
+std::string many_atoms_inp(int n) {
+  std::string text = "POTENTIALS\n 0 30 Zn\n 1 8 O\nATOMS\n 0.0 0.0 0.0 0 Zn\n";
+  char line[96];
+  for (int i = 0; i < n; i++) {
+    snprintf(line, sizeof line, " %.4f %.4f %.4f 1 O\n", ((long long)i * 7919 % 100000) / 1000.0, ((long long)i * 104729 % 100000) / 1000.0,
+             ((long long)i * 1299709 % 100000) / 1000.0);
+    text += line;
+  }
+  return text;
+}
+
+} // namespace
+
+// A compressed file that ends early or fails its check is refused by every
+// reader, wherever the damage lies (here far beyond the head the type is
+// told from), and leaves no model behind.
+TEST(StructureFile, DamagedCompressedFilesAreRefused) {
+  elements_load();
+  std::string dir = scratch_dir();
+  write_file_text(dir + "/big.pdb", many_atoms_pdb(40000));
+  write_file_text(dir + "/big.inp", many_atoms_inp(40000));
+  write_file_text(dir + "/cu.cif", read_file_text(fixture_path("cif/Cu_AMCSD-0011145.cif")));
+  struct Case {
+    const char *name;
+    int type;
+  } cases[] = {{"big.pdb", kStructurePdb}, {"big.inp", kStructureInp}, {"cu.cif", kStructureCrystal}};
+  for (const Case &c : cases) {
+    std::string packed = read_file_text(gzip_copy(dir + "/" + c.name, dir + "/" + c.name + ".gz"));
+    ASSERT_GT(packed.size(), 1000u);
+    std::string cut = packed.substr(0, packed.size() * 3 / 4);
+    std::string bad_check = packed;
+    bad_check[bad_check.size() - 6] ^= 0x55; // the CRC of the trailer
+    for (const std::string &damaged : {cut, bad_check}) {
+      std::string path = dir + "/damaged_" + c.name + ".gz";
+      write_file_text(path, damaged);
+      model_reset();
+      EXPECT_EQ(0, read_structure_file(path.c_str(), c.type, 0)) << c.name << " " << damaged.size();
+      EXPECT_NE(std::string::npos, g_startup.open_error.find("broken compressed data")) << g_startup.open_error;
+      EXPECT_EQ(0, g_model.atoms.count) << c.name;
+    }
+    // The undamaged file reads.
+    model_reset();
+    EXPECT_EQ(1, read_structure_file((dir + "/" + c.name + ".gz").c_str(), c.type, 0)) << g_startup.open_error;
+    EXPECT_GT(g_model.atoms.count, 1) << c.name;
+  }
+}
+
+// A small compressed file that expands without end (zeros) is stopped at
+// its bound with a message by every reader, never read into memory whole.
+TEST(StructureFile, ExpansionIsBounded) {
+  EXPECT_EQ(kExpansionFloor, structure_file_expansion_bound(1000));
+  EXPECT_EQ((size_t)10 << 20 << 5, structure_file_expansion_bound((size_t)10 << 20));
+  EXPECT_EQ(kExpansionCeiling, structure_file_expansion_bound((size_t)1 << 40));
+  elements_load();
+  std::string dir = scratch_dir();
+  std::string zeros = dir + "/zeros.gz";
+  gzFile gz = gzopen(zeros.c_str(), "wb1");
+  ASSERT_TRUE(gz);
+  std::string block(1 << 20, '\0');
+  for (size_t written = 0; written <= kExpansionFloor; written += block.size())
+    ASSERT_EQ((int)block.size(), gzwrite(gz, block.data(), (unsigned)block.size()));
+  gzclose(gz);
+  for (int type : {kStructurePdb, kStructureMmcif, kStructureCrystal}) {
+    model_reset();
+    EXPECT_EQ(0, read_structure_file(zeros.c_str(), type, 1)) << type;
+    EXPECT_NE(std::string::npos, g_startup.open_error.find("decompresses to more than 64 MB")) << g_startup.open_error;
+  }
+  std::string why;
+  EXPECT_EQ(kStructureUnknown, structure_file_probe(zeros.c_str(), kStructureCif, &why));
+  EXPECT_NE(std::string::npos, why.find("decompresses to more than")) << why;
 }

@@ -1,0 +1,51 @@
+// Feeds arbitrary bytes to the crystal CIF reader as a file: it reads them
+// or refuses them with a reason; a cluster it makes has its absorber alone
+// at the origin in the central potential, every other atom within the
+// radius, and every site name it lists leads back to its site.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "files/crystal.h"
+#include "input_file.h"
+#include "model/model.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string &path = fuzz_structure_input(data, size);
+  if (path.empty()) return 0;
+  CrystalData crystal;
+  std::string why;
+  if (crystal_parse(path.c_str(), &crystal, &why) != 0) {
+    if (why.empty()) abort();
+    return 0;
+  }
+  for (size_t i = 0; i < crystal.sites.size(); i++) {
+    std::string name = crystal_site_name(crystal, (int)i), reason;
+    if (crystal_find_site(crystal, name, &reason) != (int)i) abort();
+  }
+  // The first byte chooses the radius (1 to 8 A) and the potentials.
+  double radius = 1.0 + (size > 0 ? data[0] % 8 : 0);
+  int per_site = size > 0 && (data[0] & 8);
+  model_reset();
+  if (crystal_read(path.c_str(), "", radius, per_site, &why) != 0) {
+    if (why.empty()) abort();
+    return 0;
+  }
+  if (g_model.atoms.count < 1) abort();
+  int central = 0;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.potential < 0 || a.potential >= g_model.potentials.count || a.group < 0 || a.group >= g_model.groups.count)
+      abort();
+    double r = std::sqrt((double)a.pos.x * a.pos.x + (double)a.pos.y * a.pos.y + (double)a.pos.z * a.pos.z);
+    if (!(r <= radius + 1e-3)) abort();
+    if (g_model.potentials.items[a.potential].central) {
+      central++;
+      if (r > 1e-3) abort();
+    }
+  }
+  if (central != 1) abort();
+  return 0;
+}
