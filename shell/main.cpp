@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/big_memory.h"
+#include "base/file_replace.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "process/feff.h"
@@ -63,7 +64,7 @@ void print_usage() {
         "  -potentials=site one potential per crystal site instead of per element\n"
         "  -cut=atoms       keep single atoms within the radius, not whole residues\n"
         "  -save=PATH       write the structure to PATH and exit: PDB for .pdb, XYZ for .xyz,\n"
-        "                   the FEFF input for any other name\n",
+        "                   the FEFF input for any other name (- for standard output)\n",
         stdout);
   fputs(kFeffUsage, stdout);
   fputs("  -help, --help    show this text and exit\n"
@@ -113,8 +114,10 @@ int run_save(const CommandLine &cl, const std::string &out) {
   // model): the FEFF input is composed once, straight into the file, so a
   // big model's text is never held in memory; PDB and XYZ come from the
   // model itself.
-  if (!save_structure(out.c_str())) {
-    fprintf(stderr, "velmora: cannot write %s: %s\n", out.c_str(), strerror(errno));
+  // "-" is standard output, written where it is.
+  const char *target = out == "-" ? "/dev/stdout" : out.c_str();
+  if (!save_structure(target)) {
+    fprintf(stderr, "velmora: cannot write %s: %s\n", out.c_str(), file_replace_reason(errno));
     return 1;
   }
   return 0;
