@@ -17,13 +17,14 @@
 #include <cstring>
 #include <string>
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // The scratch folder: "a.inp", "sub/", and folders nested to 1,000
-// characters ("d/", "d/dd...").
+// characters ("d/", "d/dd..."); removed at exit.
 const std::string &scratch() {
   static std::string dir;
   if (dir.empty()) {
@@ -39,7 +40,10 @@ const std::string &scratch() {
       deep += "/" + std::string(200, 'd');
       mkdir(deep.c_str(), 0755);
     }
-    // The folders stay for the next run; they hold no data.
+    atexit([] {
+      nftw(dir.c_str(), [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); }, 16,
+           FTW_DEPTH | FTW_PHYS);
+    });
   }
   return dir;
 }
