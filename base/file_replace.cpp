@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,11 +125,67 @@ int write_and_close(int fd, FileWriter writer, void *context, bool sync) {
   return -1;
 }
 
-// A device, pipe or terminal: written where it is, nothing to rename.
+// A file reached only through a link to an open descriptor: written where
+// it is, nothing to rename.
 int write_in_place(const char *path, int extra_flags, FileWriter writer, void *context) {
   int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | extra_flags);
   if (fd < 0) return -1;
   return write_and_close(fd, writer, context, false);
+}
+
+// Whether `reached` (what the target's name leads to) is this program's own
+// standard output.
+bool is_standard_output(const struct stat &reached) {
+  struct stat out;
+  return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == reached.st_dev && out.st_ino == reached.st_ino;
+}
+
+// The program's standard output, written on a descriptor of its own.
+int write_standard_output(FileWriter writer, void *context) {
+  int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  return write_and_close(fd, writer, context, false);
+}
+
+// Temporary files are named ".TARGET.velmora-XXXXXX" (mkostemp's six
+// characters from [A-Za-z0-9]).
+constexpr char kTemporaryMark[] = ".velmora-";
+constexpr size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
+constexpr int kTemporaryRandom = 6;
+// A temporary file untouched for this long belongs to a write that never
+// finished: no write takes a day.
+constexpr time_t kStaleSeconds = 24 * 60 * 60;
+
+bool is_temporary_name(const char *name) {
+  size_t length = std::strlen(name);
+  if (name[0] != '.' || length < 2 + kTemporaryMarkLength + kTemporaryRandom) return false;
+  const char *mark = name + length - kTemporaryRandom - kTemporaryMarkLength;
+  if (std::memcmp(mark, kTemporaryMark, kTemporaryMarkLength) != 0) return false;
+  for (const char *c = mark + kTemporaryMarkLength; *c; c++)
+    if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9'))) return false;
+  return true;
+}
+
+// Removes this user's temporary files in `folder` ("" for the current one)
+// that a killed write left behind: regular files named as ours, not
+// changed for a day. A file another program is writing now is younger.
+void remove_stale_temporaries(const std::string &folder) {
+  int dir_fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  DIR *dir = fdopendir(dir_fd);
+  if (!dir) {
+    close(dir_fd);
+    return;
+  }
+  time_t now = time(nullptr);
+  while (struct dirent *entry = readdir(dir)) {
+    if (!is_temporary_name(entry->d_name)) continue;
+    struct stat st;
+    if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime < kStaleSeconds) continue;
+    unlinkat(dir_fd, entry->d_name, 0);
+  }
+  closedir(dir);
 }
 
 // Makes the name the file's entry reaches the folder's disk too; a folder
@@ -189,7 +248,12 @@ int file_replace(const char *path, FileWriter writer, void *context, int flags) 
       errno = EISDIR;
       return -1;
     }
-    if (exists && !S_ISREG(reached.st_mode)) return write_in_place(path, 0, writer, context);
+    if (exists && !S_ISREG(reached.st_mode)) {
+      if (is_standard_output(reached)) return write_standard_output(writer, context);
+      // Opening a pipe would wait for a reader, a device may do anything.
+      errno = kReplaceNotRegular;
+      return -1;
+    }
     if (follow_links(path, target) != 0) return -1;
     have_old = lstat(target.c_str(), &old) == 0;
     if (exists && !(have_old && old.st_dev == reached.st_dev && old.st_ino == reached.st_ino)) {
@@ -209,8 +273,10 @@ int file_replace(const char *path, FileWriter writer, void *context, int flags) 
     }
   }
 
-  std::string stem = target.substr(folder_prefix(target).size(), kTemporaryStemMax);
-  std::string temporary = folder_prefix(target) + stem + ".XXXXXX";
+  std::string folder = folder_prefix(target);
+  remove_stale_temporaries(folder);
+  std::string stem = target.substr(folder.size(), kTemporaryStemMax);
+  std::string temporary = folder + "." + stem + kTemporaryMark + "XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return -1;
   if (have_old) {
@@ -233,4 +299,8 @@ int file_replace(const char *path, FileWriter writer, void *context, int flags) 
 int file_replace_bytes(const char *path, const void *data, size_t size, int flags) {
   Bytes bytes{data, size};
   return file_replace(path, write_bytes, &bytes, flags);
+}
+
+const char *file_replace_reason(int error) {
+  return error == kReplaceNotRegular ? "not a regular file" : strerror(error);
 }

@@ -61,7 +61,10 @@ struct UndoStep {
   TableDiff<Bond> bonds;
   TableDiff<Group> groups;
   SmallState before = {}, after = {};
-  std::vector<InpHeader> headers; // empty, or {before, after}
+  // Empty, or the header on the other side of the step: the one before it
+  // while the step is applied, the one after it while it is undone. Applying
+  // either way swaps it with the model's header.
+  std::vector<InpHeader> header;
   size_t bytes = 0;
 };
 
@@ -226,10 +229,22 @@ template <typename T> bool apply_diff(Table<T> &table, const TableDiff<T> &d, bo
   return true;
 }
 
+// Heap bytes of a string: nothing while it fits in the string itself.
+size_t string_bytes(const std::string &text) {
+  return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
+}
+
+size_t strings_bytes(const std::vector<std::string> &lines) {
+  size_t n = lines.capacity() * sizeof(std::string);
+  for (const std::string &line : lines) n += string_bytes(line);
+  return n;
+}
+
 size_t step_bytes(const UndoStep &s) {
+  size_t header = s.header.capacity() * sizeof(InpHeader);
+  for (const InpHeader &h : s.header) header += strings_bytes(h.more_titles) + strings_bytes(h.kept_lines);
   return sizeof s + s.atoms.capacity() * sizeof(int) + (s.old_pos.capacity() + s.new_pos.capacity()) * sizeof(Vec3f) +
-         s.potentials.bytes() + s.atom_table.bytes() + s.bonds.bytes() + s.groups.bytes() +
-         s.headers.capacity() * sizeof(InpHeader);
+         s.potentials.bytes() + s.atom_table.bytes() + s.bonds.bytes() + s.groups.bytes() + header;
 }
 
 void drop_oldest() {
@@ -280,12 +295,12 @@ void apply_moves(const UndoStep &s, bool to_before, EditOutcome *out) {
   if (edit_rewrite_atom_lines(s.atoms.data(), nullptr, (int)s.atoms.size()) > 0) out->input_lines = 1;
 }
 
-bool apply_snapshot(const UndoStep &s, bool to_before) {
+bool apply_snapshot(UndoStep &s, bool to_before) {
   bool ok = apply_diff(g_model.potentials, s.potentials, to_before) &&
             apply_diff(g_model.atoms, s.atom_table, to_before) && apply_diff(g_model.bonds, s.bonds, to_before) &&
             apply_diff(g_model.groups, s.groups, to_before);
   small_state_set(to_before ? s.before : s.after);
-  if (s.headers.size() == 2) g_inp_header = s.headers[to_before ? 0 : 1];
+  if (!s.header.empty()) std::swap(g_inp_header, s.header[0]);
   return ok;
 }
 
@@ -298,7 +313,7 @@ int apply_step(int mode, bool undo, EditOutcome *out) {
     return 0;
   }
   int index = undo ? g_undo.applied - 1 : g_undo.applied;
-  const UndoStep &s = g_undo.steps[index];
+  UndoStep &s = g_undo.steps[index];
   // The picks name atoms the step may take away; the operation's pivot and
   // axis were fixed for positions that are about to change.
   report_selection_change(selection_clear());
@@ -370,11 +385,13 @@ int undo_commit() {
   s.groups = diff_table(g_undo.snap_groups, g_model.groups);
   s.before = g_undo.snap_small;
   s.after = small_state_now();
-  if (std::memcmp(&g_undo.snap_header, &g_inp_header, sizeof g_inp_header) != 0)
-    s.headers = {g_undo.snap_header, g_inp_header};
+  if (!(g_undo.snap_header == g_inp_header)) {
+    s.header.resize(1);
+    std::swap(s.header[0], g_undo.snap_header);
+  }
   release_snapshot();
   bool changed = !diff_empty(s.potentials) || !diff_empty(s.atom_table) || !diff_empty(s.bonds) ||
-                 !diff_empty(s.groups) || !s.headers.empty() ||
+                 !diff_empty(s.groups) || !s.header.empty() ||
                  std::memcmp(&s.before, &s.after, sizeof s.before) != 0;
   if (!changed) return 0;
   push_step(std::move(s));

@@ -18,6 +18,12 @@
 #include "text/page_ids.h"
 
 struct InpHeader {
+#if __cplusplus >= 202002L
+  // Every field, compared by value (the undo history keeps a header only
+  // when a gesture changed it). The files built as C++17 for gemmi's
+  // headers do without it.
+  bool operator==(const InpHeader &) const = default;
+#endif
   char title[81];      // first TITLE card
   char title2[81];     // second title, written as a comment line
   char comments[15][81];

@@ -192,7 +192,7 @@ int fit_save(const char *path) {
     reason = "no fit is loaded";
   } else if (file_replace(path, write_fit, const_cast<Spectrum *>(&s), kReplaceDefault) != 0) {
     err = errno;
-    reason = std::strerror(err);
+    reason = file_replace_reason(err);
   }
   if (!reason) return 0;
   const char *name = std::strrchr(path, '/');

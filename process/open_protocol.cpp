@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -124,6 +127,62 @@ void open_add_extension(char *path, int size, const char *extension) {
   if (length + 1 + strlen(extension) + 1 > size_t(size)) return;
   path[length] = '.';
   strcpy(path + length + 1, extension);
+}
+
+namespace {
+
+bool is_file(const std::string &path) {
+  struct stat s;
+  return stat(path.c_str(), &s) == 0 && !S_ISDIR(s.st_mode);
+}
+
+bool is_folder(const std::string &path) {
+  struct stat s;
+  return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+std::string folder_of(const std::string &path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// path with "." and extension when its last component has no dot.
+std::string with_extension(const std::string &path, const char *extension) {
+  size_t slash = path.rfind('/');
+  size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (base >= path.size() || path.find('.', base) != std::string::npos || !extension || !extension[0]) return path;
+  return path + "." + extension;
+}
+
+} // namespace
+
+OpenVerdict open_check_answer(const OpenDialogRequest *request, const char *typed, char *path, int size) {
+  if (size > 0) path[0] = 0;
+  std::string name = typed ? typed : "";
+  size_t slash = name.rfind('/');
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base.find_first_of("*?") != std::string::npos) return kVerdictPattern;
+  // The answer is one line: a name holding a line end (or any control
+  // character) would reach velmora cut short, naming another file.
+  for (unsigned char ch : name)
+    if (ch < 32 || ch == 127) return kVerdictControl;
+  std::string chosen;
+  OpenVerdict verdict = kVerdictAnswer;
+  if (!request->save) {
+    // A name without extension that does not exist is tried with one.
+    chosen = name;
+    if (!is_file(chosen)) chosen = with_extension(name, request->extension);
+    if (!is_file(chosen)) return kVerdictNoFile;
+  } else {
+    chosen = with_extension(name, request->extension);
+    if (!is_folder(folder_of(chosen))) return kVerdictNoFolder;
+    if (is_folder(chosen)) return kVerdictFolder;
+    if (is_file(chosen)) verdict = kVerdictAskReplace;
+  }
+  if (size <= 0 || chosen.size() >= size_t(size)) return kVerdictTooLong;
+  memcpy(path, chosen.c_str(), chosen.size() + 1);
+  return verdict;
 }
 
 void open_pattern_any_case(const char *pattern, char *out, int size) {

@@ -69,3 +69,23 @@ void open_pattern_any_case(const char *pattern, char *out, int size);
 
 // path with "." and extension added when its last component has no dot.
 void open_add_extension(char *path, int size, const char *extension);
+
+// What velmora_open does with a name the user gave in a dialog.
+enum OpenVerdict {
+  kVerdictAnswer,        // answer with the path
+  kVerdictAskReplace,    // Save onto an existing file: answer once the user agrees
+  kVerdictPattern,       // a pattern ("*.chi"): it becomes the custom filter
+  kVerdictControl,       // the name holds a line end or another control character
+  kVerdictTooLong,       // the path is longer than an answer carries (kOpenPathMax - 1)
+  kVerdictNoFile,        // Open: no such file, also with the extension added
+  kVerdictNoFolder,      // Save: the folder does not exist
+  kVerdictFolder,        // Save: the name is a folder (the dialog goes into it)
+};
+
+// Checks the name the user gave (the dialog's full path, uncut): a Save
+// adds the kind's extension to a name without one, an Open tries it when
+// the name as given does not exist. For the two answering verdicts the
+// path to answer is written to path (size bytes); otherwise path is "".
+// Nothing is cut: a path that does not fit is kVerdictTooLong, never a
+// shorter name.
+OpenVerdict open_check_answer(const OpenDialogRequest *request, const char *typed, char *path, int size);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/big_memory.h"
+#include "base/file_replace.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "process/feff.h"
@@ -73,7 +74,7 @@ void print_usage() {
         "  -potentials=site one potential per crystal site instead of per element\n"
         "  -cut=atoms       keep single atoms within the radius, not whole residues\n"
         "  -save=PATH       write the structure to PATH and exit: PDB for .pdb, XYZ for .xyz,\n"
-        "                   the FEFF input for any other name\n",
+        "                   the FEFF input for any other name (- for standard output)\n",
         stdout);
   fputs(kFeffUsage, stdout);
   fputs("  -help, --help    show this text and exit\n"
@@ -123,9 +124,11 @@ int run_save(const CommandLine &cl, const std::string &out) {
   // model): the FEFF input is composed once, straight into the file, so a
   // big model's text is never held in memory; PDB and XYZ come from the
   // model itself.
+  // "-" is standard output, written where it is.
+  const char *target = out == "-" ? "/dev/stdout" : out.c_str();
   std::string why;
-  if (!save_structure(out.c_str(), &why)) {
-    fprintf(stderr, "velmora: cannot write %s: %s\n", out.c_str(), why.empty() ? strerror(errno) : why.c_str());
+  if (!save_structure(target, &why)) {
+    fprintf(stderr, "velmora: cannot write %s: %s\n", out.c_str(), why.empty() ? file_replace_reason(errno) : why.c_str());
     return 1;
   }
   return 0;

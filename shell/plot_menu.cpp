@@ -1,6 +1,7 @@
 #include "shell/plot_menu.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -91,6 +92,15 @@ void request_save(int kind, int word, ChooserAction action) {
   if (action) chooser_set_action(kind, action);
   chooser_set_kind(kind);
   chooser_request(word, nullptr);
+}
+
+// A writer's failure reaches the user as every save's does: "Cannot save
+// NAME: reason" on status line 1. A writer that found nothing to write
+// fails with errno left at 0; `nothing` then says why.
+void report_save(const char *path, int failed, const char *nothing) {
+  if (!failed) return;
+  if (errno) status_save_failed(path);
+  else status_save_refused(path, nothing);
 }
 
 void (*g_redisplay)() = nullptr;
@@ -229,11 +239,20 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
     res.action = PACT_FILE_REQUEST;
     if (entry == 1) {
       if (!g_plot_menus.png_save) return PlotMenuResult{PACT_NONE, 0};
-      request_save(kKindPlotExport, kWordSaveText, [](const char *path) { g_plot_menus.png_save(path); });
+      request_save(kKindPlotExport, kWordSaveText, [](const char *path) {
+        errno = 0;
+        report_save(path, g_plot_menus.png_save(path), "the plot window is not open");
+      });
     } else if (entry == 2) {
-      request_save(kKindPlotExport, kWordSaveText, [](const char *path) { plot_svg_save(path); });
+      request_save(kKindPlotExport, kWordSaveText, [](const char *path) {
+        errno = 0;
+        report_save(path, plot_svg_save(path), "nothing to draw");
+      });
     } else {
-      request_save(kKindPlotExport, kWordSaveText, [](const char *path) { plot_curves_export(path); });
+      request_save(kKindPlotExport, kWordSaveText, [](const char *path) {
+        errno = 0;
+        report_save(path, plot_curves_export(path), "no curve is shown");
+      });
     }
     break;
   case PMENU_COLUMN:
@@ -301,7 +320,10 @@ void exafs_install_actions(void (*redisplay)()) {
     after_load();
   });
   chooser_set_action(kKindSaveFit, [](const char *path) { fit_save(path); });
-  chooser_set_action(kKindSaveDataFit, [](const char *path) { exafs_fit_save(path); });
+  chooser_set_action(kKindSaveDataFit, [](const char *path) {
+    errno = 0;
+    report_save(path, exafs_fit_save(path), "needs the data and a fit over a common k range");
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Replacing a file: the targets a user may name (plain, read-only, linked,
-// missing, devices and pipes), a full disk and a failing writer, and what is
-// left on disk after each.
+// missing, devices and pipes), a full disk, a failing writer and a killed
+// one, and what is left on disk after each.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,16 @@
 #include <set>
 #include <string>
 
+#include <csignal>
+#include <ctime>
+
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/file_replace.h"
@@ -144,35 +150,123 @@ std::string null_device() {
   return "/dev/null";
 }
 
-TEST(FileReplace, DevicesAndPipesAreWrittenInPlace) {
+// A named pipe that no one reads, a socket and a device are refused at
+// once (opening the pipe for writing would wait for a reader for ever);
+// each stays what it was and nothing is made beside it.
+TEST(FileReplace, OnlyRegularFilesAreReplaced) {
+  // A hang is a failure, not a stuck test run.
+  alarm(60);
+  std::string dir = scratch_dir();
+  std::string fifo = dir + "/fifo", socket_path = dir + "/socket";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(symlink("fifo", (dir + "/link").c_str()), 0);
   std::string device = null_device();
-  struct stat before, after;
-  ASSERT_EQ(stat(device.c_str(), &before), 0);
-  EXPECT_EQ(file_replace_bytes(device.c_str(), "new\n", 4, 0), 0) << std::strerror(errno);
-  ASSERT_EQ(lstat(device.c_str(), &after), 0);
-  EXPECT_TRUE(S_ISCHR(after.st_mode));
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_rdev, before.st_rdev);
-  if (device != "/dev/null") {
-    // nothing was made beside it
-    EXPECT_EQ(files_in(device.substr(0, device.rfind('/'))), std::set<std::string>{"null"});
+  for (const std::string &path : {fifo, socket_path, dir + "/link", device}) {
+    SCOPED_TRACE(path);
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    errno = 0;
+    EXPECT_EQ(file_replace_bytes(path.c_str(), "new\n", 4, 0), -1);
+    EXPECT_EQ(errno, kReplaceNotRegular);
+    EXPECT_STREQ(file_replace_reason(errno), "not a regular file");
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    // and for a new-only write it is a name that exists
+    EXPECT_EQ(file_replace_bytes(path.c_str(), "new\n", 4, kReplaceNew), -1);
+    EXPECT_EQ(errno, EEXIST);
   }
+  close(listener);
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"fifo", "socket", "link"}));
+  if (device != "/dev/null") EXPECT_EQ(files_in(device.substr(0, device.rfind('/'))), std::set<std::string>{"null"});
+  EXPECT_STREQ(file_replace_reason(ENOENT), std::strerror(ENOENT));
+  alarm(0);
+}
 
-  // A pipe reached through its /proc link, as /dev/stdout reaches one.
+// The program's own standard output is written where it is, whether it is
+// a pipe or a terminal: "-save=/dev/stdout | grep" reads the text.
+TEST(FileReplace, StandardOutputIsWrittenInPlace) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  std::string path = "/proc/self/fd/" + std::to_string(ends[1]);
-  EXPECT_EQ(file_replace_bytes(path.c_str(), "through the pipe\n", 17, 0), 0) << std::strerror(errno);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[0]);
+    close(ends[1]);
+    _exit(file_replace_bytes("/dev/stdout", "through the pipe\n", 17, 0) == 0 ? 0 : 1);
+  }
   close(ends[1]);
   char got[64] = {};
-  EXPECT_EQ(read(ends[0], got, sizeof got - 1), 17);
+  size_t n = 0;
+  for (ssize_t r; (r = read(ends[0], got + n, sizeof got - 1 - n)) > 0;) n += size_t(r);
   close(ends[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_STREQ(got, "through the pipe\n");
+}
 
-  // An existing device is still an existing name for a new-only write.
-  errno = 0;
-  EXPECT_EQ(file_replace_bytes(device.c_str(), "x", 1, kReplaceNew), -1);
-  EXPECT_EQ(errno, EEXIST);
+// A write killed before it finished leaves its temporary file: hidden and
+// named after the target. A later write to the same folder removes such
+// files once they are a day old, and leaves younger ones (another program
+// may be writing) and the user's own files alone.
+int writer_that_waits(FILE *file, void *context) {
+  std::fputs("half of it\n", file);
+  std::fflush(file);
+  int ready = *static_cast<int *>(context);
+  (void)!write(ready, "x", 1);
+  pause();
+  return 0;
+}
+
+TEST(FileReplace, AKilledWriteLeavesARecognisableTemporaryRemovedADayLater) {
+  std::string dir = scratch_dir();
+  std::string path = dir + "/model.inp";
+  old_file(dir, "model.inp", 0644);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    _exit(file_replace(path.c_str(), writer_that_waits, &ready[1], 0) == 0 ? 0 : 1);
+  }
+  close(ready[1]);
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+
+  std::set<std::string> names = files_in(dir);
+  names.erase("model.inp");
+  ASSERT_EQ(names.size(), 1u);
+  std::string left = *names.begin();
+  EXPECT_EQ(left.rfind(".model.inp.velmora-", 0), 0u) << left;
+  EXPECT_EQ(left.size(), std::string(".model.inp.velmora-XXXXXX").size()) << left;
+  EXPECT_EQ(read_file_text(path), "old\n");
+
+  // A day and a minute old; beside it one that is fresh and the user's own
+  // files with names like it.
+  struct timespec old_times[2] = {{time(nullptr) - 24 * 3600 - 60, 0}, {time(nullptr) - 24 * 3600 - 60, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/" + left).c_str(), old_times, 0), 0);
+  write_file_text(dir + "/.fresh.inp.velmora-abc123", "being written\n");
+  for (const char *mine : {"notes.velmora-abc123", ".notes.velmora-ab", ".notes.velmora-ab_123"}) {
+    write_file_text(dir + "/" + mine, "mine\n");
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/" + mine).c_str(), old_times, 0), 0);
+  }
+  EXPECT_EQ(file_replace_bytes((dir + "/other.inp").c_str(), "new\n", 4, 0), 0);
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"model.inp", "other.inp", ".fresh.inp.velmora-abc123",
+                                                  "notes.velmora-abc123", ".notes.velmora-ab",
+                                                  ".notes.velmora-ab_123"}));
 }
 
 // The writer's own failure: what it says is what the caller hears.

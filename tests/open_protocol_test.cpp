@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "support/test_support.h"
+
 namespace {
 
 struct Shown {
@@ -161,6 +165,61 @@ TEST(OpenProtocol, OverLongFolderIsCut) {
   run(state, script, {"setdir /" + dir, "openinp "});
   ASSERT_EQ(script.shown.size(), 1u);
   EXPECT_EQ(script.shown[0].initial_dir, "/" + dir.substr(0, size_t(kOpenDirMax) - 2));
+}
+
+// The name the user gives is checked whole: each verdict, and a path
+// longer than an answer carries is refused, never cut to another name.
+TEST(OpenProtocol, AnswerCheck) {
+  std::string dir = scratch_dir();
+  write_file_text(dir + "/a.inp", "TITLE a\n");
+  mkdir((dir + "/sub").c_str(), 0755);
+  mkdir((dir + "/sub.d").c_str(), 0755);
+  // A folder whose path is 1,000 characters long, in components a folder
+  // entry may have.
+  std::string deep = dir;
+  while (deep.size() < 1000) {
+    size_t room = 1000 - deep.size() - 1;
+    deep += "/" + std::string(room > 200 ? 200 : room, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep;
+  }
+  ASSERT_EQ(deep.size(), 1000u);
+  std::string fits = deep + "/" + std::string(18, 'f');   // 1,019 + ".inp" = 1,023 characters
+  std::string over = deep + "/" + std::string(19, 'o');   // 1,020 + ".inp" = 1,024
+  write_file_text(deep + "/" + std::string(30, 'e') + ".inp", "TITLE long\n");
+  struct Case {
+    bool save;
+    int kind;
+    std::string typed;
+    OpenVerdict verdict;
+    std::string path; // answered
+  } cases[] = {
+      {true, kOpenText, dir + "/report", kVerdictAnswer, dir + "/report.txt"},
+      {true, kOpenInp, dir + "/a", kVerdictAskReplace, dir + "/a.inp"},
+      {true, kOpenInp, dir + "/no/x.inp", kVerdictNoFolder, ""},
+      {true, kOpenInp, dir + "/sub.d", kVerdictFolder, ""},
+      {true, kOpenInp, dir + "/sub", kVerdictAnswer, dir + "/sub.inp"},
+      {true, kOpenData, dir + "/*.chi", kVerdictPattern, ""},
+      {true, kOpenInp, dir + "/two\nlines", kVerdictControl, ""},
+      {false, kOpenInp, dir + "/a", kVerdictAnswer, dir + "/a.inp"},
+      {false, kOpenInp, dir + "/a.inp", kVerdictAnswer, dir + "/a.inp"},
+      {false, kOpenInp, dir + "/missing", kVerdictNoFile, ""},
+      {false, kOpenInp, dir + "/sub", kVerdictNoFile, ""},
+      {true, kOpenInp, fits, kVerdictAnswer, fits + ".inp"},
+      {true, kOpenInp, over, kVerdictTooLong, ""},
+      {true, kOpenInp, over + "/../" + std::string(40, 'x') + ".inp", kVerdictNoFolder, ""},
+      {false, kOpenInp, deep + "/" + std::string(30, 'e'), kVerdictTooLong, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed.substr(c.typed.size() > 60 ? c.typed.size() - 60 : 0));
+    OpenDialogRequest r{};
+    r.save = c.save;
+    r.kind = c.kind;
+    r.extension = c.kind == kOpenText ? "txt" : c.kind == kOpenData ? "exf" : "inp";
+    char path[kOpenPathMax];
+    memset(path, 'z', sizeof path);
+    EXPECT_EQ(open_check_answer(&r, c.typed.c_str(), path, sizeof path), c.verdict);
+    EXPECT_EQ(std::string(path), c.path);
+  }
 }
 
 TEST(OpenProtocol, DefaultExtensionOnlyForANameWithoutOne) {

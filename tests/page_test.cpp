@@ -296,20 +296,38 @@ TEST(Page, SaveWritesLinesAndReplacesAtomically) {
   EXPECT_EQ(errno, EACCES);
   EXPECT_EQ(read_file_text(path), "through the link\n");
   ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-  // a device is written where it is, never replaced by a file (root
-  // checks a private null device: the system's must never be at stake)
+  // a device or a named pipe that no one reads is refused at once, never
+  // replaced by a file and never waited on ("Save INP" onto a pipe would
+  // freeze the window); root checks a private null device: the system's
+  // must never be at stake
   std::string null_device = "/dev/null";
   if (geteuid() == 0 && mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) null_device = dir + "/null";
-  EXPECT_EQ(page_save(0, null_device.c_str()), 1);
-  struct stat device;
-  ASSERT_EQ(lstat(null_device.c_str(), &device), 0);
-  EXPECT_TRUE(S_ISCHR(device.st_mode));
+  std::string fifo = dir + "/pipe.inp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  struct Special {
+    std::string path;
+    const char *message;
+    bool (*still)(mode_t);
+  } specials[] = {
+      {null_device, "Cannot save null: not a regular file", [](mode_t m) { return S_ISCHR(m) != 0; }},
+      {fifo, "Cannot save pipe.inp: not a regular file", [](mode_t m) { return S_ISFIFO(m) != 0; }},
+  };
+  for (const Special &s : specials) {
+    status_clear(1);
+    EXPECT_EQ(page_save(0, s.path.c_str()), 0) << s.path;
+    EXPECT_STREQ(g_status.lines[1].text, s.message);
+    struct stat st;
+    ASSERT_EQ(lstat(s.path.c_str(), &st), 0);
+    EXPECT_TRUE(s.still(st.st_mode)) << s.path;
+  }
   if (null_device != "/dev/null") unlink(null_device.c_str());
-  // nothing but the saved file is left in the folder
+  unlink(fifo.c_str());
+  // nothing but the saved file and the link is left in the folder, hidden
+  // temporaries included
   int entries = 0;
   DIR *d = opendir(dir.c_str());
   while (dirent *e = readdir(d))
-    if (e->d_name[0] != '.') entries++;
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) entries++;
   closedir(d);
   EXPECT_EQ(entries, 2);
 }

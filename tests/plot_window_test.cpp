@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -681,6 +682,76 @@ TEST(PlotActions, ChooserAnswersLoadAndSaveTheEXAFSKinds) {
   EXPECT_NE(read_file_text(dir + "/again.dat").find("2.0000  2.5000000e-01  2.0000000e-01"),
             std::string::npos);
   g_exafs.rescale = nullptr;
+}
+
+// Every export and "Save EXAFS and Fit" that cannot write says so as every
+// save does, "Cannot save NAME: reason" on status line 1: a full device, a
+// folder in the way, a missing folder, or nothing to write.
+TEST(PlotActions, AFailedExportOrSaveIsReported) {
+  fresh();
+  exafs_install_actions(nullptr);
+  // The requests go nowhere; the answer is given here.
+  chooser_set_program("/nonexistent/velmora_open");
+  g_plot_menus.png_save = [](const char *path) {
+    static const unsigned char rgb[12] = {};
+    return png_write_rgb(path, rgb, 2, 2);
+  };
+  auto export_entry = [](int entry) {
+    return [entry](const char *path) {
+      plot_menu_choose(PMENU_EXPORT, entry);
+      g_chooser.actions[g_chooser.pending_kind](path);
+    };
+  };
+  struct Action {
+    const char *what;
+    std::function<void(const char *)> run;
+    const char *nothing; // the reason before anything is loaded
+  } actions[] = {
+      {"PNG", export_entry(1), nullptr},
+      {"SVG", export_entry(2), nullptr},
+      {"curves", export_entry(3), "no curve is shown"},
+      {"EXAFS and fit", [](const char *path) { g_chooser.actions[kKindSaveDataFit](path); },
+       "needs the data and a fit over a common k range"},
+  };
+  std::string dir = scratch_dir();
+  for (const Action &a : actions) {
+    if (!a.nothing) continue;
+    SCOPED_TRACE(a.what);
+    status_clear(STATUS_MODE);
+    a.run((dir + "/empty.txt").c_str());
+    EXPECT_EQ(status_text(STATUS_MODE), std::string("Cannot save empty.txt: ") + a.nothing);
+  }
+
+  ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
+  ASSERT_EQ(exafs_load(fixture_path("chi/feff85_Copper_withSCF_chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
+  residual_compute();
+  ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+  struct Target {
+    std::string path;
+    const char *expected;
+  } targets[] = {
+      {"/dev/full", "Cannot save full: not a regular file"},
+      {dir + "/folder", "Cannot save folder: Is a directory"},
+      {dir + "/no/such/out.png", "Cannot save out.png: No such file or directory"},
+  };
+  for (const Action &a : actions)
+    for (const Target &t : targets) {
+      SCOPED_TRACE(std::string(a.what) + " to " + t.path);
+      status_clear(STATUS_MODE);
+      a.run(t.path.c_str());
+      EXPECT_EQ(status_text(STATUS_MODE), t.expected);
+    }
+  // and each writes where it can
+  for (const Action &a : actions) {
+    status_clear(STATUS_MODE);
+    std::string path = dir + "/" + a.what;
+    a.run(path.c_str());
+    EXPECT_EQ(status_text(STATUS_MODE), "") << a.what;
+    struct stat st;
+    EXPECT_TRUE(stat(path.c_str(), &st) == 0 && st.st_size > 0) << a.what;
+  }
+  g_plot_menus.png_save = nullptr;
+  chooser_set_program(nullptr);
 }
 
 // What a command prints (stderr too).

@@ -198,9 +198,10 @@ TEST(Imidmodel, BadAnswersLeaveAnEarlierFileAlone) {
 }
 
 // A coordinate beyond its column would be written as asterisks, which a
-// reader takes for 0, putting the atom onto another: such answers are
-// refused before the file is touched.
-TEST(Imidmodel, AnswersPuttingACoordinateBeyondItsColumnAreRefused) {
+// reader takes for 0, putting the atom onto another; a bond length or a
+// distortion of 0 puts one atom onto another directly. Such answers are
+// refused before the file is touched, naming the atoms.
+TEST(Imidmodel, AnswersPuttingAtomsOutOfTheirColumnOrOntoEachOtherAreRefused) {
   struct Case {
     const char *answers;
     const char *message_part;
@@ -214,6 +215,11 @@ TEST(Imidmodel, AnswersPuttingACoordinateBeyondItsColumnAreRefused) {
       {"2\n0\n0\n-10\n1\n", "the answer -10 to \"Enter ring distortion - 2nd shell (1=none)\" puts C (potential 3)"},
       {"2\n0\n0\n1\n50\n", "\"Enter ring distortion - 3rd shell (1=none)\" puts N (potential 4) at x = -32.625,"},
       {"2\n0\n0\n1\n1e38\n", "\"Enter ring distortion - 3rd shell (1=none)\" puts N (potential 4) at x = "},
+      {"0\n0\n0\n1\n1\n",
+       "the answers put Zn (potential 0) and N (potential 1) 0.0000 A apart, closer than 0.5 A; feff.inp not written"},
+      {"0.49\n30\n-20\n1\n1\n", "put Zn (potential 0) and N (potential 1) 0.4900 A apart"},
+      {"2\n0\n0\n0\n1\n", "put N (potential 1) and C (potential 2) 0.0000 A apart"},
+      {"2\n0\n0\n1\n0.2\n", "put N (potential 1) and N (potential 4) 0.43"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answers);

@@ -172,6 +172,69 @@ TEST_F(UndoTest, TheHistoryIsBounded) {
   EXPECT_GE(undo_count(), 1);
 }
 
+// A file with a second title and cards kept as written (here an EXCHANGE
+// card and a long note of comments beyond the header's slots): the header
+// holds text on the heap. Gestures that change nothing leave no step; one
+// that changes the header keeps it once, counted in the bound, and undo and
+// redo bring back every kept line.
+TEST_F(UndoTest, HeaderWithKeptCards) {
+  std::string text = read_file_text(VELMORA_SOURCE_DIR "/examples/zn_imidazole.inp");
+  std::string extra = "TITLE second title\nEXCHANGE 0 0.0 0.0\n";
+  for (int k = 0; k < 3000; k++) extra += "* note " + std::to_string(k) + ": a comment line kept as it was written\n";
+  text.insert(text.find('\n') + 1, extra);
+  std::string path = scratch_dir() + "/kept.inp";
+  write_file_text(path, text);
+  model_reset();
+  selection_reset();
+  undo_reset();
+  ASSERT_EQ(inp_read(path.c_str()), 1);
+  compose_input_page();
+  ASSERT_GT(g_inp_header.kept_lines.size(), 1000u);
+  const InpHeader file_header = g_inp_header;
+  std::vector<std::string> file_text = page_text(PAGE_INPUT);
+
+  auto header_dialog = [](const char *rmax) {
+    ModelDialog d;
+    ASSERT_EQ(model_dialog_header(&d), 1);
+    char values[kDialogFieldMax][kFieldChars] = {};
+    int errors[kDialogFieldMax] = {};
+    for (int i = 0; i < d.field_count; i++) std::strcpy(values[i], d.values[i]);
+    if (rmax) std::snprintf(values[6], kFieldChars, "%s", rmax);
+    ASSERT_EQ(d.check(d.field_count, values, errors), 0);
+    apply_outcome(g_model_dialogs.outcome);
+  };
+  for (int k = 0; k < 100; k++) {
+    header_dialog(nullptr); // OK without a change
+    EditOutcome out;
+    delete_restricted(&out);
+  }
+  EXPECT_EQ(undo_count(), 0);
+  EXPECT_EQ(undo_bytes(), 0u);
+
+  header_dialog("6.5");
+  ASSERT_EQ(undo_count(), 1);
+  size_t kept = 0;
+  for (const std::string &line : file_header.kept_lines) kept += line.size();
+  EXPECT_GE(undo_bytes(), kept);
+  EXPECT_LT(undo_bytes(), 3 * kept) << "the header is kept once";
+
+  EditOutcome out;
+  ASSERT_EQ(undo_step(MODE_SELECT, &out), 1);
+  apply_outcome(out);
+  EXPECT_TRUE(g_inp_header == file_header);
+  EXPECT_EQ(page_text(PAGE_INPUT), file_text);
+  ASSERT_EQ(redo_step(MODE_SELECT, &out), 1);
+  EXPECT_STREQ(g_inp_header.rmax, "6.5");
+  EXPECT_EQ(g_inp_header.kept_lines, file_header.kept_lines);
+
+  // The byte bound sees the header: two such steps do not fit in one and a half.
+  undo_set_limits(kUndoStepMax, undo_bytes() * 3 / 2);
+  header_dialog("7");
+  header_dialog("8");
+  EXPECT_EQ(undo_count(), 1);
+  EXPECT_STREQ(undo_next_name(), "Undo Edit Header");
+}
+
 // The text after the edits, saved and read back, composes to the same text
 // (the reader's second title line holds the date of reading).
 TEST_F(UndoTest, EditedTextReadsBackTheSame) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_replace.h"
 #include "text/font_metrics.h"
 
 StatusStore g_status;
@@ -79,14 +80,16 @@ void status_redisplay(int n) {
   g_status.post_panel(g_status.lines[n].panel);
 }
 
-int status_save_failed(const char *path) {
+int status_save_refused(const char *path, const char *reason) {
   int err = errno;
   const char *name = strrchr(path, '/');
   name = name && name[1] ? name + 1 : path;
-  std::string message = std::string("Cannot save ") + name + ": " + strerror(err);
+  std::string message = std::string("Cannot save ") + name + ": " + reason;
   if (message.size() >= kStatusTextMax) message.resize(kStatusTextMax - 1);
   status_set(STATUS_MODE, message.c_str(), 1, 1);
   status_redisplay(STATUS_MODE);
   errno = err;
   return 0;
 }
+
+int status_save_failed(const char *path) { return status_save_refused(path, file_replace_reason(errno)); }

@@ -46,3 +46,5 @@ void status_redisplay(int n);
 // holds ("Cannot save NAME: reason"); errno is kept for callers that report
 // it themselves. Returns 0.
 int status_save_failed(const char *path);
+// The same with a reason of the caller's ("Cannot save NAME: reason").
+int status_save_refused(const char *path, const char *reason);

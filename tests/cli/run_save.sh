@@ -28,7 +28,7 @@ expect_fail() {
   [ $rc -eq 1 ] || fail "$name: exit $rc, expected 1"
   [ "$(wc -l <"$work/$name.stderr")" -eq 1 ] || fail "$name: stderr is not one line: $(cat "$work/$name.stderr")"
   [ -e "$out" ] && fail "$name: $out was written"
-  ls "$(dirname "$out")" 2>/dev/null | grep -q "$(basename "$out")" && fail "$name: left a file beside $out"
+  ls -A "$(dirname "$out")" 2>/dev/null | grep -q "$(basename "$out")" && fail "$name: left a file beside $out"
 }
 
 # A PDB file: the header names it, waters are left out by default.
@@ -89,7 +89,7 @@ grep -qx "velmora: cannot write $work/ro.inp: Permission denied" "$work/ro.stder
   || fail "ro: stderr is '$(cat "$work/ro.stderr")'"
 [ "$(cat "$work/ro.inp")" = read-only ] || fail "ro: the file changed"
 [ "$(stat -c %a "$work/ro.inp")" = 444 ] || fail "ro: mode changed"
-ls "$work" | grep -q "^ro\.inp\." && fail "ro: left a temporary file"
+ls -A "$work" | grep -q "ro\.inp\." && fail "ro: left a temporary file"
 
 # A link is written through to its target, which keeps its mode; a dangling
 # link creates its target.
@@ -104,14 +104,26 @@ ln -s made.inp "$work/dangling.inp"
 "$velmora" "-save=$work/dangling.inp" "$inp" 2>/dev/null || fail "dangling: exit $?"
 [ -L "$work/dangling.inp" ] && grep -qx "POTENTIALS" "$work/made.inp" || fail "dangling: target not created"
 
-# Devices and pipes are written where they are: a null device stays the
-# device. Root checks this on a private copy of /dev/null (were the system's
-# replaced by a file, every program on the machine would suffer); others
-# cannot replace /dev/null and use it.
+# Only regular files are replaced: a named pipe that no one reads (opening
+# it would wait for ever), a socket or a device is refused at once and
+# stays what it was. Root checks the device on a private copy of /dev/null
+# (were the system's replaced by a file, every program on the machine would
+# suffer); others use /dev/null, which they cannot replace.
+mkfifo "$work/pipe.inp"
 null=/dev/null
 if [ "$(id -u)" -eq 0 ] && mknod "$work/null" c 1 3 2>/dev/null; then null=$work/null; fi
-"$velmora" "-save=$null" "$inp" || fail "devnull: exit $?"
+for target in "$work/pipe.inp" "$null"; do
+  timeout 60 "$velmora" "-save=$target" "$inp" >/dev/null 2>"$work/special.stderr"
+  rc=$?
+  [ $rc -eq 1 ] || fail "special $target: exit $rc, expected 1"
+  grep -qx "velmora: cannot write $target: not a regular file" "$work/special.stderr" \
+    || fail "special $target: stderr is '$(cat "$work/special.stderr")'"
+done
+[ -p "$work/pipe.inp" ] || fail "pipe: no longer a named pipe"
 [ -c "$null" ] || fail "devnull: $null is no longer a device"
+ls -A "$work" | grep -q "pipe\.inp\." && fail "pipe: left a temporary file"
+# Standard output, named or as "-", is written where it is.
+"$velmora" -save=- "$inp" | grep -qx "POTENTIALS" || fail "stdout: no FEFF input from -save=-"
 "$velmora" -save=/dev/stdout "$inp" | grep -qx "POTENTIALS" || fail "stdout: no FEFF input on the pipe"
 
 # Without -save too: a missing or unknown structure file is one line on

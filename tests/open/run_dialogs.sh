@@ -224,6 +224,32 @@ else
   fail "no Save Text File dialog"
 fi
 
+# A path longer than an answer carries (1,023 characters) is refused with a
+# message, never answered cut short as another name: the folder (setdir)
+# and the proposed name, which runs through folders of its own, make 1,060.
+long_dir=$work/long/$(printf 'a%.0s' $(seq 200))/$(printf 'b%.0s' $(seq 200))
+long_name=$(printf 'c%.0s' $(seq 200))/$(printf 'd%.0s' $(seq 200))/$(printf 'e%.0s' $(seq 200))
+mkdir -p "$long_dir/$long_name"
+long_name=$long_name/$(printf 'f%.0s' $(seq $((1060 - ${#long_dir} - ${#long_name} - 2))))
+send "setdir $long_dir" "saveinp $long_name"
+message_or_answer() { message_shown "$1" || [ -s "$work/out" ]; }
+if w=$(wait_window "Save INP File"); then
+  settle
+  press_key_until "$w" Return message_or_answer "$w"
+  if [ -s "$work/out" ]; then
+    fail "an over-long path was answered: $(cut -c1-80 "$work/out")"
+    : >"$work/out"
+  else
+    m=$(xdotool search --onlyvisible --classname . 2>/dev/null | grep -vx "$w" | head -1)
+    xdotool key Escape
+    wait_gone "$m"
+    answer_with "$w" "" Escape 1
+    expect_out "saveinp over-long path" '$cancel'
+  fi
+else
+  fail "no Save INP File dialog for the over-long path"
+fi
+
 # setdir is not answered; the proposed name then lies in that folder, and
 # the existing file is replaced only after a yes.
 send "setdir $work/data" "saveinp model.inp"

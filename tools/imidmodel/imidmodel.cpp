@@ -3,7 +3,8 @@
 // ready-to-run FEFF input, "feff.inp" in the current directory.
 //
 // All five answers are read and checked before the file is touched: answers
-// that put a coordinate beyond its column are refused. The file is replaced
+// that put a coordinate beyond its column, or two atoms closer than 0.5 Å,
+// are refused. The file is replaced
 // whole or not at all (base/file_replace.h): a failed run leaves any earlier
 // "feff.inp" as it was, a link is written through, and a read-only file is
 // refused.
@@ -226,6 +227,36 @@ std::string unwritable_coordinate(const Answers &a) {
   return "";
 }
 
+// Two atoms nearer than this (Å) are no site FEFF can model: a bond length
+// of 0 or a distortion of 0 puts one atom onto another.
+constexpr double kClosestApproach = 0.5;
+
+// A coordinate as the file holds it, rounded to its 4 decimals.
+double written(float value) { return std::round(static_cast<double>(value) * 1e4) / 1e4; }
+
+// Why the answers put two atoms too close together, or "" when they do not.
+std::string atoms_too_close(const Answers &a) {
+  SiteAtom atoms[kSiteAtoms];
+  place_atoms(a, atoms);
+  for (int i = 0; i < kSiteAtoms; i++)
+    for (int j = i + 1; j < kSiteAtoms; j++) {
+      double squared = 0;
+      for (int c = 0; c < 3; c++) {
+        double d = written(atoms[i].position[c]) - written(atoms[j].position[c]);
+        squared += d * d;
+      }
+      double distance = std::sqrt(squared);
+      if (distance >= kClosestApproach) continue;
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "the answers put %s (potential %d) and %s (potential %d) %.4f A apart, closer than %.1f A",
+                    atoms[i].symbol, atoms[i].potential, atoms[j].symbol, atoms[j].potential, distance,
+                    kClosestApproach);
+      return text;
+    }
+  return "";
+}
+
 std::string compose_feff_input(const Answers &a) {
   SiteAtom atoms[kSiteAtoms];
   place_atoms(a, atoms);
@@ -258,13 +289,14 @@ int main() {
   answers.stretch3 = ask_real(4);
 
   std::string refusal = unwritable_coordinate(answers);
+  if (refusal.empty()) refusal = atoms_too_close(answers);
   if (!refusal.empty()) {
     std::fprintf(stderr, "%s: %s; %s not written\n", kProgram, refusal.c_str(), kOutputName);
     return 1;
   }
   std::string text = compose_feff_input(answers);
   if (file_replace_bytes(kOutputName, text.data(), text.size(), kReplaceDefault) != 0) {
-    std::fprintf(stderr, "%s: cannot create %s: %s\n", kProgram, kOutputName, std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot create %s: %s\n", kProgram, kOutputName, file_replace_reason(errno));
     return 1;
   }
   return 0;

@@ -16,11 +16,6 @@
 
 namespace {
 
-bool is_file(const std::string &path) {
-  struct stat s;
-  return stat(path.c_str(), &s) == 0 && !S_ISDIR(s.st_mode);
-}
-
 bool is_folder(const std::string &path) {
   struct stat s;
   return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
@@ -84,7 +79,11 @@ bool confirm_replace(GtkWidget *parent, const std::string &path) {
 // The path the user gave, or "" to keep the dialog open.
 std::string check_answer(GtkWidget *dialog, OpenDialogRequest *r, const std::string &typed) {
   std::string base = base_of(typed);
-  if (base.find_first_of("*?") != std::string::npos) {
+  char path[kOpenPathMax];
+  switch (open_check_answer(r, typed.c_str(), path, sizeof path)) {
+  case kVerdictAnswer: return path;
+  case kVerdictAskReplace: return confirm_replace(dialog, path) ? path : "";
+  case kVerdictPattern: {
     // A pattern: it becomes the custom filter ("Default"), kept for later
     // dialogs of this side when the kind has one.
     OpenFilter pairs[kOpenMaxFilters + 1];
@@ -106,32 +105,21 @@ std::string check_answer(GtkWidget *dialog, OpenDialogRequest *r, const std::str
     if (r->save) gtk_file_chooser_set_current_name(chooser, "");
     return "";
   }
-  // The answer is one line: a name holding a line end (or any control
-  // character) would reach velmora cut short, naming another file.
-  for (unsigned char ch : typed)
-    if (ch < 32) {
-      show_message(dialog, "%s\nThis name holds a control character and cannot be used.", base.c_str());
-      return "";
-    }
-  char path[kOpenPathMax];
-  snprintf(path, sizeof path, "%s", typed.c_str());
-  if (!r->save) {
-    // A name without extension that does not exist is tried with one.
-    if (!is_file(path)) open_add_extension(path, sizeof path, r->extension);
-    if (!is_file(path)) {
-      show_message(dialog, "%s\nFile not found.\nCheck the file name and try again.", base.c_str());
-      return "";
-    }
-    return path;
-  }
-  open_add_extension(path, sizeof path, r->extension);
-  if (!is_folder(folder_of(path))) {
-    show_message(dialog, "%s\nPath does not exist.\nCheck the path and try again.", path);
+  case kVerdictControl:
+    show_message(dialog, "%s\nThis name holds a control character and cannot be used.", base.c_str());
     return "";
+  case kVerdictTooLong:
+    show_message(dialog, "%s\nThe path is too long: velmora takes paths of up to 1023 characters.", base.c_str());
+    return "";
+  case kVerdictNoFile:
+    show_message(dialog, "%s\nFile not found.\nCheck the file name and try again.", base.c_str());
+    return "";
+  case kVerdictNoFolder:
+    show_message(dialog, "%s\nPath does not exist.\nCheck the path and try again.", typed.c_str());
+    return "";
+  case kVerdictFolder: return "";
   }
-  if (is_folder(path)) return "";
-  if (is_file(path) && !confirm_replace(dialog, path)) return "";
-  return path;
+  return "";
 }
 
 // Checks outside the program press a key again when the first press was
@@ -215,7 +203,7 @@ int open_show_gtk(OpenDialogRequest *r, char *path, int size, void *) {
     trace_keys_after_response();
     if (answer.empty()) continue;
     if (int(answer.size()) >= size) {
-      show_message(dialog, "%s\nThe path is too long.", answer.c_str());
+      show_message(dialog, "%s\nThe path is too long.", base_of(answer).c_str());
       continue;
     }
     snprintf(path, size_t(size), "%s", answer.c_str());
