@@ -12,6 +12,7 @@
 #include "plot/exafs.h"
 #include "plot/plot_gl.h"
 #include "plot/plot_png.h"
+#include "plot/plot_settings.h"
 #include "plot/plot_window.h"
 #include "process/feff.h"
 #include "shell/page_view.h"
@@ -243,6 +244,10 @@ int plot_window_create(int x, int y) {
   status_place(kPlotStatusTransform, 2, 0, 17, 1);
   status_place(kPlotStatusReadout, 3, 5, 17, 0);
   status_place(kPlotStatusRfactor, 3, 5, 17, 2);
+  // The settings the user chose in an earlier session, before the menus
+  // show their marks.
+  int settings = plot_settings_load(plot_settings_default_path());
+  trace_write("plotsettings\t%s\n", settings == 0 ? "applied" : settings > 0 ? "none" : "ignored");
   plot_menus_build_gl(window, panel_window(6));
 
   exafs_install_actions(plot_redisplay);

@@ -132,6 +132,12 @@ void plot_set_transform(int kind, int window, float kmin, float kmax, float dk) 
 
 void plot_set_show_parts(bool on) { g_plot.show_parts = on; }
 
+void plot_set_rfit(float rmin, float rmax) {
+  if (!(rmin >= 0.0f) || !(rmax > rmin)) return;
+  transform_set_rfit(rmin, rmax);
+  plot_rfactor_status_show();
+}
+
 // ---------------------------------------------------------------------------
 // Scaling, zoom and undo
 
@@ -354,7 +360,7 @@ void plot_readout_show(int p, double x, double y) {
     if (s.count == 0 || x < s.x[0] || x > s.x[s.count - 1]) break;
     char v[16];
     readout_number(curve_interp(static_cast<float>(x), s.x, s.y, s.count), v);
-    snprintf(text, sizeof text, "  |  Run %d = %s", run.feff_run ? run.feff_run : run.id, v);
+    snprintf(text, sizeof text, " | Run %d = %s", run.feff_run ? run.feff_run : run.id, v);
     status_append(kPlotStatusRfactor, text, 1, 8);
     break;
   }
@@ -459,11 +465,11 @@ void plot_transform_text(char *out, int size) {
              transform_kmax_used(), g_transform.dk, rmax);
     return;
   }
-  // The plain kind spreads the data's own k range; no window.
-  const Spectrum &k = g_exafs.curves[g_exafs.curves[2].count ? 2 : 0];
-  if (k.count > 1)
-    snprintf(out, size, "FT plain  k^%d  k %.2f-%.2f  no window  Rmax %.1f", w, k.x[0],
-             k.x[k.count - 1], rmax);
+  // The plain kind spreads the data's k range (the fit's without data) and
+  // transforms every curve on that grid; no window.
+  double lo, hi;
+  if (rfactor_range(0, &lo, &hi))
+    snprintf(out, size, "FT plain  k^%d  k %.2f-%.2f  no window  Rmax %.1f", w, lo, hi, rmax);
   else
     snprintf(out, size, "FT plain  k^%d  no window  Rmax %.1f", w, rmax);
 }
@@ -496,24 +502,35 @@ void plot_top_bar_fit() {
   status_append(kPlotStatusFile, tail, FONT_HELVETICA_12, 5);
 }
 
+void plot_rfactor_text(char *out, int size) {
+  out[0] = 0;
+  double rk = rfactor_fit(0), rr = rfactor_fit(1);
+  if (rk < 0 && rr < 0) return;
+  // The values, then where they were taken: the transform's k window and
+  // the R fit range, never the range zoomed on screen.
+  int n = snprintf(out, size, "R-factor");
+  if (rk >= 0 && n < size) n += snprintf(out + n, size - n, " k %.4f", rk);
+  if (rr >= 0 && n < size) n += snprintf(out + n, size - n, " R %.4f", rr);
+  double klo, khi, rlo, rhi;
+  bool has_k = rfactor_range(0, &klo, &khi), has_r = rfactor_range(1, &rlo, &rhi);
+  if (n >= size || !(has_k || has_r)) return;
+  n += snprintf(out + n, size - n, " (");
+  if (has_k && n < size) n += snprintf(out + n, size - n, "k %.4g-%.4g", klo, khi);
+  if (has_k && has_r && n < size) n += snprintf(out + n, size - n, ", ");
+  if (has_r && n < size) n += snprintf(out + n, size - n, "R %.4g-%.4g", rlo, rhi);
+  if (n < size) snprintf(out + n, size - n, ")");
+}
+
 void plot_rfactor_status_show() {
-  double rk = rfactor(0, -1e30, 1e30);
-  const PlotRange &r = g_plot.range[1];
-  double rr = rfactor(1, std::min(r.xmin, r.xmax), std::max(r.xmin, r.xmax));
-  if (rk < 0 && rr < 0) {
+  char text[kStatusTextMax];
+  plot_rfactor_text(text, sizeof text);
+  if (!text[0]) {
     status_clear(kPlotStatusRfactor);
     return;
   }
-  char text[64];
+  // "R-factor" in the title colour, the rest in the value colour.
   status_set(kPlotStatusRfactor, "R-factor", 1, 12);
-  if (rk >= 0) {
-    snprintf(text, sizeof text, "  k %.4f", rk);
-    status_append(kPlotStatusRfactor, text, 1, 7);
-  }
-  if (rr >= 0) {
-    snprintf(text, sizeof text, "  R %.4f", rr);
-    status_append(kPlotStatusRfactor, text, 1, 7);
-  }
+  status_append(kPlotStatusRfactor, text + strlen("R-factor"), 1, 7);
 }
 
 // ---------------------------------------------------------------------------
@@ -524,7 +541,8 @@ namespace {
 void derive_run(PlotRun &run) {
   run.k.count = run.r.count = 0;
   curve_derive(run.raw, g_exafs.kweight[0], run.k, run.r, nullptr, nullptr);
-  run.rk = rfactor_of(run.k, g_exafs.curves[curve_index(0, 1)], -1e30, 1e30);
+  double lo, hi;
+  run.rk = rfactor_range(0, &lo, &hi) ? rfactor_of(run.k, g_exafs.curves[curve_index(0, 1)], lo, hi) : -1.0;
 }
 
 } // namespace

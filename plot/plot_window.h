@@ -114,6 +114,8 @@ void plot_set_rmax(float r);
 // Transform kind and window: rebuilds, scales the R panel.
 void plot_set_transform(int kind, int window, float kmin, float kmax, float dk);
 void plot_set_show_parts(bool on);
+// R range of the R-factor in R (Angstrom, rmin >= 0, rmax > rmin).
+void plot_set_rfit(float rmin, float rmax);
 
 // ---- scaling, zoom, undo ----
 void plot_scale(ScalePanels panels, ScaleAxes axes, int groups);
@@ -156,6 +158,10 @@ void plot_transform_status_show();
 // centred beside it (window width g_plot.width).
 void plot_top_bar_fit();
 void plot_rfactor_status_show();
+// Text of the R-factor status: "R-factor k 0.0123 R 0.0456 (k 2-14,
+// R 1-3)", the values over the transform's k window and the R fit range;
+// empty without a fit and data.
+void plot_rfactor_text(char *out, int size);
 // Text of the transform status ("FT plain  w 3  k 2.00-14.00  Rmax 6.1 ...").
 void plot_transform_text(char *out, int size);
 

@@ -99,16 +99,38 @@ int transform_points(double rstep, float rmax) {
 
 } // namespace
 
+// k range of a raw curve as the weighting keeps it (without the 0 0 rows);
+// false for fewer than three such points (no transform then).
+static bool raw_range(const Spectrum &raw, float *lo, float *hi) {
+  int n = 0;
+  for (int i = 0; i < raw.count; i++) {
+    if (raw.x[i] == 0.0f && raw.y[i] == 0.0f) continue;
+    if (n == 0 || raw.x[i] < *lo) *lo = raw.x[i];
+    if (n == 0 || raw.x[i] > *hi) *hi = raw.x[i];
+    n++;
+  }
+  return n >= 3 && *hi > *lo;
+}
+
+float transform_plain_dk() {
+  float lo = 0.0f, hi = 0.0f;
+  for (int g : {kRawData, kRawFit})
+    if (raw_range(g_exafs.raw[g], &lo, &hi)) return (hi - lo) / static_cast<float>(kTransformM - 1);
+  return 0.0f;
+}
+
 // Magnitude of the zero-padded Fourier transform of k-space curve `in` into
-// R-space curve `out`. The data range spans M - 1 steps of a grid that starts
-// at k = 0; the N-point discrete transform then has R_j = j pi / (N dk). No
+// R-space curve `out`. The grid starts at k = 0 with the plot's common step
+// (transform_plain_dk; a curve's own range over M - 1 when the plot has
+// none), so the N-point discrete transform has R_j = j pi / (N dk). No
 // window is applied.
 static void transform(const Spectrum &in, Spectrum &out) {
   out.count = 0;
   // A curve of one or two points is drawn but not transformed: the
   // interpolation onto the grid needs three.
   if (in.count < 3) return;
-  float dk = (in.x[in.count - 1] - in.x[0]) / static_cast<float>(kTransformM - 1);
+  float dk = transform_plain_dk();
+  if (!(dk > 0.0f)) dk = (in.x[in.count - 1] - in.x[0]) / static_cast<float>(kTransformM - 1);
   if (!(dk > 0.0f)) return;
   fftw_complex *buf = fft_buffer();
   for (int i = 0; i < kTransformN; i++) {
@@ -130,12 +152,15 @@ static void transform(const Spectrum &in, Spectrum &out) {
 
 double window_value(WindowShape shape, double k, double kmin, double kmax, double dk) {
   if (shape == WINDOW_KAISER) {
-    double mid = (kmin + kmax) / 2, half = (kmax - kmin) / 2;
-    if (!(half > 0) || k < kmin || k > kmax) return 0.0;
+    double lo = kmin - dk / 2, hi = kmax + dk / 2;
+    double mid = (lo + hi) / 2, half = (hi - lo) / 2;
+    if (!(half > 0) || k <= lo || k >= hi) return 0.0;
     double t = (k - mid) / half;
-    double arg = 1.0 - t * t;
-    if (arg < 0) arg = 0;
-    return std::cyl_bessel_i(0.0, dk * std::sqrt(arg)) / std::cyl_bessel_i(0.0, dk);
+    double arg = std::max(0.0, 1.0 - t * t);
+    double top = std::cyl_bessel_i(0.0, dk) - 1.0;
+    // A vanishing shape parameter leaves the limit of the quotient, 1 - t^2.
+    if (!(top > 1e-10)) return arg;
+    return (std::cyl_bessel_i(0.0, dk * std::sqrt(arg)) - 1.0) / top;
   }
   double x1 = kmin - dk / 2, x2 = kmin + dk / 2, x3 = kmax - dk / 2, x4 = kmax + dk / 2;
   if (k < x1 || k > x4) return 0.0;
@@ -241,9 +266,9 @@ static void process_group(int group) {
 void curve_process(int group) {
   assert(group == 0 || group == 1);
   process_group(group);
-  // The window's upper end follows the data: new data move it for the fit.
-  if (group == 1 && g_transform.kind == TRANSFORM_WINDOWED && g_transform.kmax <= 0.0f)
-    process_group(0);
+  // The fit is transformed on the data's grid (plain) or window (windowed
+  // with the upper end following the data): new data move it.
+  if (group == 1) process_group(0);
 }
 
 void transform_set_kind(TransformKind kind) {
@@ -266,6 +291,8 @@ void transform_reset() {
   g_transform.kmin = fresh.kmin;
   g_transform.kmax = fresh.kmax;
   g_transform.dk = fresh.dk;
+  g_transform.rfit_min = fresh.rfit_min;
+  g_transform.rfit_max = fresh.rfit_max;
   for (int g = 0; g < 2; g++) g_transform.re[g].count = g_transform.im[g].count = 0;
 }
 
@@ -289,6 +316,40 @@ double rfactor_of(const Spectrum &fit, const Spectrum &data, double xlo, double 
   }
   if (!(den > 0.0)) return -1.0;
   return num / den;
+}
+
+int rfactor_range(int domain, double *lo, double *hi) {
+  assert(domain == 0 || domain == 1);
+  if (domain == 1) {
+    *lo = g_transform.rfit_min;
+    *hi = g_transform.rfit_max;
+    return *hi > *lo;
+  }
+  if (g_transform.kind == TRANSFORM_WINDOWED) {
+    *lo = g_transform.kmin;
+    *hi = transform_kmax_used();
+    return *hi > *lo;
+  }
+  float a = 0.0f, b = 0.0f;
+  for (int g : {kRawData, kRawFit})
+    if (raw_range(g_exafs.raw[g], &a, &b)) {
+      *lo = a;
+      *hi = b;
+      return 1;
+    }
+  *lo = *hi = 0.0;
+  return 0;
+}
+
+double rfactor_fit(int domain) {
+  double lo, hi;
+  if (!rfactor_range(domain, &lo, &hi)) return -1.0;
+  return rfactor(domain, lo, hi);
+}
+
+void transform_set_rfit(float rmin, float rmax) {
+  g_transform.rfit_min = rmin;
+  g_transform.rfit_max = rmax;
 }
 
 void residual_compute() {

@@ -14,20 +14,27 @@ constexpr int kDefaultKweight = 3;
 
 // Two kinds of transform. The plain kind (the default) spreads the data
 // range over M - 1 steps of an N-point grid from k = 0, without a window,
-// and shows |F| / M. The windowed kind is the one EXAFS analysis programs
+// and shows |F| / M. Every curve of one plot (data, fit, earlier fits) is
+// transformed on that one grid, the data's (the fit's when there are no
+// data), so their magnitudes compare. The windowed kind is the one EXAFS analysis programs
 // share: the chi(k) data linearly interpolated onto k_i = 0.05 i (N points,
 // zero outside the data), multiplied by k^w and a window over kmin..kmax,
 // transformed as chi(R_j) = (kstep / sqrt(pi)) sum_i x_i exp(-2 pi i ij / N)
 // with R_j = j pi / (N kstep), about 0.0307 Angstrom apart.
 enum TransformKind { TRANSFORM_PLAIN = 0, TRANSFORM_WINDOWED = 1 };
-// Hanning: sin^2 rise over kmin - dk/2 .. kmin + dk/2, 1 up to kmax - dk/2,
-// cos^2 fall to 0 at kmax + dk/2. Kaiser-Bessel: I0(dk sqrt(1 - t^2)) / I0(dk)
-// with t = (k - (kmin + kmax)/2) / ((kmax - kmin)/2), 0 outside kmin..kmax
-// (dk is then the shape parameter).
+// Both windows reach from kmin - dk/2 to kmax + dk/2. Hanning: sin^2 rise
+// over kmin - dk/2 .. kmin + dk/2, 1 up to kmax - dk/2, cos^2 fall to 0 at
+// kmax + dk/2. Kaiser-Bessel, as EXAFS analysis programs define it (dk is
+// then the shape parameter): (I0(dk sqrt(1 - t^2)) - 1) / (I0(dk) - 1) with
+// t = (k - (kmin + kmax)/2) / ((kmax - kmin + dk)/2), which falls to 0 at
+// both ends; the larger dk, the narrower the window.
 enum WindowShape { WINDOW_HANNING = 0, WINDOW_KAISER = 1 };
 constexpr double kWindowedStep = 0.05; // 1/Angstrom
 constexpr float kDefaultKmin = 2.0f;
 constexpr float kDefaultWindowDk = 1.0f;
+// R range of the R-factor in R, Angstrom.
+constexpr float kDefaultRfitMin = 1.0f;
+constexpr float kDefaultRfitMax = 3.0f;
 
 struct TransformState {
   TransformKind kind = TRANSFORM_PLAIN;
@@ -35,6 +42,7 @@ struct TransformState {
   float kmin = kDefaultKmin;
   float kmax = 0.0f; // 0 or less: the data's last k (the fit's without data)
   float dk = kDefaultWindowDk;
+  float rfit_min = kDefaultRfitMin, rfit_max = kDefaultRfitMax;
   // Real and imaginary parts of the windowed transform per group (0 fit,
   // 1 data) on the same R points as the magnitude curve; empty for the
   // plain kind.
@@ -50,6 +58,9 @@ void transform_set_window(WindowShape shape, float kmin, float kmax, float dk);
 // The upper end of the window in use: the set kmax, else the data's (or
 // the fit's) last k; 0 with neither.
 float transform_kmax_used();
+// Step of the plain kind's k grid: the data's k range (the fit's without
+// data) over M - 1; 0 with neither.
+float transform_plain_dk();
 // The window's value at k.
 double window_value(WindowShape shape, double k, double kmin, double kmax, double dk);
 // Restores the plain kind and the default window.
@@ -62,6 +73,14 @@ void transform_reset();
 double rfactor(int domain, double xlo, double xhi);
 // The same for any two curves of one domain.
 double rfactor_of(const Spectrum &fit, const Spectrum &data, double xlo, double xhi);
+// Where the R-factors are taken, whatever the plot shows: in k the
+// transform's window kmin..kmax (the plain kind: the k range it
+// transforms), in R the fit range rfit_min..rfit_max. 0 without a range.
+int rfactor_range(int domain, double *lo, double *hi);
+// rfactor over rfactor_range; -1 as rfactor.
+double rfactor_fit(int domain);
+// R range of the R-factor in R (min >= 0, max > min); rebuilds nothing.
+void transform_set_rfit(float rmin, float rmax);
 
 // Rebuilds the k-weighted curve and its transform of group 0 (fit) or 1
 // (data) from the raw curve of that group.

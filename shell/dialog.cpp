@@ -1,6 +1,7 @@
 // Behaviour of the one modal dialog (see dialog.h).
 #include "shell/dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int kDialogFont = FONT_FIXED_8X13;
 constexpr int kMarginX = 10;
+// The fewest characters a field takes, whatever its label.
+constexpr int kDialogValueMin = 12;
 
 void post(int window) {
   if (window > 0 && g_widgets.post_redisplay) g_widgets.post_redisplay(window);
@@ -30,6 +33,38 @@ void parent_extent(int *w, int *h) {
   const ViewRecord *r = dlg().parent_size;
   *w = r ? r->lo + r->cw + r->aw : 0;
   *h = r ? r->tb + r->bb + r->ah : 0;
+}
+
+// The dialog's width in characters: what the caller asked for, widened so
+// that every field takes a value of kDialogValueMin characters, or of its
+// starting or default text when that is longer, beside the longest label.
+int fitted_field_chars(const DialogBox &d) {
+  int longest = 0, value = kDialogValueMin;
+  bool labelled = false;
+  for (int i = 0; i < d.field_count; i++) {
+    const TextField &f = d.fields[i];
+    int n = (int)std::strlen(f.label);
+    if (n > longest) longest = n;
+    if (field_width(f.label) != 0) labelled = true;
+    value = std::max({value, (int)std::strlen(f.value), (int)std::strlen(f.default_value)});
+  }
+  if (d.field_count == 0) return d.field_chars;
+  value = std::min(value, kFieldChars - 1);
+  return std::max(d.field_chars, longest + (labelled ? 2 : 0) + 1 + value);
+}
+
+// Pixels the widest line needs: the title (12-point Helvetica from x = 10),
+// the row of buttons, and a field's label column with a full value and the
+// cursor cell after it, which must end inside the sunken panel (5 pixels
+// in from the right).
+int widest_line(const DialogBox &d) {
+  int title = kMarginX + text_width(FONT_HELVETICA_12, d.title) + kMarginX;
+  int n = d.kind == DIALOG_FORM ? 3 : 2;
+  int buttons = 60 * n + 20 * (n - 1) + 2 * kMarginX;
+  int fields = 0;
+  if (d.field_count > 0)
+    fields = kMarginX + d.label_column + (d.max_value_chars + 1) * text_char_width(kDialogFont, 'A') + 6;
+  return std::max({title, buttons, fields});
 }
 
 // Column and value-length limits from the labels (8x13 font).
@@ -123,7 +158,10 @@ int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_cha
     copy_text(f.default_value, kFieldChars, defaults ? defaults[i] : "");
     f.error = errors ? errors[i] : 0;
   }
-  d.width = dialog_width_for(field_chars);
+  // Sized from its labels and fields: never narrower than its widest line.
+  d.field_chars = fitted_field_chars(d);
+  measure_labels();
+  d.width = std::max(dialog_width_for(d.field_chars), widest_line(d));
   d.height = d.kind == DIALOG_FORM ? field_count * 16 + 70 : 58;
   d.parent = parent;
   d.parent_size = parent_size;
@@ -133,7 +171,6 @@ int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_cha
   clamp_and_move(x, y);
   d.cursor_shape = 1;
   for (int &b : d.buttons) b = -1;
-  measure_labels();
   d.open = 1;
   return 1;
 }

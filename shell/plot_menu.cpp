@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "plot/plot_settings.h"
 #include "plot/transform.h"
 #include "process/chooser.h"
 #include "process/feff.h"
@@ -157,6 +158,14 @@ void plot_menus_sync() {
   (void)main;
   plot_menu_mark(PMENU_TRANSFORM,
                  g_transform.kind == TRANSFORM_PLAIN ? 1 : g_transform.window == WINDOW_KAISER ? 3 : 2);
+  // k weight and Rmax as the settings of a session before may have left
+  // them (Rmax 6.1, the start, shows as 6).
+  plot_menu_mark(PMENU_KWEIGHT, g_exafs.kweight[1] + 1);
+  static const float rmax_values[] = {4, 5, 6, 7, 8, 9, 10, 15};
+  int rmax_entry = 0;
+  for (int i = 0; i < 8; i++)
+    if (g_exafs.rmax == rmax_values[i] || (i == 2 && g_exafs.rmax == kDefaultRmax)) rmax_entry = i + 1;
+  plot_menu_mark(PMENU_RMAX, rmax_entry);
   PlotMenu &t = g_plot_menus.menus[PMENU_TRANSFORM];
   const char *parts = g_plot.show_parts ? "Hide Re and Im" : "Show Re and Im";
   if (strcmp(t.entries[5].label, parts) != 0) {
@@ -210,11 +219,13 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
   case PMENU_KWEIGHT:
     plot_set_kweight(entry - 1);
     plot_menu_mark(menu, entry);
+    plot_settings_save();
     break;
   case PMENU_RMAX: {
     static const float values[] = {4, 5, 6, 7, 8, 9, 10, 15};
     plot_set_rmax(values[entry - 1]);
     plot_menu_mark(menu, entry);
+    plot_settings_save();
     break;
   }
   case PMENU_BACKGROUND:
@@ -226,6 +237,7 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
       int kind = entry == 1 ? TRANSFORM_PLAIN : TRANSFORM_WINDOWED;
       int window = entry == 3 ? WINDOW_KAISER : entry == 2 ? WINDOW_HANNING : g_transform.window;
       plot_set_transform(kind, window, g_transform.kmin, g_transform.kmax, g_transform.dk);
+      plot_settings_save();
     } else if (entry == 5) {
       res.action = PACT_WINDOW_DIALOG;
     } else if (entry == 6) {
@@ -329,14 +341,18 @@ void exafs_install_actions(void (*redisplay)()) {
 // ---------------------------------------------------------------------------
 // "Window Range" dialog
 
-const char *const kWindowDialogLabels[kWindowDialogFields] = {"k min", "k max (0 = end of data)", "dk"};
-const char *const kWindowDialogDefaults[kWindowDialogFields] = {"2", "0", "1"};
+const char *const kWindowDialogTitle = "Window Range (k in 1/A, R in A)";
+const char *const kWindowDialogLabels[kWindowDialogFields] = {
+    "k min", "k max (0 = end of data)", "dk", "R-factor R min", "R-factor R max"};
+const char *const kWindowDialogDefaults[kWindowDialogFields] = {"2", "0", "1", "1", "3"};
 
 void plot_window_dialog_values(char values[kWindowDialogFields * 80]) {
   memset(values, 0, kWindowDialogFields * 80);
   snprintf(values, 80, "%g", g_transform.kmin);
   snprintf(values + 80, 80, "%g", g_transform.kmax > 0 ? g_transform.kmax : 0.0f);
   snprintf(values + 160, 80, "%g", g_transform.dk);
+  snprintf(values + 240, 80, "%g", g_transform.rfit_min);
+  snprintf(values + 320, 80, "%g", g_transform.rfit_max);
 }
 
 namespace {
@@ -366,9 +382,13 @@ int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors
   if (!errors[1] && v[1] != 0 && !errors[0] && v[1] <= v[0]) errors[1] = 1, bad++;
   if (!errors[1] && v[1] < 0) errors[1] = 1, bad++;
   if (!errors[2] && !(v[2] > 0)) errors[2] = 1, bad++;
+  if (!errors[3] && v[3] < 0) errors[3] = 1, bad++;
+  if (!errors[4] && !errors[3] && !(v[4] > v[3])) errors[4] = 1, bad++;
   if (bad) return 1;
+  transform_set_rfit(v[3], v[4]);
   plot_set_transform(TRANSFORM_WINDOWED, g_transform.window, v[0], v[1], v[2]);
   plot_menus_sync();
+  plot_settings_save();
   after_load();
   return 0;
 }

@@ -91,14 +91,19 @@ void plot_exafs_feff();
 void exafs_install_actions(void (*redisplay)());
 
 // The "Window Range" dialog of the windowed transform: kmin, kmax (0 = the
-// data's last k) and dk, in 1/Angstrom.
-constexpr int kWindowDialogFields = 3;
+// data's last k) and dk, in 1/Angstrom, and the R range of the R-factor in
+// R, in Angstrom.
+constexpr int kWindowDialogFields = 5;
+extern const char *const kWindowDialogTitle;
 extern const char *const kWindowDialogLabels[kWindowDialogFields];
 extern const char *const kWindowDialogDefaults[kWindowDialogFields];
+// Width of the dialog in characters, as the toolkit takes it.
+constexpr int kWindowDialogChars = 40;
 // The fields' present values, 80 characters each, as the dialog takes them.
 void plot_window_dialog_values(char values[kWindowDialogFields * 80]);
 // "OK": flags unreadable or impossible values (kmin below 0, kmax not above
-// kmin, dk not above 0) and keeps the dialog open; otherwise switches to the
-// windowed transform with these values (the Hanning window unless
-// Kaiser-Bessel is chosen) and redisplays.
+// kmin, dk not above 0, R min below 0, R max not above R min) and keeps the
+// dialog open; otherwise switches to the windowed transform with these
+// values (the Hanning window unless Kaiser-Bessel is chosen), sets the
+// R-factor's R range, keeps them for the next start and redisplays.
 int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors);

@@ -30,7 +30,7 @@ void on_plot_menu(int value) {
   case PACT_WINDOW_DIALOG: {
     static char values[kWindowDialogFields * 80];
     plot_window_dialog_values(values);
-    dialog_open(1, plot_window_dialog_check, "Transform window (1/A)", 12, kWindowDialogFields, values,
+    dialog_open(1, plot_window_dialog_check, kWindowDialogTitle, kWindowDialogChars, kWindowDialogFields, values,
                 kWindowDialogLabels, kWindowDialogDefaults, nullptr, g_plot_window, plot_view_record(),
                 20, 20);
     break;

@@ -77,12 +77,16 @@ TEST_F(DialogFixture, SecondOpenIsRefusedWhileOneIsOpen) {
 
 TEST_F(DialogFixture, TypingEditsAtTheCursorUpToTheLimit) {
   open_form(nullptr, 12);
-  // 12 chars wide, longest label "Label" (5) + 2, minus 1: values hold at most 4.
-  EXPECT_EQ(4, g_widgets.dialog.max_value_chars);
+  // 12 characters asked for: beside the longest label "Label" (5), two
+  // blanks and the cursor cell, a value would have room for only 4. The
+  // dialog is widened to 5 + 2 + 1 + 12 characters, and values hold 12; it
+  // is as wide as its row of buttons (3 x 60 + 2 x 20 + 2 x 10).
+  EXPECT_EQ(12, g_widgets.dialog.max_value_chars);
+  EXPECT_EQ(240, g_widgets.dialog.width);
   dialog_key(-10);             // End
-  dialog_key('a');
-  dialog_key('b');
-  dialog_key('c');             // refused: "Znab" is full
+  for (const char *c = "abcdefghijk"; *c; c++) dialog_key(*c); // the 11th is refused
+  EXPECT_EQ("Znabcdefghij", value(0));
+  for (int k = 0; k < 8; k++) dialog_key(8);
   EXPECT_EQ("Znab", value(0));
   dialog_key(-9);              // Home
   dialog_key(8);               // Backspace at 0 does nothing

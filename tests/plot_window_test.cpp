@@ -385,7 +385,7 @@ TEST(PlotRuns, HistoryAfterGoodAndFailedRuns) {
   EXPECT_GT(g_plot.runs[0].rk, 0);
   plot_exafs_pressed(1, "chi.dat", "cu.feff-run-1"); // the same run again
   EXPECT_EQ(g_plot.run_count, 1);
-  EXPECT_NE(status_text(kPlotStatusRfactor).find("R-factor  k "), std::string::npos);
+  EXPECT_NE(status_text(kPlotStatusRfactor).find("R-factor k "), std::string::npos);
   PlotCurveRef refs[kPlotCurveRefMax];
   ASSERT_EQ(plot_panel_curves(0, refs), 2);
   EXPECT_STREQ(refs[0].name, "fit");
@@ -793,41 +793,76 @@ TEST(PlotMenus, WindowRangeDialogChecksAndApplies) {
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   char values[kWindowDialogFields * 80];
   plot_window_dialog_values(values);
-  EXPECT_STREQ(values, "2");
-  EXPECT_STREQ(values + 80, "0");
-  EXPECT_STREQ(values + 160, "1");
+  const char *start[] = {"2", "0", "1", "1", "3"};
+  for (int i = 0; i < kWindowDialogFields; i++) EXPECT_STREQ(values + 80 * i, start[i]);
   struct Case {
-    const char *kmin, *kmax, *dk;
+    const char *text[5];
     std::vector<int> errors;
   } bad[] = {
-      {"x", "12", "1", {1, 0, 0}},
-      {"-1", "12", "1", {1, 0, 0}},
-      {"5", "4", "1", {0, 1, 0}},
-      {"2", "12", "0", {0, 0, 1}},
-      {"2", "12 x", "", {0, 1, 1}},
+      {{"x", "12", "1", "1", "3"}, {1, 0, 0, 0, 0}},
+      {{"-1", "12", "1", "1", "3"}, {1, 0, 0, 0, 0}},
+      {{"5", "4", "1", "1", "3"}, {0, 1, 0, 0, 0}},
+      {{"2", "12", "0", "1", "3"}, {0, 0, 1, 0, 0}},
+      {{"2", "12 x", "", "1", "3"}, {0, 1, 1, 0, 0}},
+      {{"2", "12", "1", "-0.5", "3"}, {0, 0, 0, 1, 0}},
+      {{"2", "12", "1", "3", "3"}, {0, 0, 0, 0, 1}},
+      {{"2", "12", "1", "1", "R"}, {0, 0, 0, 0, 1}},
   };
   char fields[kFieldCount][kFieldChars] = {};
   int errors[kFieldCount] = {};
   for (const Case &c : bad) {
-    snprintf(fields[0], kFieldChars, "%s", c.kmin);
-    snprintf(fields[1], kFieldChars, "%s", c.kmax);
-    snprintf(fields[2], kFieldChars, "%s", c.dk);
-    EXPECT_GT(plot_window_dialog_check(3, fields, errors), 0) << c.kmin << " " << c.kmax << " " << c.dk;
-    EXPECT_EQ(std::vector<int>(errors, errors + 3), c.errors) << c.kmin << " " << c.kmax << " " << c.dk;
+    for (int i = 0; i < 5; i++) snprintf(fields[i], kFieldChars, "%s", c.text[i]);
+    SCOPED_TRACE(std::string(c.text[0]) + " " + c.text[1] + " " + c.text[2] + " " + c.text[3] + " " + c.text[4]);
+    EXPECT_GT(plot_window_dialog_check(kWindowDialogFields, fields, errors), 0);
+    EXPECT_EQ(std::vector<int>(errors, errors + 5), c.errors);
     EXPECT_EQ(g_transform.kind, TRANSFORM_PLAIN) << "nothing applied";
+    EXPECT_EQ(g_transform.rfit_min, 1.0f);
   }
-  snprintf(fields[0], kFieldChars, " 3 ");
-  snprintf(fields[1], kFieldChars, "12.5");
-  snprintf(fields[2], kFieldChars, "2");
-  EXPECT_EQ(plot_window_dialog_check(3, fields, errors), 0);
+  const char *good[] = {" 3 ", "12.5", "2", "1.5", "2.8"};
+  for (int i = 0; i < 5; i++) snprintf(fields[i], kFieldChars, "%s", good[i]);
+  EXPECT_EQ(plot_window_dialog_check(kWindowDialogFields, fields, errors), 0);
   EXPECT_EQ(g_transform.kind, TRANSFORM_WINDOWED);
   EXPECT_EQ(g_transform.window, WINDOW_HANNING);
   EXPECT_FLOAT_EQ(g_transform.kmin, 3);
   EXPECT_FLOAT_EQ(g_transform.kmax, 12.5f);
   EXPECT_FLOAT_EQ(g_transform.dk, 2);
+  EXPECT_FLOAT_EQ(g_transform.rfit_min, 1.5f);
+  EXPECT_FLOAT_EQ(g_transform.rfit_max, 2.8f);
   EXPECT_STREQ(plot_menu_shown(PMENU_TRANSFORM, 2), "HANNING WINDOW");
   EXPECT_EQ(status_text(kPlotStatusTransform), "FT Hanning  k^3  k 3.00-12.50  dk 2.00  Rmax 6.1");
   transform_reset();
+}
+
+// The R-factors are written with the ranges they were taken over, and
+// zooming, scaling or undo do not change them.
+TEST(PlotStatus, RFactorNamesItsRangesAndIgnoresTheZoom) {
+  fresh();
+  plot_window_init();
+  ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
+  Spectrum &fit = g_exafs.raw[kRawFit];
+  fit = g_exafs.raw[kRawData];
+  for (int i = 0; i < fit.count; i++) fit.y[i] *= 0.8f;
+  curve_process(0);
+  residual_compute();
+  plot_rfactor_status_show();
+  std::string before = status_text(kPlotStatusRfactor);
+  EXPECT_EQ(before.substr(0, 11), "R-factor k ") << before;
+  EXPECT_NE(before.find("(k 0.05-24.95, R 1-3)"), std::string::npos) << before;
+  EXPECT_LT(before.size(), size_t(kStatusTextMax));
+  ASSERT_TRUE(plot_zoom(1, 2.0, 0.0, 2.6, 0.5 * g_plot.range[1].ymax, 0));
+  plot_rfactor_status_show();
+  EXPECT_EQ(status_text(kPlotStatusRfactor), before) << "the zoom changed the R-factor";
+  plot_scale_entry(4);
+  EXPECT_EQ(status_text(kPlotStatusRfactor), before);
+  // The window and the R range move them, and the text says so.
+  plot_set_transform(TRANSFORM_WINDOWED, WINDOW_KAISER, 3, 12, 1);
+  plot_set_rfit(1.5f, 2.75f);
+  std::string after = status_text(kPlotStatusRfactor);
+  EXPECT_NE(after.find("(k 3-12, R 1.5-2.75)"), std::string::npos) << after;
+  // A scale of 0.8 gives (0.2/1)^2 in k wherever the data are not 0.
+  EXPECT_NE(after.find("k 0.0400"), std::string::npos) << after;
+  transform_reset();
+  g_exafs.rescale = nullptr;
 }
 
 } // namespace

@@ -164,7 +164,7 @@ TEST(Residual, OffsetOverlapAndReadout) {
 
 // The windowed transform against an independent numpy implementation
 // (tests/support/ft_oracle.py) on real chi files: |chi(R)|, Re and Im agree
-// within 0.1 % of the peak at every R up to 6 Angstrom.
+// within 1e-5 of the peak at every R up to 6 Angstrom.
 TEST(WindowedTransform, AgreesWithNumpyOnRealChiFiles) {
   struct Window {
     WindowShape shape;
@@ -183,6 +183,7 @@ TEST(WindowedTransform, AgreesWithNumpyOnRealChiFiles) {
   std::string oracle = std::string(VELMORA_SOURCE_DIR) + "/tests/support/ft_oracle.py";
   const int weights[] = {1, 2, 3};
   int compared = 0;
+  double worst[2] = {0, 0}; // largest difference over the peak, per window shape
   for (const char *file : files) {
     std::string path = fixture_path(std::string("chi/") + file);
     // One oracle run per file answers every window and weight, in order.
@@ -228,35 +229,53 @@ TEST(WindowedTransform, AgreesWithNumpyOnRealChiFiles) {
         for (const std::vector<double> &p : want) peak = std::max(peak, p[1]);
         ASSERT_GT(peak, 0);
         for (size_t j = 0; j < want.size() && (int)j < mag.count; j++) {
+          double &w = worst[win.shape];
+          for (int part = 1; part <= 3; part++) {
+            const Spectrum &got = part == 1 ? mag : part == 2 ? re : im;
+            w = std::max(w, std::fabs(got.y[j] - want[j][part]) / peak);
+          }
           ASSERT_NEAR(mag.x[j], want[j][0], 1e-5);
-          ASSERT_NEAR(mag.y[j], want[j][1], 1e-3 * peak) << "R = " << want[j][0];
-          ASSERT_NEAR(re.y[j], want[j][2], 1e-3 * peak) << "R = " << want[j][0];
-          ASSERT_NEAR(im.y[j], want[j][3], 1e-3 * peak) << "R = " << want[j][0];
+          ASSERT_NEAR(mag.y[j], want[j][1], 1e-5 * peak) << "R = " << want[j][0];
+          ASSERT_NEAR(re.y[j], want[j][2], 1e-5 * peak) << "R = " << want[j][0];
+          ASSERT_NEAR(im.y[j], want[j][3], 1e-5 * peak) << "R = " << want[j][0];
         }
         compared++;
       }
     }
   }
   EXPECT_EQ(compared, 7 * 4 * 3);
+  printf("largest difference from the numpy transform, over the peak: Hanning %.2g, Kaiser-Bessel %.2g\n",
+         worst[WINDOW_HANNING], worst[WINDOW_KAISER]);
   transform_reset();
 }
 
 TEST(WindowedTransform, WindowShapesAndTheDataFollowingUpperEnd) {
+  // Both windows over kmin - dk/2 .. kmax + dk/2 for kmin 2, kmax 12.
   // Hanning: 0 before kmin - dk/2, half at kmin, 1 from kmin + dk/2 to
-  // kmax - dk/2, half at kmax, 0 after kmax + dk/2.
+  // kmax - dk/2, half at kmax, 0 after kmax + dk/2. Kaiser-Bessel: 1 in the
+  // middle, (I0(dk sqrt(1 - u^2)) - 1) / (I0(dk) - 1) at u = (k - 7) / (5 +
+  // dk/2), 0 at and beyond the ends: it falls to 0, it is not a box.
+  auto kaiser = [](double k, double dk) {
+    double u = (k - 7.0) / (5.0 + dk / 2);
+    return (std::cyl_bessel_i(0.0, dk * std::sqrt(1 - u * u)) - 1) / (std::cyl_bessel_i(0.0, dk) - 1);
+  };
   struct Case {
     WindowShape shape;
-    double k, want;
+    double k, dk, want;
   } cases[] = {
-      {WINDOW_HANNING, 1.4, 0.0}, {WINDOW_HANNING, 2.0, 0.5}, {WINDOW_HANNING, 2.5, 1.0},
-      {WINDOW_HANNING, 8.0, 1.0}, {WINDOW_HANNING, 12.0, 0.5}, {WINDOW_HANNING, 12.6, 0.0},
-      {WINDOW_KAISER, 7.0, 1.0},  {WINDOW_KAISER, 1.99, 0.0},  {WINDOW_KAISER, 12.01, 0.0},
-      {WINDOW_KAISER, 2.0, 1.0 / std::cyl_bessel_i(0.0, 3.0)},
+      {WINDOW_HANNING, 1.4, 1, 0.0},   {WINDOW_HANNING, 2.0, 1, 0.5},  {WINDOW_HANNING, 2.5, 1, 1.0},
+      {WINDOW_HANNING, 8.0, 1, 1.0},   {WINDOW_HANNING, 12.0, 1, 0.5}, {WINDOW_HANNING, 12.6, 1, 0.0},
+      {WINDOW_KAISER, 7.0, 3, 1.0},    {WINDOW_KAISER, 0.5, 3, 0.0},   {WINDOW_KAISER, 13.5, 3, 0.0},
+      {WINDOW_KAISER, 0.2, 3, 0.0},    {WINDOW_KAISER, 2.0, 3, kaiser(2.0, 3)},
+      {WINDOW_KAISER, 11.0, 3, kaiser(11.0, 3)}, {WINDOW_KAISER, 2.0, 1, kaiser(2.0, 1)},
+      {WINDOW_KAISER, 4.0, 1, kaiser(4.0, 1)},
   };
-  for (const Case &c : cases) {
-    double dk = c.shape == WINDOW_KAISER ? 3.0 : 1.0;
-    EXPECT_NEAR(window_value(c.shape, c.k, 2.0, 12.0, dk), c.want, 1e-9) << c.shape << " " << c.k;
-  }
+  for (const Case &c : cases)
+    EXPECT_NEAR(window_value(c.shape, c.k, 2.0, 12.0, c.dk), c.want, 1e-9) << c.shape << " " << c.k << " " << c.dk;
+  // At the default dk = 1 the window is well down at kmin (about 0.17),
+  // and symmetric about the middle of the range.
+  EXPECT_LT(window_value(WINDOW_KAISER, 2.0, 2.0, 12.0, 1.0), 0.2);
+  EXPECT_NEAR(window_value(WINDOW_KAISER, 3.3, 2.0, 12.0, 1.0), window_value(WINDOW_KAISER, 10.7, 2.0, 12.0, 1.0), 1e-12);
   // kmax 0 follows the data's last k; with no data, the fit's; new data
   // move the fit's window too.
   exafs_reset();
@@ -270,8 +289,85 @@ TEST(WindowedTransform, WindowShapesAndTheDataFollowingUpperEnd) {
   // Back to the plain kind: no Re and Im curves.
   transform_set_kind(TRANSFORM_PLAIN);
   EXPECT_EQ(g_transform.re[0].count, 0);
-  EXPECT_NEAR(g_exafs.curves[1].x[1], M_PI / (2048 * 14.0 / 511), 1e-5);
+  EXPECT_NEAR(g_exafs.curves[1].x[1], M_PI / (2048 * 9.0 / 511), 1e-5) << "the fit on the data's grid";
   transform_reset();
+}
+
+// Data and fit with different k ranges are transformed on one k grid with
+// one scale: a fit that is the data's chi over a wider range (0 outside the
+// data's) has the same transform, point for point, and an R-factor near 0.
+TEST(Transform, DataAndFitShareOneGrid) {
+  auto chi = [](float k) {
+    if (k <= 2.0f || k >= 14.0f) return 0.0f;
+    float edge = (k - 2.0f) * (14.0f - k) / 36.0f; // smooth to 0 at both ends
+    return std::sin(5.0f * k) * edge * edge / (k * k * k);
+  };
+  exafs_reset();
+  std::vector<float> dx = grid(2.0f, 14.0f, 0.05f), fx = grid(0.5f, 20.0f, 0.02f), dy, fy;
+  for (float k : dx) dy.push_back(chi(k));
+  for (float k : fx) fy.push_back(chi(k));
+  set_raw(0, fx, fy);
+  set_raw(1, dx, dy);
+  EXPECT_NEAR(transform_plain_dk(), 12.0 / 511, 1e-6);
+  const Spectrum &fr = g_exafs.curves[1], &dr = g_exafs.curves[3];
+  ASSERT_EQ(fr.count, dr.count);
+  double peak = 0;
+  for (int j = 0; j < dr.count; j++) peak = std::max(peak, double(dr.y[j]));
+  ASSERT_GT(peak, 0);
+  for (int j = 0; j < dr.count; j++) {
+    ASSERT_FLOAT_EQ(fr.x[j], dr.x[j]);
+    ASSERT_NEAR(fr.y[j], dr.y[j], 0.01 * peak) << "R = " << dr.x[j];
+  }
+  EXPECT_LT(rfactor(1, 0, 6), 1e-3);
+  // An earlier fit derived on its own takes the same grid.
+  static Spectrum k, r;
+  curve_derive(g_exafs.raw[0], g_exafs.kweight[0], k, r, nullptr, nullptr);
+  ASSERT_EQ(r.count, dr.count);
+  EXPECT_FLOAT_EQ(r.x[7], dr.x[7]);
+  EXPECT_FLOAT_EQ(r.y[40], fr.y[40]);
+  // Without data the fit spreads its own range.
+  exafs_fit_clear();
+  g_exafs.raw[1].count = 0;
+  set_raw(0, fx, fy);
+  EXPECT_NEAR(transform_plain_dk(), 19.5 / 511, 1e-6);
+}
+
+// The R-factors are taken over the transform's k window and the R fit
+// range (default 1-3 Angstrom), whatever else is asked of the plot.
+TEST(RFactor, OverTheKWindowAndTheRFitRange) {
+  exafs_reset();
+  kweight_set(0);
+  std::vector<float> x = grid(1, 12, 0.05f), fy, dy;
+  // Data and fit agree on 4..9 and differ (by 1) outside it.
+  for (float k : x) {
+    float c = 0.5f * std::sin(4.0f * k);
+    fy.push_back(c);
+    dy.push_back(k >= 4 && k <= 9 ? c : c + 1.0f);
+  }
+  set_raw(0, x, fy);
+  set_raw(1, x, dy);
+  double lo, hi;
+  ASSERT_TRUE(rfactor_range(0, &lo, &hi));
+  EXPECT_FLOAT_EQ(lo, 1); // plain: the data's k range
+  EXPECT_FLOAT_EQ(hi, 12);
+  EXPECT_GT(rfactor_fit(0), 0.5);
+  ASSERT_TRUE(rfactor_range(1, &lo, &hi));
+  EXPECT_EQ(lo, 1.0);
+  EXPECT_EQ(hi, 3.0);
+  EXPECT_NEAR(rfactor_fit(1), rfactor(1, 1, 3), 1e-12);
+  transform_set_kind(TRANSFORM_WINDOWED);
+  transform_set_window(WINDOW_HANNING, 4.5f, 8.5f, 1.0f);
+  ASSERT_TRUE(rfactor_range(0, &lo, &hi));
+  EXPECT_FLOAT_EQ(lo, 4.5);
+  EXPECT_FLOAT_EQ(hi, 8.5);
+  EXPECT_NEAR(rfactor_fit(0), 0.0, 1e-9) << "only the window counts";
+  transform_set_rfit(2.0f, 4.5f);
+  EXPECT_NEAR(rfactor_fit(1), rfactor(1, 2, 4.5), 1e-12);
+  transform_set_rfit(3.0f, 3.0f);
+  EXPECT_EQ(rfactor_fit(1), -1.0) << "an empty R range gives no value";
+  transform_reset();
+  EXPECT_EQ(g_transform.rfit_min, 1.0f);
+  EXPECT_EQ(g_transform.rfit_max, 3.0f);
 }
 
 TEST(RFactor, KAndRSpaceOverTheOverlapAndTheShownRange) {

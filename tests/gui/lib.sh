@@ -75,6 +75,9 @@ gui_init() {
   export DISPLAY=$GUI_XVFB_DISPLAY
   TRACE=$SCRATCH/trace.txt
   OUT=$SCRATCH/out.txt
+  # The plot window keeps the user's choices in a settings file: each test
+  # starts from none and never touches the user's own.
+  export XDG_CONFIG_HOME=$SCRATCH/config
   # In sanitizer builds: the X and GL libraries keep allocations to the end
   # of the process, which the leak check would count against a clean exit.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

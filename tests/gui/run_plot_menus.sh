@@ -174,6 +174,38 @@ done
 plot_menu 10 6
 expect_label 7 6 "Show Re and Im"
 
+# ---- "Window Range": typed into from the keyboard, kmin, kmax, dk and the
+# R-factor's R range change the transform and the R-factors; the choice is
+# kept in the settings file for the next start (checked there).
+rf_before=$(gui_status 8)
+[[ "$rf_before" == "R-factor k "*"(k 2-"*", R 1-3)" ]] || gui_fail "R-factor without its ranges: '$rf_before'"
+plot_menu 10 5
+gui_wait "^dialog\topen\t\QWindow Range (k in 1/A, R in A)\E$" "$LAST_MARK" || gui_fail "no Window Range dialog"
+xdotool mousemove --window "$PWID" 120 80 # the dialog at (20, 20) takes the keys
+window_field() {
+  local keys=() i
+  for ((i = 0; i < 6; i++)); do keys+=(Up); done
+  for ((i = 0; i < $1; i++)); do keys+=(Down); done
+  xdotool key "${keys[@]}" Home ctrl+k type --delay 5 -- "$2"
+}
+window_field 0 3
+window_field 1 12
+window_field 2 1.5
+window_field 3 1.2
+window_field 4 2.8
+m=$(gui_mark)
+gui_wait '^field\t4\t0\t2\.8$' "$LAST_MARK" || gui_fail "typed values not shown: $(grep -P '^field\t' "$TRACE" | tail -n 5)"
+xdotool key Return
+gui_wait '^dialog\tclosed' "$m" || gui_fail "the Window Range dialog did not close"
+gui_wait '^status\t9\tFT Hanning  k\^3  k 3\.00-12\.00  dk 1\.50 ' "$m" ||
+  gui_fail "transform not changed: '$(gui_status 9)'"
+gui_wait '^status\t8\tR-factor .*\(k 3-12, R 1\.2-2\.8\)' "$m" || gui_fail "R-factor ranges: '$(gui_status 8)'"
+rf_after=$(gui_status 8)
+[ "${rf_after%%(*}" != "${rf_before%%(*}" ] || gui_fail "R-factors unchanged: '$rf_after'"
+grep -qx 'rfit 1.2 2.8' "$XDG_CONFIG_HOME/velmora/plot.conf" || gui_fail "settings not kept: $(cat "$XDG_CONFIG_HOME/velmora/plot.conf")"
+# A zoom leaves the R-factors as they are.
+rf_kept=$(gui_status 8)
+
 # ---- zoom in with a dragged box; the window shows the box while dragging
 plot_menu 2
 expect_label 0 2 "ZOOM IN"
@@ -206,6 +238,8 @@ for pair in "$zx0 $bx1" "$zx1 $bx2" "$zy0 $by2" "$zy1 $by1"; do
 done
 readout_at "$KX" "$KY" # Position again: a click reads, it starts no box
 [ "${READOUT:0:3}" = "K  " ] || gui_fail "after the zoom a click reads '$READOUT'"
+
+[ "$(gui_status 8)" = "$rf_kept" ] || gui_fail "the zoom changed the R-factors: '$rf_kept' -> '$(gui_status 8)'"
 
 # ---- "Undo Scale/Zoom" after the zoom: the ranges of before
 plot_menu 4 5
@@ -304,6 +338,9 @@ gui_stop
 # EXAFS" in the Files menu loads the data later.
 gui_start "$FIXTURES/feffinp/feff10_Zn_Tetraimidazole_RM.inp"
 gui_wait '^drawn\tplot\t' 1 || gui_fail "no plot window without data"
+# The choices of the run before hold: Hanning 3-12, dk 1.5, Rmax 10.
+grep -qP '^plotsettings\tapplied$' "$TRACE" || gui_fail "settings not applied at the start"
+[[ "$(gui_status 9)" == "FT Hanning  k^3  k 3.00-12.00  dk 1.50  Rmax 10.0" ]] || gui_fail "transform at the next start: '$(gui_status 9)'"
 [ -z "$(gui_status 5)" ] || gui_fail "file line without data: '$(gui_status 5)'"
 SWID=$WID SYNC_XY=$(gui_atom_xy 0)
 gui_plot_raise

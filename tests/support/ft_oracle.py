@@ -41,10 +41,13 @@ def window(shape, kmin, kmax, dk):
         fall = (kg > x3) & (kg <= x4)
         win[fall] = np.cos(np.pi / 2 * (kg[fall] - x3) / (x4 - x3)) ** 2
     elif shape == "kaiser":
-        mid, half = (kmin + kmax) / 2, (kmax - kmin) / 2
-        arg = np.clip(1 - ((kg - mid) / half) ** 2, 0, None)
-        win = np.i0(dk * np.sqrt(arg)) / np.i0(dk)
-        win[(kg < kmin) | (kg > kmax)] = 0.0
+        # Kaiser-Bessel over the same ends as the Hanning window, with dk as
+        # its shape parameter, lowered by 1 so that it reaches 0 at the ends.
+        lo, hi = kmin - dk / 2, kmax + dk / 2
+        u = (2 * kg - lo - hi) / (hi - lo)  # -1 at lo, +1 at hi
+        inside = np.abs(u) < 1
+        win = np.zeros(n)
+        win[inside] = (np.i0(dk * np.sqrt(1 - u[inside] ** 2)) - 1) / (np.i0(dk) - 1)
     else:
         sys.exit("unknown window " + shape)
     return win

@@ -1,0 +1,176 @@
+// Every dialog of the two windows, opened from its own description in the
+// toolkit (without a window): each field takes a typed value of the length
+// the dialog allows, that length is a usable one, and the dialog is at
+// least as wide as its widest line (title, buttons, a label with a full
+// value and the cursor after it).
+#include <functional>
+
+#include "edit/operation.h"
+#include "edit_fixture.h"
+#include "shell/cluster_dialogs.h"
+#include "shell/cmdline.h"
+#include "shell/dialog.h"
+#include "shell/plot_menu.h"
+#include "support/test_support.h"
+#include "text/font_metrics.h"
+
+namespace {
+
+// The fewest characters any field must take.
+constexpr int kUsableValue = 12;
+
+struct Described {
+  std::string title;
+  int kind = DIALOG_FORM;
+  int field_chars = 0;
+  std::vector<std::string> labels, values, defaults;
+};
+
+Described from_model(const ModelDialog &d) {
+  Described out;
+  out.title = d.title;
+  out.field_chars = d.field_chars;
+  for (int i = 0; i < d.field_count; i++) {
+    out.labels.push_back(d.labels[i]);
+    out.values.push_back(d.values[i]);
+    out.defaults.push_back(d.defaults[i]);
+  }
+  return out;
+}
+
+class DialogSizesTest : public ::testing::Test {
+protected:
+  ViewRecord parent{};
+  void SetUp() override {
+    load_example();
+    g_widgets = WidgetTable{};
+    g_operation = OperationState();
+    g_startup = Startup();
+    g_cluster_dialogs = ClusterDialogs();
+    init_view_record(&parent, 0, 300, 30, 30, 900, 500);
+  }
+  void TearDown() override { g_widgets = WidgetTable{}; }
+
+  // Opens d in the toolkit, as the window layer would.
+  void open(const Described &d) {
+    std::vector<const char *> labels, defaults;
+    std::string flat(d.labels.size() * 80 + 1, '\0');
+    for (size_t i = 0; i < d.labels.size(); i++) {
+      labels.push_back(d.labels[i].c_str());
+      defaults.push_back(d.defaults[i].c_str());
+      flat.replace(80 * i, d.values[i].size(), d.values[i]);
+    }
+    ASSERT_EQ(1, dialog_prepare(d.kind, nullptr, d.title.c_str(), d.field_chars, (int)d.labels.size(),
+                                flat.data(), labels.data(), defaults.data(), nullptr, 1, &parent, 20, 20));
+  }
+
+  void check(const Described &d) {
+    SCOPED_TRACE(d.title);
+    open(d);
+    const DialogBox &box = g_widgets.dialog;
+    int cell = text_char_width(FONT_FIXED_8X13, 'A');
+    // Widest line, measured here: the title from x = 10 with 10 to spare,
+    // the buttons (60 wide, 20 apart, 10 to spare each side), and each
+    // label column (the widest label and two blanks) with a full value and
+    // the cursor cell, ending inside the 5-pixel frame.
+    int widest = 10 + text_width(FONT_HELVETICA_12, d.title.c_str()) + 10;
+    int buttons = d.kind == DIALOG_FORM ? 3 : 2;
+    widest = std::max(widest, 60 * buttons + 20 * (buttons - 1) + 20);
+    int label_px = 0;
+    for (const std::string &l : d.labels) label_px = std::max(label_px, text_width(FONT_FIXED_8X13, l.c_str()));
+    if (label_px) label_px += 2 * text_char_width(FONT_FIXED_8X13, ' ');
+    if (!d.labels.empty()) widest = std::max(widest, 10 + label_px + (box.max_value_chars + 1) * cell + 6);
+    EXPECT_GE(box.width, widest);
+    EXPECT_EQ(box.label_column, label_px);
+    if (d.labels.empty()) return;
+    EXPECT_GE(box.max_value_chars, kUsableValue);
+    for (size_t i = 0; i < d.labels.size(); i++) {
+      SCOPED_TRACE(d.labels[i]);
+      EXPECT_GE(box.max_value_chars, (int)d.values[i].size()) << "the starting text does not fit";
+      EXPECT_GE(box.max_value_chars, (int)d.defaults[i].size()) << "the default text does not fit";
+      // Go to the field, clear it, type one character more than allowed.
+      while (box.current_field < (int)i) dialog_key(-2);
+      dialog_key(-9);
+      dialog_key(11);
+      for (int k = 0; k <= box.max_value_chars; k++) dialog_key('0' + k % 10);
+      std::string want;
+      for (int k = 0; k < box.max_value_chars; k++) want += char('0' + k % 10);
+      EXPECT_EQ(box.fields[i].value, want);
+    }
+    dialog_close();
+  }
+};
+
+TEST_F(DialogSizesTest, EveryFieldTakesItsFullLengthAndEveryDialogItsWidestLine) {
+  std::vector<std::pair<std::string, std::function<int(ModelDialog *)>>> models = {
+      {"header", model_dialog_header},
+      {"comments", model_dialog_comments},
+      {"new atom", [](ModelDialog *d) { return model_dialog_atom(-1, d); }},
+      {"edit atom", [](ModelDialog *d) { return model_dialog_atom(4, d); }},
+      {"create potential", [](ModelDialog *d) { return model_dialog_potential(1, d); }},
+      {"edit potential", [](ModelDialog *d) { return model_dialog_potential(0, d); }},
+      {"create group", [](ModelDialog *d) { return model_dialog_group(1, d); }},
+      {"rename group",
+       [](ModelDialog *d) {
+         g_model.current_group = 1;
+         return model_dialog_group(0, d);
+       }},
+      {"cluster around atom", cluster_dialog},
+  };
+  for (auto &[name, describe] : models) {
+    SCOPED_TRACE(name);
+    ModelDialog d;
+    ASSERT_EQ(describe(&d), 1);
+    check(from_model(d));
+  }
+  // "Set Value..." of each kind of value (length, angle, dihedral, rotation).
+  OperationSettings settings;
+  struct Op {
+    int mode;
+    std::vector<int> picks;
+  } ops[] = {{MODE_LENGTH, {0, 1}}, {MODE_ROCK, {1, 2, 0}}, {MODE_TWIST, {1, 2, 0}}, {MODE_TILT, {0, 1}}};
+  for (const Op &op : ops) {
+    SCOPED_TRACE(op.mode);
+    selection_reset();
+    g_operation = OperationState();
+    for (int a : op.picks) selection_press(1, a, 0);
+    EditOutcome out;
+    g_editor.mode = op.mode;
+    operation_event(op.mode, EV_ENTER, -1, -1, -1, -1, settings, &out);
+    ModelDialog d;
+    if (!operation_value_dialog(op.mode, &d)) continue; // the picks do not suit this one
+    check(from_model(d));
+  }
+  // The crystal site dialog.
+  std::string why;
+  g_startup.cmd.have_structure = 1;
+  g_startup.cmd.structure_type = kStructureCrystal;
+  ASSERT_EQ(0, crystal_site_prepare(fixture_path("cif/NiO_calColor.cif").c_str(), &why)) << why;
+  ModelDialog site;
+  ASSERT_EQ(1, crystal_site_dialog(&site));
+  check(from_model(site));
+  // The plot window's Window Range dialog, opened as its menu opens it.
+  Described window;
+  window.title = kWindowDialogTitle;
+  window.field_chars = kWindowDialogChars;
+  char values[kWindowDialogFields * 80];
+  plot_window_dialog_values(values);
+  for (int i = 0; i < kWindowDialogFields; i++) {
+    window.labels.push_back(kWindowDialogLabels[i]);
+    window.values.push_back(values + 80 * i);
+    window.defaults.push_back(kWindowDialogDefaults[i]);
+  }
+  check(window);
+  // Its earlier width of 12 characters, narrower than its labels: the
+  // toolkit widens it.
+  window.field_chars = 12;
+  check(window);
+  // The confirmation box.
+  Described quit;
+  quit.title = "Quit Velmora?";
+  quit.kind = DIALOG_CONFIRM;
+  quit.field_chars = 30;
+  check(quit);
+}
+
+} // namespace
