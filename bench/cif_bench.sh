@@ -12,7 +12,8 @@ build=${1:-$top/build}
 runs=${2:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fixtures=$top/../shared/fixtures
+# The test data as bench/CMakeLists.txt lays it out for the benchmarks.
+fixtures=$build/bench/fixtures
 gunzip -c "$fixtures/gz/6zu5.cif.gz" >"$work/6zu5.cif"
 
 median() { sort -g | awk '{a[NR]=$1} END{ if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2 }'; }

@@ -19,7 +19,8 @@ runs=${2:-9}
 velmora=$build/velmora
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-src="$top/../shared/fixtures/pdb/DERIVED_6zu5_ribosome_gemmi.pdb"
+# The plain file as bench/CMakeLists.txt decompresses it.
+src="$build/bench/fixtures/pdb/DERIVED_6zu5_ribosome_gemmi.pdb"
 [ -x "$velmora" ] || { echo "no $velmora: build first (scripts/build.sh release)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 

@@ -15,7 +15,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 n=${2:-15}
 velmora=${VELMORA_PROGRAM:-$build/velmora}
-fixtures=${VELMORA_FIXTURES:-$top/../shared/fixtures}/pdb
+# The test data as bench/CMakeLists.txt lays it out for the benchmarks.
+fixtures=${VELMORA_FIXTURES:-$build/bench/fixtures}/pdb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

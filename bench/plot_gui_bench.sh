@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 n=${2:-50}
 velmora=${VELMORA_PROGRAM:-$build/velmora}
-fixtures=${VELMORA_FIXTURES:-$top/../shared/fixtures}
+fixtures=${VELMORA_FIXTURES:-$top/tests/fixtures}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$fixtures/chi/feff85_Copper_withSCF_chi.dat" "$work/chi.dat"

@@ -32,8 +32,9 @@ export VELMORA_TRACE_STAMPS=1
 . "$top/tests/gui/lib.sh"
 gui_init "$build" "$top"
 small=$top/examples/zn_imidazole.inp
-ribosome=$FIXTURES/pdb/DERIVED_6zu5_ribosome_gemmi.pdb
-water=$FIXTURES/pdb/1tw7_charmmgui_namd_50k.pdb
+# The plain PDB files as bench/CMakeLists.txt decompresses them.
+ribosome=$build/bench/fixtures/pdb/DERIVED_6zu5_ribosome_gemmi.pdb
+water=$build/bench/fixtures/pdb/1tw7_charmmgui_namd_50k.pdb
 programs=("$VELMORA")
 names=(now)
 if [ -n "${VELMORA_BASE_PROGRAM:-}" ]; then

@@ -11,13 +11,24 @@ status=0
 "$top/scripts/build.sh" release
 "$top/scripts/build.sh" asan
 
+# The two flavours' tests run side by side, half the cores each: each
+# suite ends with its longest window tests running alone, and the other
+# suite fills the cores meanwhile. Each suite's report follows when it ends.
+half=$(((jobs + 1) / 2))
+(cd "$top/build" && ctest --output-on-failure -j "$half" >"$top/build/test-report.txt" 2>&1) &
+release_tests=$!
+(
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  cd "$top/build-asan" && ctest --output-on-failure -j "$half" >"$top/build-asan/test-report.txt" 2>&1
+) &
+sanitizer_tests=$!
+wait "$release_tests" || status=1
 echo "== tests (release)"
-(cd "$top/build" && ctest --output-on-failure -j "$jobs") || status=1
-
+cat "$top/build/test-report.txt"
+wait "$sanitizer_tests" || status=1
 echo "== tests (address and undefined-behaviour sanitizers)"
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$top/build-asan" && ctest --output-on-failure -j "$jobs") || status=1
+cat "$top/build-asan/test-report.txt"
 
 echo "== fuzzing"
 "$top/scripts/build.sh" fuzz

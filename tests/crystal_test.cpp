@@ -1,5 +1,5 @@
 // Crystal CIF to FEFF cluster: the shells within 6 Angstrom of a site
-// against the independent answers in ../shared/fixtures/expected (ASE's
+// against the independent answers in tests/fixtures/expected (ASE's
 // table: one atom per position, the majority species), the symmetry traps
 // of real files, and the model the cluster becomes.
 #include "files/crystal.h"

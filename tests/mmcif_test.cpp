@@ -1,6 +1,6 @@
 // mmCIF reader: the same model as the PDB reader gives for the same entry,
 // metal links from struct_conn, long chain names, and the real entries of
-// the fixtures folder (counts from ../shared/fixtures/expected, made with
+// the fixtures folder (counts from tests/fixtures/expected, made with
 // gemmi and checked with Biopython).
 #include "files/mmcif.h"
 
@@ -85,7 +85,7 @@ TEST_F(MmcifTest, RibosomeAsMmcifIsTheRibosomeAsPdb) {
   // The PDB file was written from the same entry by gemmi, with its chains
   // renamed to fit column 22: residues are compared in order, chains not.
   model_reset();
-  ASSERT_EQ(0, pdb_read(fixture_path("pdb/DERIVED_6zu5_ribosome_gemmi.pdb").c_str(), 1));
+  ASSERT_EQ(0, pdb_read(fixture_path("pdb/DERIVED_6zu5_ribosome_gemmi.pdb.gz").c_str(), 1));
   Snapshot pdb = snapshot();
   int pdb_groups = g_model.groups.count;
   ASSERT_EQ(0, read("gz/6zu5.cif.gz"));

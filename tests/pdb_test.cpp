@@ -647,13 +647,13 @@ TEST_F(PdbTest, EveryFixtureLoads) {
     int dry, wet;
   } cases[] = {
       {"1A1F_zincfinger_DNA.pdb", 1143, 1231},         {"1blu_ferredoxin_2xSF4.pdb", 627, 712},
-      {"1o1z_negative_resnum.pdb", 1832, 2254},        {"1tw7_charmmgui_namd_50k.pdb", 3118, 50293},
+      {"1o1z_negative_resnum.pdb", 1832, 2254},        {"1tw7_charmmgui_namd_50k.pdb.gz", 3118, 50293},
       {"2dsx_rubredoxin_FeCys4.pdb", 397, 498},        {"3o5r_altlocs.pdb", 1039, 1326},
-      {"4JSV_large_xray.pdb", 22194, 22194},           {"4OYN_ferritin_Fe.pdb", 1455, 1775},
+      {"4JSV_large_xray.pdb.gz", 22194, 22194},        {"4OYN_ferritin_Fe.pdb", 1455, 1775},
       {"4at1_ATCase_ZnCys4.ent", 7170, 7170},          {"4oz7_CU1.pdb", 156, 181},
       {"6lk1_ferredoxin_Fe2S2.pdb", 1483, 1640},       {"7DDO_ZN.pdb", 6461, 6461},
-      {"DERIVED_6zu5_ribosome_gemmi.pdb", 165175, 165175}, {"JMJD2DA_NiZn_pandda.pdb", 2747, 3184},
-      {"LT_noelement.pdb", 6047, 6053},                {"ash_rubredoxin_solvated_openmm.pdb", 784, 16135},
+      {"DERIVED_6zu5_ribosome_gemmi.pdb.gz", 165175, 165175}, {"JMJD2DA_NiZn_pandda.pdb", 2747, 3184},
+      {"LT_noelement.pdb", 6047, 6053},                {"ash_rubredoxin_solvated_openmm.pdb.gz", 784, 16135},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
@@ -693,7 +693,7 @@ TEST_F(PdbTest, RubredoxinIronIsBondedToFourCysteineSulfursByConect) {
 TEST_F(PdbTest, CharmmFileKeepsItsFiveDigitResidues) {
   // 1tw7: residue numbers 10000-15725 of TIP3 water run into column 27;
   // every water molecule (OH2, H1, H2) must stay one residue.
-  ASSERT_EQ(0, read_fixture("1tw7_charmmgui_namd_50k.pdb", 0));
+  ASSERT_EQ(0, read_fixture("1tw7_charmmgui_namd_50k.pdb.gz", 0));
   EXPECT_GE(group_find("TIP_10000"), 1);
   EXPECT_GE(group_find("TIP_15725"), 1);
   std::vector<int> members(g_model.groups.count, 0);
@@ -728,7 +728,7 @@ TEST_F(PdbTest, ElementsWithoutElementColumnsFollowTheFirstLetterInStandardResid
   // CHARMM writes atom names from column 13 and no element column: ND1,
   // CE1, HE2, NE2 and CD1 of histidine (HSD) and the other residues must not
   // become neodymium, cerium, helium, neon or cadmium.
-  ASSERT_EQ(0, read_fixture("1tw7_charmmgui_namd_50k.pdb", 0));
+  ASSERT_EQ(0, read_fixture("1tw7_charmmgui_namd_50k.pdb.gz", 0));
   std::set<int> elements;
   for (int i = 0; i < g_model.atoms.count; i++) elements.insert(element_of(i));
   EXPECT_EQ((std::set<int>{1, 6, 7, 8, 16, 17}), elements); // H C N O S Cl (CLA ions)
@@ -758,7 +758,7 @@ TEST_F(PdbTest, CompressedFileReadsAsThePlainOne) {
 }
 
 TEST_F(PdbTest, RibosomeChainsAndSerialsBeyondDecimalColumns) {
-  ASSERT_EQ(0, read_fixture("DERIVED_6zu5_ribosome_gemmi.pdb"));
+  ASSERT_EQ(0, read_fixture("DERIVED_6zu5_ribosome_gemmi.pdb.gz"));
   ASSERT_EQ(165175, g_model.atoms.count);
   // Two-character chain names fill columns 21-22.
   EXPECT_GE(group_find("PHE_48:LX"), 1);

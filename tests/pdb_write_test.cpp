@@ -104,7 +104,7 @@ TEST_F(PdbWriteTest, SavedFilesReadBackToTheSameModel) {
   // Real entries: CONECT metal bonds (rubredoxin), a segment-named CHARMM
   // system, and the ribosome with serials beyond 99999 and two-letter chains.
   for (const char *fixture : {"pdb/2dsx_rubredoxin_FeCys4.pdb", "pdb/1A1F_zincfinger_DNA.pdb",
-                              "pdb/DERIVED_6zu5_ribosome_gemmi.pdb"}) {
+                              "pdb/DERIVED_6zu5_ribosome_gemmi.pdb.gz"}) {
     SCOPED_TRACE(fixture);
     model_reset();
     ASSERT_EQ(0, pdb_read(fixture_path(fixture).c_str(), 1));

@@ -4,7 +4,7 @@
 #   . lib.sh BUILD_DIR SOURCE_DIR
 build=$1
 source=$2
-fixtures=$source/../shared/fixtures
+fixtures=$source/tests/fixtures
 velmora=$build/velmora
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -62,7 +62,7 @@ gui_init() {
   BUILD=$1
   SRC=$2
   VELMORA=$BUILD/velmora
-  FIXTURES=$SRC/../shared/fixtures
+  FIXTURES=$SRC/tests/fixtures
   ARTIFACTS=$BUILD/gui-artifacts
   mkdir -p "$ARTIFACTS"
   SCRATCH=$(mktemp -d)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every PDB and FEFF input file of the shared fixtures opens in the window
+# Every PDB and FEFF input file of the fixtures opens in the window
 # without a crash: the structure, the bars and the input page are drawn and
 # the program still answers the window system afterwards. Four files are
 # open at a time, each on an X server of its own: windows on one screen
@@ -10,12 +10,12 @@
 gui_init "$1" "$2"
 cd "$SCRATCH"
 
-large='^(4JSV_large_xray|ash_rubredoxin_solvated_openmm|1tw7_charmmgui_namd_50k|DERIVED_6zu5_ribosome_gemmi)\.pdb$'
+large='^(4JSV_large_xray|ash_rubredoxin_solvated_openmm|1tw7_charmmgui_namd_50k|DERIVED_6zu5_ribosome_gemmi)\.pdb\.gz$'
 # Largest first, so that the long ones overlap with the many small ones.
 files=()
 skipped=0
 while IFS= read -r f; do
-  case "$f" in *.pdb | *.ent | *.inp) ;; *) continue ;; esac
+  case "$f" in *.pdb | *.pdb.gz | *.ent | *.inp) ;; *) continue ;; esac
   if gui_sanitized && [[ $(basename "$f") =~ $large ]]; then
     skipped=$((skipped + 1))
     continue
