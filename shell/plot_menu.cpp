@@ -1,6 +1,7 @@
 #include "shell/plot_menu.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "plot/transform.h"
 #include "process/chooser.h"
 #include "process/feff.h"
+#include "shell/file_requests.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
@@ -16,10 +18,6 @@
 PlotMenus g_plot_menus;
 
 namespace {
-
-// The chooser kind of the plot window's exports: the action is set with
-// each request (PNG, SVG or curves).
-constexpr int kKindPlotExport = 10;
 
 struct MenuLayout {
   PlotMenuId id;
@@ -84,11 +82,12 @@ void marked_label(const PlotMenu &m, const PlotMenuEntry &e, char *out) {
   }
 }
 
-// Runs the chooser for a file to write; the answer goes to action.
-void request_save(int kind, int word, ChooserAction action) {
-  if (action) chooser_set_action(kind, action);
-  chooser_set_kind(kind);
-  chooser_request(word, nullptr);
+// Runs the chooser for a file action; the answer goes to action (or the
+// kind's installed one when null).
+void request_save(FileAction file, ChooserAction action) {
+  const FileRequest &r = kFileRequests[file];
+  if (action) chooser_set_action(r.kind, action);
+  file_request(r.kind, r.word);
 }
 
 void (*g_redisplay)() = nullptr;
@@ -227,20 +226,20 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
     res.action = PACT_FILE_REQUEST;
     if (entry == 1) {
       if (!g_plot_menus.png_save) return PlotMenuResult{PACT_NONE, 0};
-      request_save(kKindPlotExport, kWordSaveText, [](const char *path) { g_plot_menus.png_save(path); });
+      request_save(FILE_EXPORT_PNG, [](const char *path) { g_plot_menus.png_save(path); });
     } else if (entry == 2) {
-      request_save(kKindPlotExport, kWordSaveText, [](const char *path) { plot_svg_save(path); });
+      request_save(FILE_EXPORT_SVG, [](const char *path) { plot_svg_save(path); });
     } else {
-      request_save(kKindPlotExport, kWordSaveText, [](const char *path) { plot_curves_export(path); });
+      request_save(FILE_EXPORT_CURVES, [](const char *path) { plot_curves_export(path); });
     }
     break;
   case PMENU_COLUMN:
     // As the structure window's INP and FEFF menus.
     switch (entry) {
     case 1: res.action = PACT_HEADER_DIALOG; break;
-    case 3: request_save(kKindSaveInp, kWordSaveInp, nullptr), res.action = PACT_FILE_REQUEST; break;
+    case 3: request_save(FILE_SAVE_INP, nullptr), res.action = PACT_FILE_REQUEST; break;
     case 4:
-      request_save(kKindSaveFeffOutput, kWordSaveText, nullptr), res.action = PACT_FILE_REQUEST;
+      request_save(FILE_SAVE_FEFF_OUTPUT, nullptr), res.action = PACT_FILE_REQUEST;
       break;
     case 7:
       feff_stop();
@@ -258,7 +257,13 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
 void exafs_install_actions(void (*redisplay)()) {
   g_redisplay = redisplay;
   chooser_set_action(kKindOpenData, [](const char *path) {
-    exafs_open(path, 1, 2, 0, 0);
+    snprintf(g_plot_menus.pending_data, sizeof g_plot_menus.pending_data, "%s", path);
+    if (g_plot_menus.ask_columns) {
+      g_plot_menus.ask_columns();
+      return;
+    }
+    const DataColumns &c = g_plot_menus.columns;
+    exafs_open(path, c.x, c.y, c.head, 0);
     after_load();
   });
   chooser_set_action(kKindOpenDataFit, [](const char *path) {
@@ -313,6 +318,53 @@ int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors
   if (bad) return 1;
   plot_set_transform(TRANSFORM_WINDOWED, g_transform.window, v[0], v[1], v[2]);
   plot_menus_sync();
+  after_load();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The columns dialog of "Open EXAFS"
+
+const char *const kColumnsDialogLabels[kColumnsDialogFields] = {"k column", "chi(k) column",
+                                                                "Header lines to skip"};
+const char *const kColumnsDialogDefaults[kColumnsDialogFields] = {"1", "2", "0"};
+
+void data_columns_dialog_values(char *title, int title_size, char values[kColumnsDialogFields * 80]) {
+  const char *name = strrchr(g_plot_menus.pending_data, '/');
+  name = name && name[1] ? name + 1 : g_plot_menus.pending_data;
+  snprintf(title, size_t(title_size), "Columns of %s", name);
+  memset(values, 0, kColumnsDialogFields * 80);
+  const DataColumns &c = g_plot_menus.columns;
+  snprintf(values, 80, "%d", c.x);
+  snprintf(values + 80, 80, "%d", c.y);
+  snprintf(values + 160, 80, "%d", c.head);
+}
+
+namespace {
+
+// A whole field as a whole number in [low, high] (blanks around it allowed).
+bool field_integer(const char *text, long low, long high, int *out) {
+  char *end;
+  errno = 0;
+  long v = strtol(text, &end, 10);
+  if (end == text || errno) return false;
+  while (*end == ' ') end++;
+  if (*end || v < low || v > high) return false;
+  *out = int(v);
+  return true;
+}
+
+} // namespace
+
+int data_columns_dialog_check(int count, char (*values)[kFieldChars], int *errors) {
+  if (count < kColumnsDialogFields) return 0;
+  DataColumns c;
+  errors[0] = !field_integer(values[0], 1, kColumnMax, &c.x);
+  errors[1] = !field_integer(values[1], 1, kColumnMax, &c.y);
+  errors[2] = !field_integer(values[2], 0, 1000000, &c.head);
+  if (errors[0] || errors[1] || errors[2]) return 1;
+  g_plot_menus.columns = c;
+  exafs_open(g_plot_menus.pending_data, c.x, c.y, c.head, 0);
   after_load();
   return 0;
 }
