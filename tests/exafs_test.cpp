@@ -11,6 +11,7 @@
 #include "process/chooser.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
+#include "shell/plot_menu.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/status.h"
@@ -338,5 +339,64 @@ TEST(FitSave, LeavesFilesBesideTheTargetAlone) {
   EXPECT_STREQ(g_status.lines[1].text, "Cannot save fit.dat: Permission denied");
 }
 
+
+} // namespace
+
+namespace {
+
+// "Open EXAFS" asks for the columns of the chosen file, starting from the
+// last ones used; fields out of range are marked and nothing is loaded.
+TEST(OpenExafsColumns, TheDialogChoosesColumnsAndRemembersThem) {
+  exafs_reset();
+  std::string dir = scratch_dir();
+  write_file_text(dir + "/three.chi", "# k chi chi*k\n1 0.5 0.5\n2 0.25 0.5\n3 0.1 0.3\n");
+  static int asked;
+  asked = 0;
+  exafs_install_actions(nullptr);
+  g_plot_menus.ask_columns = [] { asked++; };
+  g_plot_menus.columns = DataColumns{};
+  g_chooser.actions[kKindOpenData]((dir + "/three.chi").c_str());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(g_exafs.raw[kRawData].count, 0) << "nothing is read before the columns are chosen";
+
+  char title[200], values[kColumnsDialogFields * 80];
+  data_columns_dialog_values(title, sizeof title, values);
+  EXPECT_STREQ(title, "Columns of three.chi");
+  EXPECT_STREQ(values, "1");
+  EXPECT_STREQ(values + 80, "2");
+  EXPECT_STREQ(values + 160, "0");
+
+  char fields[kColumnsDialogFields][kFieldChars];
+  int errors[kColumnsDialogFields];
+  const struct {
+    const char *x, *y, *head;
+    int bad[3];
+  } refused[] = {{"0", "2", "0", {1, 0, 0}}, {"1", "101", "0", {0, 1, 0}}, {"1", "x", "-1", {0, 1, 1}},
+                 {"1.5", "2", "", {1, 0, 1}}};
+  for (const auto &c : refused) {
+    snprintf(fields[0], kFieldChars, "%s", c.x);
+    snprintf(fields[1], kFieldChars, "%s", c.y);
+    snprintf(fields[2], kFieldChars, "%s", c.head);
+    EXPECT_EQ(data_columns_dialog_check(kColumnsDialogFields, fields, errors), 1) << c.x << " " << c.y;
+    for (int i = 0; i < kColumnsDialogFields; i++) EXPECT_EQ(errors[i], c.bad[i]) << c.x << " " << c.y << " " << i;
+  }
+  EXPECT_EQ(g_exafs.raw[kRawData].count, 0);
+
+  snprintf(fields[0], kFieldChars, "1");
+  snprintf(fields[1], kFieldChars, " 3 ");
+  snprintf(fields[2], kFieldChars, "2");
+  EXPECT_EQ(data_columns_dialog_check(kColumnsDialogFields, fields, errors), 0);
+  ASSERT_EQ(g_exafs.raw[kRawData].count, 2) << "two header lines skipped, one of them a row";
+  EXPECT_FLOAT_EQ(g_exafs.raw[kRawData].y[1], 0.3f) << "chi from column 3";
+  data_columns_dialog_values(title, sizeof title, values);
+  EXPECT_STREQ(values + 80, "3");
+  EXPECT_STREQ(values + 160, "2");
+
+  // Without a dialog the remembered columns are used at once.
+  g_plot_menus.ask_columns = nullptr;
+  g_chooser.actions[kKindOpenData]((dir + "/three.chi").c_str());
+  EXPECT_EQ(g_exafs.raw[kRawData].count, 2);
+  g_plot_menus.columns = DataColumns{};
+}
 
 } // namespace
