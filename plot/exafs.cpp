@@ -18,19 +18,26 @@
 #include "text/page.h"
 #include "text/status.h"
 
-ExafsState g_exafs = [] {
-  ExafsState s{};
-  s.kweight[0] = s.kweight[1] = kDefaultKweight;
-  s.rmax = kDefaultRmax;
-  return s;
+ExafsState g_exafs{};
+// The starting k-weight and Rmax, set in place (the state is too large to
+// build on the stack and copy).
+static const bool g_exafs_started = [] {
+  g_exafs.kweight[0] = g_exafs.kweight[1] = kDefaultKweight;
+  g_exafs.rmax = kDefaultRmax;
+  return true;
 }();
 
 void exafs_reset() {
-  void (*rescale)(int) = g_exafs.rescale;
-  g_exafs = ExafsState{};
+  // Field by field: the curves are megabytes, too large for a temporary on
+  // the stack; emptying them is setting their counts to 0.
+  for (Spectrum &c : g_exafs.raw) c.count = 0, c.xmin = c.xmax = c.ymin = c.ymax = 0;
+  for (Spectrum &c : g_exafs.curves) c.count = 0, c.xmin = c.xmax = c.ymin = c.ymax = 0;
+  g_exafs.data_name[0] = '\0';
+  g_exafs.data_bad_rows = 0;
+  g_exafs.data_refused[0] = '\0';
+  g_exafs.residual_offset[0] = g_exafs.residual_offset[1] = 0;
   g_exafs.kweight[0] = g_exafs.kweight[1] = kDefaultKweight;
   g_exafs.rmax = kDefaultRmax;
-  g_exafs.rescale = rescale;
   transform_reset();
 }
 
@@ -332,8 +339,9 @@ static void report_refused(const char *path, const ColumnRead &r) {
   const char *base = path ? std::strrchr(path, '/') : nullptr;
   base = base && base[1] ? base + 1 : path ? path : "";
   std::string message = exafs_read_message(base, r);
+  std::snprintf(g_exafs.data_refused, sizeof g_exafs.data_refused, "%s", message.c_str());
+  file_status_show();
   if (message.size() >= kStatusTextMax) message.resize(kStatusTextMax - 1);
-  status_set(STATUS_DATA_FILE, message.c_str(), FONT_HELVETICA_12, 1);
   status_set(STATUS_MODE, message.c_str(), 1, 1);
   status_redisplay(STATUS_DATA_FILE);
   status_redisplay(STATUS_MODE);
@@ -350,6 +358,7 @@ int exafs_open(const char *path, int xcol, int ycol, int header_lines, int mode)
     ColumnRead r = load(path, kRawData, xcol, ycol, header_lines);
     failed = r.failed;
     g_exafs.data_bad_rows = failed ? 0 : r.bad_rows;
+    g_exafs.data_refused[0] = '\0';
     if (failed)
       g_exafs.data_name[0] = '\0';
     else
@@ -413,7 +422,10 @@ int fit_save(const char *path) {
 
 void file_status_show() {
   if (!g_exafs.data_name[0]) {
-    status_clear(5);
+    if (g_exafs.data_refused[0])
+      status_set(STATUS_DATA_FILE, g_exafs.data_refused, FONT_HELVETICA_12, 1);
+    else
+      status_clear(5);
     return;
   }
   static const char prefix[] = "File = ";

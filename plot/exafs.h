@@ -44,6 +44,7 @@ struct ExafsState {
   Spectrum curves[kCurveCount];
   char data_name[kDataNameMax + 1]; // "" when the last data read failed
   int data_bad_rows;                // rows of the data file skipped as missing or non-finite
+  char data_refused[100];           // why the last data file was not loaded; "" when it was
   int kweight[2];                   // per group, 0..5, always equal
   float rmax;                       // transform range, Angstrom
   float residual_offset[2];         // added to residual points, per domain
@@ -107,6 +108,7 @@ void exafs_fit_clear();
 // unwritable path; an existing file is replaced whole or not at all.
 int fit_save(const char *path);
 
-// Status line 5: "File = name", or cleared when there is no name.
+// Status line 5: "File = name", or why the last data file was not loaded,
+// or cleared when there is neither.
 void file_status_show();
 
