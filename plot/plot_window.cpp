@@ -490,9 +490,21 @@ void plot_top_bar_fit() {
   // transform text.
   int room = (g_plot.width - ft.width) / 2 - 5 - 10;
   if (file.width <= room) return;
+  static const char prefix[] = "File = ", cut[] = "...";
+  if (!g_exafs.data_name[0]) {
+    // Why the data file was refused: its start (name and line); the whole
+    // reason is on the structure window's top bar and stderr.
+    char text[kStatusTextMax];
+    int n = (int)strlen(g_exafs.data_refused);
+    snprintf(text, sizeof text, "%s", g_exafs.data_refused);
+    int fixed = text_width(FONT_HELVETICA_12, cut);
+    while (n > 0 && fixed + text_width(FONT_HELVETICA_12, text) > room) text[--n] = '\0';
+    status_set(kPlotStatusFile, text, FONT_HELVETICA_12, 1);
+    status_append(kPlotStatusFile, cut, FONT_HELVETICA_12, 1);
+    return;
+  }
   // Too long: "File = ..." and the end of the name, which tells files of
   // one series apart.
-  static const char prefix[] = "File = ", cut[] = "...";
   const char *name = g_exafs.data_name;
   int fixed = text_width(FONT_HELVETICA_12, prefix) + text_width(FONT_HELVETICA_12, cut);
   const char *tail = name + strlen(name);

@@ -285,7 +285,7 @@ void transform_set_window(WindowShape shape, float kmin, float kmax, float dk) {
 }
 
 void transform_reset() {
-  TransformState fresh;
+  static const TransformState fresh{}; // large: never a temporary on the stack
   g_transform.kind = fresh.kind;
   g_transform.window = fresh.window;
   g_transform.kmin = fresh.kmin;

@@ -13,7 +13,7 @@ namespace {
 
 const char *const kWords[kWordCount] = {"exit",     "setdir",  "openinp",  "openpdb",     "opendata", "opendatafit",
                                         "saveinp", "savepdb", "savedata", "savedatafit", "savetext",
-                                        "savexyz"};
+                                        "savexyz", "savepng",  "savesvg",  "savecurves"};
 
 std::string g_found_program;
 

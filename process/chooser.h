@@ -24,6 +24,9 @@ enum ChooserWord {
   kWordSaveDataFit = 9,
   kWordSaveText = 10,
   kWordSaveXyz = 11,
+  kWordSavePng = 12,
+  kWordSaveSvg = 13,
+  kWordSaveCurves = 14,
   kWordCount
 };
 
@@ -41,6 +44,7 @@ enum ChooserKind {
   kKindSaveFeffOutput = 12, // text page 2
   kKindSavePdb = 13,     // the model as a PDB file
   kKindSaveXyz = 14,     // the model as an XYZ file
+  kKindPlotExport = 10,  // the plot window's exports; the action is set with each request
   kKindSaveFeffChi = 15, // the chi.dat of the last FEFF run that ended well
   kKindCount = 16
 };

@@ -8,61 +8,68 @@
 
 namespace {
 
-// The filter sets, in the order the dialogs list them.
-const OpenFilter kSet0[] = {{"INP Files (.inp)", "*.inp"},
-                            {"PDB Files (.pdb)", "*.pdb"},
-                            {"Text Files (.txt)", "*.txt"},
-                            {"All Files (*.*)", "*.*"}};
-const OpenFilter kSet1[] = {{"Velmora EXAFS Files (.exf)", "*.exf"},
-                            {"Data Files (.dat)", "*.dat"},
-                            {"Formatted Files (.frm)", "*.frm"},
-                            {"EDG Files (.edg)", "*.edg"},
-                            {"Text Files", "*.txt"},
-                            {"All Files (*.*)", "*.*"}};
-const OpenFilter kSet2[] = {{"Text Files (.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}};
-const OpenFilter kSet3[] = {{"XYZ Files (.xyz)", "*.xyz"}, {"All Files (*.*)", "*.*"}};
+// Filters, by the files each dialog is for. A pattern may list several
+// globs separated by ";".
+constexpr OpenFilter kInp = {"INP Files (.inp)", "*.inp"};
+constexpr OpenFilter kPdb = {"PDB Files (.pdb)", "*.pdb"};
+constexpr OpenFilter kText = {"Text Files (.txt)", "*.txt"};
+constexpr OpenFilter kAll = {"All Files (*.*)", "*.*"};
+constexpr OpenFilter kChi = {"chi Files (.chi .chik)", "*.chi;*.chik"};
+constexpr OpenFilter kDat = {"Data Files (.dat)", "*.dat"};
+constexpr OpenFilter kXdi = {"XDI Files (.xdi)", "*.xdi"};
+constexpr OpenFilter kCsv = {"CSV Files (.csv)", "*.csv"};
+constexpr OpenFilter kExf = {"Velmora EXAFS Files (.exf)", "*.exf"};
+constexpr OpenFilter kXyz = {"XYZ Files (.xyz)", "*.xyz"};
+constexpr OpenFilter kPng = {"PNG Images (.png)", "*.png"};
+constexpr OpenFilter kSvg = {"SVG Images (.svg)", "*.svg"};
 
 struct FilterSet {
-  const OpenFilter *pairs;
+  OpenFilter pairs[kOpenMaxFilters - 1];
   int count;
 };
-const FilterSet kSets[] = {{kSet0, 4}, {kSet1, 6}, {kSet2, 2}, {kSet3, 2}};
+const FilterSet kSetStructure = {{kInp, kPdb, kText, kAll}, 4};
+// Measured data: first what the data dialog's custom filter starts as.
+const FilterSet kSetData = {{kChi, kDat, kXdi, kText, kCsv, kAll}, 6};
+const FilterSet kSetColumns = {{kDat, kExf, kText, kAll}, 4}; // column files velmora writes
+const FilterSet kSetText = {{kText, kAll}, 2};
+const FilterSet kSetXyz = {{kXyz, kAll}, 2};
+const FilterSet kSetPng = {{kPng, kAll}, 2};
+const FilterSet kSetSvg = {{kSvg, kAll}, 2};
 
-// Start index 0 is the custom filter; k >= 1 is the k-th pair of the set.
-struct KindSettings {
-  const char *open_title;
-  const char *save_title;
-  int set;
-  int open_index;
-  int save_index;
-  const char *extension;
-  bool custom; // passes its side's custom filter
-};
-const KindSettings kKinds[] = {
-    {"Open INP File", "Save INP File", 0, 1, 1, "inp", false},
-    {"Open PDB File", "Save PDB File", 0, 2, 2, "pdb", false},
-    {"Open EXAFS Data File", "Save EXAFS Data File", 1, 0, 1, "exf", true},
-    {"Open EXAFS and Fit File", "Open EXAFS and Fit File", 1, 0, 0, "exf", false},
-    {"Open Text File", "Save Text File", 2, 1, 1, "txt", false},
-    {"Open XYZ File", "Save XYZ File", 3, 1, 1, "xyz", false},
-};
-
+// One dialog word: its title, filters, the filter shown first and the
+// extension a name typed without one gets. A custom-filter dialog lists
+// its side's custom filter first and starts on it.
 struct Word {
   const char *word;
   bool save;
   int kind;
+  const char *title;
+  const FilterSet *set;
+  int selected; // index into the set (the custom filter shifts it by one)
+  const char *extension;
+  bool custom;
 };
 const Word kWords[] = {
-    {"openinp", false, kOpenInp},        {"openpdb", false, kOpenPdb},
-    {"opendata", false, kOpenData},      {"opendatafit", false, kOpenDataFit},
-    {"opentext", false, kOpenText},      {"saveinp", true, kOpenInp},
-    {"savepdb", true, kOpenPdb},         {"savedata", true, kOpenData},
-    {"savedatafit", true, kOpenDataFit}, {"savetext", true, kOpenText},
-    {"savexyz", true, kOpenXyz},
+    {"openinp", false, kOpenInp, "Open INP File", &kSetStructure, 0, "inp", false},
+    {"openpdb", false, kOpenPdb, "Open PDB File", &kSetStructure, 1, "pdb", false},
+    {"opendata", false, kOpenData, "Open EXAFS Data File", &kSetData, -1, "chi", true},
+    {"opendatafit", false, kOpenDataFit, "Open EXAFS and Fit File", &kSetColumns, 0, "dat", false},
+    {"opentext", false, kOpenText, "Open Text File", &kSetText, 0, "txt", false},
+    {"saveinp", true, kOpenInp, "Save INP File", &kSetStructure, 0, "inp", false},
+    {"savepdb", true, kOpenPdb, "Save PDB File", &kSetStructure, 1, "pdb", false},
+    {"savedata", true, kOpenData, "Save Fit (k, chi, chi*k^3)", &kSetColumns, 0, "dat", false},
+    {"savedatafit", true, kOpenDataFit, "Save EXAFS and Fit File", &kSetColumns, 0, "dat", false},
+    {"savetext", true, kOpenText, "Save Text File", &kSetText, 0, "txt", false},
+    {"savexyz", true, kOpenXyz, "Save XYZ File", &kSetXyz, 0, "xyz", false},
+    {"savepng", true, kOpenPng, "Save Plot as PNG", &kSetPng, 0, "png", false},
+    {"savesvg", true, kOpenSvg, "Save Plot as SVG", &kSetSvg, 0, "svg", false},
+    {"savecurves", true, kOpenCurves, "Export Curves", &kSetColumns, 0, "dat", false},
 };
 
-const char kCustomName[] = "Default";
-const char kCustomStart[] = "*.exf";
+// The custom filter's name while it holds what it starts as, and once the
+// user typed a pattern of their own.
+const char kCustomStartName[] = "EXAFS Data (.chi .chik .dat .xdi .txt .csv)";
+const char kCustomName[] = "Typed Pattern";
 
 void copy_text(char *to, int size, const char *from) {
   strncpy(to, from, size_t(size) - 1);
@@ -76,24 +83,21 @@ void answer(FILE *out, const char *text) {
 
 void run_dialog(OpenState *state, const Word &w, const char *argument, OpenShowDialog show, void *context,
                 FILE *out) {
-  const KindSettings &k = kKinds[w.kind];
-  const FilterSet &set = kSets[k.set];
   OpenDialogRequest r{};
   r.save = w.save;
   r.kind = w.kind;
-  r.title = w.save ? k.save_title : k.open_title;
-  r.extension = k.extension;
+  r.title = w.title;
+  r.extension = w.extension;
   r.initial_dir = state->initial_dir;
   r.proposed_name = w.save ? open_proposed_name(argument) : "";
-  int index = w.save ? k.save_index : k.open_index;
-  if (k.custom) {
+  r.selected = w.selected < 0 ? 0 : w.selected;
+  if (w.custom) {
     r.custom_pattern = state->custom_pattern[w.save ? 1 : 0];
-    r.filters[r.filter_count++] = {kCustomName, r.custom_pattern};
-    r.selected = index;
-  } else {
-    r.selected = index > 0 ? index - 1 : 0;
+    bool typed = strcmp(r.custom_pattern, kOpenDataPatterns) != 0;
+    r.filters[r.filter_count++] = {typed ? kCustomName : kCustomStartName, r.custom_pattern};
+    if (w.selected >= 0) r.selected++;
   }
-  for (int i = 0; i < set.count; ++i) r.filters[r.filter_count++] = set.pairs[i];
+  for (int i = 0; i < w.set->count; ++i) r.filters[r.filter_count++] = w.set->pairs[i];
 
   char path[kOpenPathMax] = {};
   if (!show || !show(&r, path, sizeof path, context) || !path[0]) {
@@ -110,7 +114,7 @@ void run_dialog(OpenState *state, const Word &w, const char *argument, OpenShowD
 
 void open_state_init(OpenState *state) {
   state->initial_dir[0] = 0;
-  for (auto &pattern : state->custom_pattern) copy_text(pattern, kOpenFilterMax, kCustomStart);
+  for (auto &pattern : state->custom_pattern) copy_text(pattern, kOpenFilterMax, kOpenDataPatterns);
 }
 
 const char *open_proposed_name(const char *argument) {

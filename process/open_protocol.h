@@ -17,11 +17,15 @@ constexpr int kOpenFilterMax = 256;      // custom filter buffer
 constexpr int kOpenPathMax = 1024;       // chosen path, terminator included
 constexpr int kOpenMaxFilters = 8;
 
-enum OpenKind { kOpenInp, kOpenPdb, kOpenData, kOpenDataFit, kOpenText, kOpenXyz };
+enum OpenKind { kOpenInp, kOpenPdb, kOpenData, kOpenDataFit, kOpenText, kOpenXyz, kOpenPng, kOpenSvg, kOpenCurves };
+
+// What the data dialog's custom filter starts as: every kind of file the
+// EXAFS data reader is meant for.
+constexpr const char *kOpenDataPatterns = "*.chi;*.chik;*.dat;*.xdi;*.txt;*.csv";
 
 struct OpenFilter {
   const char *description;
-  const char *pattern; // "*.*" means every file
+  const char *pattern; // "*.*" means every file; ";" separates globs
 };
 
 // One dialog as the toolkit layer is to show it.

@@ -21,6 +21,28 @@ extern char **environ;
 
 FileRequests g_file_requests;
 
+const FileRequest kFileRequests[FILE_ACTION_COUNT] = {
+    {"Open INP", kKindOpenInp, kWordOpenInp},
+    {"Open PDB", kKindOpenPdb, kWordOpenPdb},
+    {"Open EXAFS", kKindOpenData, kWordOpenData},
+    {"Open EXAFS and Fit", kKindOpenDataFit, kWordOpenDataFit},
+    {"Save INP", kKindSaveInp, kWordSaveInp},
+    {"Save Fit", kKindSaveFit, kWordSaveData},
+    {"Save EXAFS and Fit", kKindSaveDataFit, kWordSaveDataFit},
+    {"Save in File", kKindSaveInfo, kWordSaveText},
+    {"Save FEFF Output (Text)", kKindSaveFeffOutput, kWordSaveText},
+    {"Save as PDB", kKindSavePdb, kWordSavePdb},
+    {"Save as XYZ", kKindSaveXyz, kWordSaveXyz},
+    {"Save Plot as PNG", kKindPlotExport, kWordSavePng},
+    {"Save Plot as SVG", kKindPlotExport, kWordSaveSvg},
+    {"Export Curves", kKindPlotExport, kWordSaveCurves},
+};
+
+void file_action_request(FileAction action) {
+  const FileRequest &r = kFileRequests[action];
+  file_request(r.kind, r.word);
+}
+
 void file_request(ChooserKind kind, ChooserWord word) {
   chooser_set_kind(kind);
   chooser_request(word, nullptr);

@@ -19,6 +19,37 @@ struct FileRequests {
 
 extern FileRequests g_file_requests;
 
+// Every menu action that asks the file chooser for a path: what the answer
+// is for and the word that picks the dialog (its title, filters and the
+// extension a name typed without one gets; see process/open_protocol).
+enum FileAction {
+  FILE_OPEN_INP,
+  FILE_OPEN_PDB,
+  FILE_OPEN_EXAFS,
+  FILE_OPEN_EXAFS_AND_FIT,
+  FILE_SAVE_INP,
+  FILE_SAVE_FIT,
+  FILE_SAVE_EXAFS_AND_FIT,
+  FILE_SAVE_INFO,        // "Save in File" of the report menus
+  FILE_SAVE_FEFF_OUTPUT, // "Save FEFF Output (Text)"
+  FILE_SAVE_PDB,
+  FILE_SAVE_XYZ,
+  FILE_EXPORT_PNG,
+  FILE_EXPORT_SVG,
+  FILE_EXPORT_CURVES,
+  FILE_ACTION_COUNT
+};
+
+struct FileRequest {
+  const char *label; // the menu entry
+  ChooserKind kind;
+  ChooserWord word;
+};
+extern const FileRequest kFileRequests[FILE_ACTION_COUNT];
+
+// Asks the chooser for the dialog of a file action.
+void file_action_request(FileAction action);
+
 // Asks the file chooser for a dialog: kind says what the chosen path is for,
 // word is the request sent to the dialog helper.
 void file_request(ChooserKind kind, ChooserWord word);

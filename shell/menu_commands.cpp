@@ -214,16 +214,16 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     break;
   case MENU_FILES: {
     switch (entry) {
-    case FILES_OPEN_INP: file_request(kKindOpenInp, kWordOpenInp); break;
-    case FILES_OPEN_PDB: file_request(kKindOpenPdb, kWordOpenPdb); break;
-    case FILES_OPEN_EXAFS: file_request(kKindOpenData, kWordOpenData); break;
-    case FILES_OPEN_EXAFS_AND_FIT: file_request(kKindOpenDataFit, kWordOpenDataFit); break;
-    case FILES_SAVE_INP: file_request(kKindSaveInp, kWordSaveInp); break;
-    case FILES_SAVE_EXAFS_AND_FIT: file_request(kKindSaveDataFit, kWordSaveDataFit); break;
-    case FILES_SAVE_FIT: file_request(kKindSaveFit, kWordSaveData); break;
+    case FILES_OPEN_INP: file_action_request(FILE_OPEN_INP); break;
+    case FILES_OPEN_PDB: file_action_request(FILE_OPEN_PDB); break;
+    case FILES_OPEN_EXAFS: file_action_request(FILE_OPEN_EXAFS); break;
+    case FILES_OPEN_EXAFS_AND_FIT: file_action_request(FILE_OPEN_EXAFS_AND_FIT); break;
+    case FILES_SAVE_INP: file_action_request(FILE_SAVE_INP); break;
+    case FILES_SAVE_EXAFS_AND_FIT: file_action_request(FILE_SAVE_EXAFS_AND_FIT); break;
+    case FILES_SAVE_FIT: file_action_request(FILE_SAVE_FIT); break;
     case FILES_QUIT: act(out, ACT_QUIT); break;
-    case FILES_SAVE_AS_PDB: file_request(kKindSavePdb, kWordSavePdb); break;
-    case FILES_SAVE_AS_XYZ: file_request(kKindSaveXyz, kWordSaveXyz); break;
+    case FILES_SAVE_AS_PDB: file_action_request(FILE_SAVE_PDB); break;
+    case FILES_SAVE_AS_XYZ: file_action_request(FILE_SAVE_XYZ); break;
     }
     break;
   }
@@ -276,7 +276,7 @@ void menu_choose(int slot, int entry, MenuActions *out) {
   case MENU_REPORT_PANEL:
   case MENU_REPORT_VIEW:
     if (entry == REPORT_SAVE_IN_FILE) {
-      file_request(kKindSaveInfo, kWordSaveText);
+      file_action_request(FILE_SAVE_INFO);
     } else if (entry == REPORT_DISTANCES_AND_ANGLES || entry == REPORT_NEAREST_ATOMS) {
       menu_mark(entry, MENU_REPORT_PANEL);
       menu_mark(entry, MENU_REPORT_VIEW);
@@ -296,8 +296,8 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     switch (entry) {
     case INP_EDIT_HEADER: act(out, ACT_HEADER_DIALOG); break;
     case INP_EDIT_COMMENTS: act(out, ACT_COMMENTS_DIALOG); break;
-    case INP_SAVE_INP: file_request(kKindSaveInp, kWordSaveInp); break;
-    case INP_SAVE_FEFF_TEXT: file_request(kKindSaveFeffOutput, kWordSaveText); break;
+    case INP_SAVE_INP: file_action_request(FILE_SAVE_INP); break;
+    case INP_SAVE_FEFF_TEXT: file_action_request(FILE_SAVE_FEFF_OUTPUT); break;
     case INP_SAVE_FEFF_EXAFS: feff_chi_save_request(); break;
     case INP_STOP_FEFF: feff_stop(); break;
     }

@@ -21,10 +21,6 @@ PlotMenus g_plot_menus;
 
 namespace {
 
-// The chooser kind of the plot window's exports: the action is set with
-// each request (PNG, SVG or curves).
-constexpr int kKindPlotExport = 10;
-
 struct MenuLayout {
   PlotMenuId id;
   PlotMarkStyle style;
@@ -88,11 +84,12 @@ void marked_label(const PlotMenu &m, const PlotMenuEntry &e, char *out) {
   }
 }
 
-// Runs the chooser for a file to write; the answer goes to action.
-void request_save(int kind, int word, ChooserAction action) {
-  if (action) chooser_set_action(kind, action);
-  chooser_set_kind(kind);
-  chooser_request(word, nullptr);
+// Runs the chooser for a file action; the answer goes to action (or the
+// kind's installed one when null).
+void request_save(FileAction file, ChooserAction action) {
+  const FileRequest &r = kFileRequests[file];
+  if (action) chooser_set_action(r.kind, action);
+  file_request(r.kind, r.word);
 }
 
 // A writer's failure reaches the user as every save's does: "Cannot save
@@ -251,17 +248,17 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
     res.action = PACT_FILE_REQUEST;
     if (entry == 1) {
       if (!g_plot_menus.png_save) return PlotMenuResult{PACT_NONE, 0};
-      request_save(kKindPlotExport, kWordSaveText, [](const char *path) {
+      request_save(FILE_EXPORT_PNG, [](const char *path) {
         errno = 0;
         report_save(path, g_plot_menus.png_save(path), "the plot window is not open");
       });
     } else if (entry == 2) {
-      request_save(kKindPlotExport, kWordSaveText, [](const char *path) {
+      request_save(FILE_EXPORT_SVG, [](const char *path) {
         errno = 0;
         report_save(path, plot_svg_save(path), "nothing to draw");
       });
     } else {
-      request_save(kKindPlotExport, kWordSaveText, [](const char *path) {
+      request_save(FILE_EXPORT_CURVES, [](const char *path) {
         errno = 0;
         report_save(path, plot_curves_export(path), "no curve is shown");
       });
@@ -271,9 +268,9 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
     // As the structure window's INP and FEFF menus.
     switch (entry) {
     case 1: res.action = PACT_HEADER_DIALOG; break;
-    case 3: request_save(kKindSaveInp, kWordSaveInp, nullptr), res.action = PACT_FILE_REQUEST; break;
+    case 3: request_save(FILE_SAVE_INP, nullptr), res.action = PACT_FILE_REQUEST; break;
     case 4:
-      request_save(kKindSaveFeffOutput, kWordSaveText, nullptr), res.action = PACT_FILE_REQUEST;
+      request_save(FILE_SAVE_FEFF_OUTPUT, nullptr), res.action = PACT_FILE_REQUEST;
       break;
     case 5:
       feff_chi_save_request();
@@ -323,7 +320,13 @@ void plot_exafs_feff() {
 void exafs_install_actions(void (*redisplay)()) {
   g_redisplay = redisplay;
   chooser_set_action(kKindOpenData, [](const char *path) {
-    exafs_open(path, 1, 2, 0, 0);
+    snprintf(g_plot_menus.pending_data, sizeof g_plot_menus.pending_data, "%s", path);
+    if (g_plot_menus.ask_columns) {
+      g_plot_menus.ask_columns();
+      return;
+    }
+    const DataColumns &c = g_plot_menus.columns;
+    exafs_open(path, c.x, c.y, c.head, 0);
     after_load();
   });
   chooser_set_action(kKindOpenDataFit, [](const char *path) {
@@ -389,6 +392,53 @@ int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors
   plot_set_transform(TRANSFORM_WINDOWED, g_transform.window, v[0], v[1], v[2]);
   plot_menus_sync();
   plot_settings_save();
+  after_load();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The columns dialog of "Open EXAFS"
+
+const char *const kColumnsDialogLabels[kColumnsDialogFields] = {"k column", "chi(k) column",
+                                                                "Header lines to skip"};
+const char *const kColumnsDialogDefaults[kColumnsDialogFields] = {"1", "2", "0"};
+
+void data_columns_dialog_values(char *title, int title_size, char values[kColumnsDialogFields * 80]) {
+  const char *name = strrchr(g_plot_menus.pending_data, '/');
+  name = name && name[1] ? name + 1 : g_plot_menus.pending_data;
+  snprintf(title, size_t(title_size), "Columns of %s", name);
+  memset(values, 0, kColumnsDialogFields * 80);
+  const DataColumns &c = g_plot_menus.columns;
+  snprintf(values, 80, "%d", c.x);
+  snprintf(values + 80, 80, "%d", c.y);
+  snprintf(values + 160, 80, "%d", c.head);
+}
+
+namespace {
+
+// A whole field as a whole number in [low, high] (blanks around it allowed).
+bool field_integer(const char *text, long low, long high, int *out) {
+  char *end;
+  errno = 0;
+  long v = strtol(text, &end, 10);
+  if (end == text || errno) return false;
+  while (*end == ' ') end++;
+  if (*end || v < low || v > high) return false;
+  *out = int(v);
+  return true;
+}
+
+} // namespace
+
+int data_columns_dialog_check(int count, char (*values)[kFieldChars], int *errors) {
+  if (count < kColumnsDialogFields) return 0;
+  DataColumns c;
+  errors[0] = !field_integer(values[0], 1, kColumnMax, &c.x);
+  errors[1] = !field_integer(values[1], 1, kColumnMax, &c.y);
+  errors[2] = !field_integer(values[2], 0, 1000000, &c.head);
+  if (errors[0] || errors[1] || errors[2]) return 1;
+  g_plot_menus.columns = c;
+  exafs_open(g_plot_menus.pending_data, c.x, c.y, c.head, 0);
   after_load();
   return 0;
 }

@@ -45,8 +45,19 @@ struct PlotMenu {
   PlotMenuEntry entries[kPlotMenuEntryMax];
 };
 
+// The columns "Open EXAFS" reads: the command line's -xcol, -ycol and -head
+// at start-up, then what the user last chose in the columns dialog.
+struct DataColumns {
+  int x = 1, y = 2, head = 0;
+};
+
 struct PlotMenus {
   PlotMenu menus[PMENU_COUNT];
+  DataColumns columns;
+  char pending_data[4096] = {}; // the chosen data file while its columns are asked
+  // Shows the columns dialog for pending_data (set by the window layer);
+  // null: the file is read at once with the remembered columns.
+  void (*ask_columns)() = nullptr;
   // Writes the drawing area as a PNG (set by the window layer, which alone
   // can read its pixels); returns 1 when failed.
   int (*png_save)(const char *path) = nullptr;
@@ -107,3 +118,17 @@ void plot_window_dialog_values(char values[kWindowDialogFields * 80]);
 // values (the Hanning window unless Kaiser-Bessel is chosen), sets the
 // R-factor's R range, keeps them for the next start and redisplays.
 int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors);
+
+// The columns dialog that follows the choice of a data file in "Open
+// EXAFS": k column, chi(k) column and header lines, starting from the
+// remembered ones.
+constexpr int kColumnsDialogFields = 3;
+constexpr int kColumnsDialogChars = 32;
+extern const char *const kColumnsDialogLabels[kColumnsDialogFields];
+extern const char *const kColumnsDialogDefaults[kColumnsDialogFields];
+// The dialog's title for pending_data and its starting values (80 bytes each).
+void data_columns_dialog_values(char *title, int title_size, char values[kColumnsDialogFields * 80]);
+// OK: marks fields that are not whole numbers in range (columns 1..100,
+// header lines 0..1,000,000) and returns 1; else remembers the columns,
+// loads pending_data with them and returns 0.
+int data_columns_dialog_check(int count, char (*values)[kFieldChars], int *errors);

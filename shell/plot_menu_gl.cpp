@@ -13,6 +13,7 @@
 #include "shell/plot_menu_gl.h"
 #include "shell/trace.h"
 #include "shell/window_gl.h"
+#include "view/view.h"
 
 namespace {
 
@@ -49,6 +50,16 @@ void on_plot_menu(int value) {
 }
 
 
+// "Open EXAFS": the columns of the chosen file are asked over the
+// structure window, whose file menu the request came from.
+void ask_data_columns() {
+  static char title[200];
+  static char values[kColumnsDialogFields * 80];
+  data_columns_dialog_values(title, sizeof title, values);
+  dialog_open(DIALOG_FORM, data_columns_dialog_check, title, kColumnsDialogChars, kColumnsDialogFields, values,
+              kColumnsDialogLabels, kColumnsDialogDefaults, nullptr, g_view.window, &g_view.record, 150, 85);
+}
+
 void add_entries(int menu) {
   const PlotMenu &m = g_plot_menus.menus[menu];
   for (int k = 0; k < m.count; k++) {
@@ -66,6 +77,7 @@ void add_entries(int menu) {
 void plot_menus_build_gl(int plot_window, int column_window) {
   int current_menu = glutGetMenu(), current_window = glutGetWindow();
   plot_menus_init();
+  g_plot_menus.ask_columns = ask_data_columns;
   // Sub-menus first, so that an entry can point at its sub-menu's id.
   for (int menu = PMENU_COUNT - 1; menu >= 0; menu--) {
     PlotMenu &m = g_plot_menus.menus[menu];
@@ -85,6 +97,13 @@ void plot_menus_build_gl(int plot_window, int column_window) {
   }
   if (current_menu > 0) glutSetMenu(current_menu);
   if (current_window > 0) glutSetWindow(current_window);
+}
+
+void plot_menus_set_data_columns(int x, int y, int head) {
+  DataColumns &c = g_plot_menus.columns;
+  c.x = x >= 1 && x <= kColumnMax ? x : 1;
+  c.y = y >= 1 && y <= kColumnMax ? y : c.x == 2 ? 1 : 2;
+  c.head = head > 0 ? head : 0;
 }
 
 void plot_menus_apply_gl() {

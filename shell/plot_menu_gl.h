@@ -10,3 +10,6 @@ void plot_menus_apply_gl();
 // The toolkit has one menu-status callback for the whole program: the
 // structure window's passes every status change on to the plot menus.
 void plot_menu_status_gl(int status);
+// The columns "Open EXAFS" starts from: the command line's -xcol, -ycol
+// and -head (out-of-range values as the reader takes them).
+void plot_menus_set_data_columns(int x, int y, int head);

@@ -24,6 +24,7 @@
 #include "text/page.h"
 #include "text/status.h"
 #include "shell/panel.h"
+#include "shell/plot_menu_gl.h"
 #include "shell/display_gl.h"
 #include "shell/trace_gl.h"
 #include "plot/exafs.h"
@@ -80,6 +81,8 @@ int read_files_from_command_line() {
     return 0;
   }
   const CommandLine &cl = g_startup.cmd;
+  // "Open EXAFS" starts from the columns the command line gave.
+  plot_menus_set_data_columns(cl.x_column, cl.y_column, cl.header_lines);
   if (cl.have_data)
     exafs_open(cl.data_file.c_str(), cl.x_column, cl.y_column, cl.header_lines, 0);
   return 1;

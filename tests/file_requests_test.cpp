@@ -12,6 +12,7 @@
 #include "model/elements.h"
 #include "model/model.h"
 #include "process/chooser.h"
+#include "process/open_protocol.h"
 #include "shell/file_requests.h"
 #include "support/test_support.h"
 #include "text/status.h"
@@ -96,3 +97,69 @@ TEST(SaveModelAs, FormatOfTheEntryAndFailures) {
 }
 
 } // namespace
+
+// Every file action's dialog, as velmora_open shows it for the word the
+// action sends: its title, the filter it starts on, and the extension a
+// name typed without one gets (a PNG export once came back as NAME.txt).
+TEST(FileRequests, EachActionHasItsTitleFilterAndExtension) {
+  struct Case {
+    FileAction action;
+    bool save;
+    const char *title, *filter, *extension;
+  } cases[] = {
+      {FILE_OPEN_INP, false, "Open INP File", "*.inp", "inp"},
+      {FILE_OPEN_PDB, false, "Open PDB File", "*.pdb", "pdb"},
+      {FILE_OPEN_EXAFS, false, "Open EXAFS Data File", "*.chi;*.chik;*.dat;*.xdi;*.txt;*.csv", "chi"},
+      {FILE_OPEN_EXAFS_AND_FIT, false, "Open EXAFS and Fit File", "*.dat", "dat"},
+      {FILE_SAVE_INP, true, "Save INP File", "*.inp", "inp"},
+      {FILE_SAVE_FIT, true, "Save Fit (k, chi, chi*k^3)", "*.dat", "dat"},
+      {FILE_SAVE_EXAFS_AND_FIT, true, "Save EXAFS and Fit File", "*.dat", "dat"},
+      {FILE_SAVE_INFO, true, "Save Text File", "*.txt", "txt"},
+      {FILE_SAVE_FEFF_OUTPUT, true, "Save Text File", "*.txt", "txt"},
+      {FILE_SAVE_PDB, true, "Save PDB File", "*.pdb", "pdb"},
+      {FILE_SAVE_XYZ, true, "Save XYZ File", "*.xyz", "xyz"},
+      {FILE_EXPORT_PNG, true, "Save Plot as PNG", "*.png", "png"},
+      {FILE_EXPORT_SVG, true, "Save Plot as SVG", "*.svg", "svg"},
+      {FILE_EXPORT_CURVES, true, "Export Curves", "*.dat", "dat"},
+  };
+  ASSERT_EQ(sizeof cases / sizeof cases[0], size_t(FILE_ACTION_COUNT));
+  static const char *const words[kWordCount] = {"exit",        "setdir",  "openinp",  "openpdb",
+                                                "opendata",    "opendatafit", "saveinp", "savepdb",
+                                                "savedata",    "savedatafit", "savetext", "savexyz",
+                                                "savepng",     "savesvg", "savecurves"};
+  for (const Case &c : cases) {
+    const FileRequest &r = kFileRequests[c.action];
+    SCOPED_TRACE(r.label);
+    struct Shown {
+      bool save = false;
+      std::string title, filter, extension, all;
+    } shown;
+    OpenState state;
+    open_state_init(&state);
+    OpenShowDialog show = [](OpenDialogRequest *q, char *path, int size, void *context) {
+      Shown &s = *static_cast<Shown *>(context);
+      s.save = q->save;
+      s.title = q->title;
+      s.filter = q->filters[q->selected].pattern;
+      s.extension = q->extension;
+      for (int i = 0; i < q->filter_count; i++) s.all += std::string(q->filters[i].pattern) + " ";
+      snprintf(path, size_t(size), "/w/name");
+      return 1;
+    };
+    char *text = nullptr;
+    size_t length = 0;
+    FILE *out = open_memstream(&text, &length);
+    open_handle_line(&state, (std::string(words[r.word]) + "  ").c_str(), show, &shown, out);
+    fclose(out);
+    free(text);
+    EXPECT_EQ(shown.save, c.save);
+    EXPECT_EQ(shown.title, c.title);
+    EXPECT_EQ(shown.filter, c.filter);
+    EXPECT_EQ(shown.extension, c.extension);
+    EXPECT_NE(shown.all.find("*.* "), std::string::npos) << "every dialog lists all files";
+    // The name typed without an extension gets the action's.
+    char name[64] = "/w/kaiser_k2";
+    open_add_extension(name, sizeof name, shown.extension.c_str());
+    EXPECT_EQ(std::string(name), "/w/kaiser_k2." + std::string(c.extension));
+  }
+}

@@ -73,15 +73,19 @@ TEST(OpenProtocol, EachWordShowsItsDialog) {
   } cases[] = {
       {"openinp", false, "Open INP File", "inp", "INP Files (.inp)|*.inp"},
       {"openpdb", false, "Open PDB File", "pdb", "PDB Files (.pdb)|*.pdb"},
-      {"opendata", false, "Open EXAFS Data File", "exf", "Default|*.exf"},
-      {"opendatafit", false, "Open EXAFS and Fit File", "exf", "Velmora EXAFS Files (.exf)|*.exf"},
+      {"opendata", false, "Open EXAFS Data File", "chi",
+       "EXAFS Data (.chi .chik .dat .xdi .txt .csv)|*.chi;*.chik;*.dat;*.xdi;*.txt;*.csv"},
+      {"opendatafit", false, "Open EXAFS and Fit File", "dat", "Data Files (.dat)|*.dat"},
       {"opentext", false, "Open Text File", "txt", "Text Files (.txt)|*.txt"},
       {"saveinp", true, "Save INP File", "inp", "INP Files (.inp)|*.inp"},
       {"savepdb", true, "Save PDB File", "pdb", "PDB Files (.pdb)|*.pdb"},
-      {"savedata", true, "Save EXAFS Data File", "exf", "Velmora EXAFS Files (.exf)|*.exf"},
-      {"savedatafit", true, "Open EXAFS and Fit File", "exf", "Velmora EXAFS Files (.exf)|*.exf"},
+      {"savedata", true, "Save Fit (k, chi, chi*k^3)", "dat", "Data Files (.dat)|*.dat"},
+      {"savedatafit", true, "Save EXAFS and Fit File", "dat", "Data Files (.dat)|*.dat"},
       {"savetext", true, "Save Text File", "txt", "Text Files (.txt)|*.txt"},
       {"savexyz", true, "Save XYZ File", "xyz", "XYZ Files (.xyz)|*.xyz"},
+      {"savepng", true, "Save Plot as PNG", "png", "PNG Images (.png)|*.png"},
+      {"savesvg", true, "Save Plot as SVG", "svg", "SVG Images (.svg)|*.svg"},
+      {"savecurves", true, "Export Curves", "dat", "Data Files (.dat)|*.dat"},
   };
   for (const Case &c : cases) {
     OpenState state;
@@ -108,8 +112,9 @@ TEST(OpenProtocol, FilterSetsInOrder) {
             (std::vector<std::string>{"INP Files (.inp)|*.inp", "PDB Files (.pdb)|*.pdb", "Text Files (.txt)|*.txt",
                                       "All Files (*.*)|*.*"}));
   EXPECT_EQ(script.shown[1].filters,
-            (std::vector<std::string>{"Default|*.exf", "Velmora EXAFS Files (.exf)|*.exf", "Data Files (.dat)|*.dat",
-                                      "Formatted Files (.frm)|*.frm", "EDG Files (.edg)|*.edg", "Text Files|*.txt",
+            (std::vector<std::string>{"EXAFS Data (.chi .chik .dat .xdi .txt .csv)|*.chi;*.chik;*.dat;*.xdi;*.txt;*.csv",
+                                      "chi Files (.chi .chik)|*.chi;*.chik", "Data Files (.dat)|*.dat",
+                                      "XDI Files (.xdi)|*.xdi", "Text Files (.txt)|*.txt", "CSV Files (.csv)|*.csv",
                                       "All Files (*.*)|*.*"}));
   EXPECT_EQ(script.shown[2].filters, (std::vector<std::string>{"Text Files (.txt)|*.txt", "All Files (*.*)|*.*"}));
 }
@@ -146,15 +151,16 @@ TEST(OpenProtocol, SetdirExitUnknownAndEmptyLinesAreNotAnswered) {
   EXPECT_EQ(script.shown[0].initial_dir, "/data/run 1");
 }
 
-TEST(OpenProtocol, TypedPatternPersistsForTheSameSideOnly) {
+TEST(OpenProtocol, TypedPatternPersistsForLaterDataDialogs) {
   OpenState state;
   open_state_init(&state);
   Script script;
   script.type_pattern = "*.chi";
-  run(state, script, {"opendata ", "opendata ", "savedata "});
+  run(state, script, {"opendata ", "opendata ", "opendatafit "});
   ASSERT_EQ(script.shown.size(), 3u);
-  EXPECT_EQ(script.shown[1].filters[0], "Default|*.chi");
-  EXPECT_EQ(script.shown[2].filters[0], "Default|*.exf");
+  EXPECT_EQ(script.shown[1].filters[0], "Typed Pattern|*.chi");
+  EXPECT_EQ(script.shown[1].selected, 0);
+  EXPECT_EQ(script.shown[2].filters[0], "Data Files (.dat)|*.dat");
 }
 
 TEST(OpenProtocol, OverLongFolderIsCut) {

@@ -293,7 +293,7 @@ else
   fail "no Open INP File dialog"
 fi
 
-# A pattern typed into the data kind's Open dialog becomes its "Default"
+# A pattern typed into the data kind's Open dialog becomes its "Typed Pattern"
 # filter and stays for the next one: that dialog then lists only a.chi, and
 # Return opens it.
 mkdir -p "$work/exafs"

@@ -35,11 +35,22 @@ std::string base_of(const std::string &path) {
 GtkFileFilter *make_filter(const OpenFilter &pair) {
   GtkFileFilter *filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, pair.description);
-  // "*.*" names every file, also those without a dot. Names match without
-  // regard to case, as in the dialogs users know.
-  char pattern[4 * kOpenFilterMax];
-  open_pattern_any_case(strcmp(pair.pattern, "*.*") == 0 ? "*" : pair.pattern, pattern, sizeof pattern);
-  gtk_file_filter_add_pattern(filter, pattern);
+  // "*.*" names every file, also those without a dot; ";" separates the
+  // globs of one filter. Names match without regard to case, as in the
+  // dialogs users know.
+  std::string globs = strcmp(pair.pattern, "*.*") == 0 ? "*" : pair.pattern;
+  size_t from = 0;
+  while (from <= globs.size()) {
+    size_t to = globs.find(';', from);
+    if (to == std::string::npos) to = globs.size();
+    std::string glob = globs.substr(from, to - from);
+    if (!glob.empty()) {
+      char pattern[4 * kOpenFilterMax];
+      open_pattern_any_case(glob.c_str(), pattern, sizeof pattern);
+      gtk_file_filter_add_pattern(filter, pattern);
+    }
+    from = to + 1;
+  }
   return filter;
 }
 
@@ -84,15 +95,15 @@ std::string check_answer(GtkWidget *dialog, OpenDialogRequest *r, const std::str
   case kVerdictAnswer: return path;
   case kVerdictAskReplace: return confirm_replace(dialog, path) ? path : "";
   case kVerdictPattern: {
-    // A pattern: it becomes the custom filter ("Default"), kept for later
-    // dialogs of this side when the kind has one.
+    // A pattern: it becomes the custom filter ("Typed Pattern"), kept for
+    // later dialogs of this side when the kind has one.
     OpenFilter pairs[kOpenMaxFilters + 1];
     OpenDialogRequest shown = *r;
     if (r->custom_pattern) {
       snprintf(r->custom_pattern, kOpenFilterMax, "%s", base.c_str());
-      shown.filters[0].pattern = r->custom_pattern;
+      shown.filters[0] = {"Typed Pattern", r->custom_pattern};
     } else {
-      pairs[0] = {"Default", base.c_str()};
+      pairs[0] = {"Typed Pattern", base.c_str()};
       for (int i = 0; i < r->filter_count && i < kOpenMaxFilters - 1; ++i) pairs[i + 1] = r->filters[i];
       shown.filter_count = r->filter_count < kOpenMaxFilters ? r->filter_count + 1 : kOpenMaxFilters;
       for (int i = 0; i < shown.filter_count; ++i) shown.filters[i] = pairs[i];
