@@ -244,7 +244,12 @@ bool rotation_from_entry(double *degrees) {
   return false;
 }
 
-void value_status(const char *text) { status_set(STATUS_PICK, text, kFont, 7); }
+// A refused value keeps the dialog open and applies no outcome: the line is
+// redisplayed here.
+void value_status(const char *text) {
+  status_set(STATUS_PICK, text, kFont, 7);
+  status_redisplay(STATUS_PICK);
+}
 
 double distance_between(const Vec3f &a, const Vec3f &b) { return vec_length(vec_sub(vec_widen(a), vec_widen(b))); }
 

@@ -129,7 +129,8 @@ void draw_status_lines(int panel, int w) {
     const StatusLine &s = g_status.lines[n];
     bool hidden = top && n == STATUS_VIEW && !bar.view_shown;
     // An emptied line of the bars is traced too: tests see it go blank.
-    if (s.panel == panel && (!s.in_use || hidden) && n <= STATUS_REDO_NAME && n != 4)
+    bool bar_line = (n <= 8 && n != 4) || n == STATUS_UNDO_NAME || n == STATUS_REDO_NAME;
+    if (s.panel == panel && (!s.in_use || hidden) && bar_line)
       trace_write("status\t%d\t\n", n);
     if (!s.in_use || s.panel != panel || hidden) continue;
     float x = (float)std::floor(status_start_x(n, w) + 0.5);

@@ -9,7 +9,7 @@ enum PageId {
   PAGE_FEFF_OUTPUT = 2,  // FEFF's console output
 };
 
-// Status lines: 0..3, 9 and 10 in the structure window's bars, 5..8 in the
+// Status lines: 0..3, 16 and 17 in the structure window's bars, 5..9 in the
 // plot window's.
 enum StatusId {
   STATUS_FILE = 0,       // structure bottom bar, right: the structure file
@@ -23,8 +23,8 @@ enum StatusId {
   // Structure top bar, after line 1: what the "Undo|Redo" button would do
   // next (" | Undo Rock Atoms", " | Redo Delete Atom"); the bar's layout
   // places them and shortens them to the room it has.
-  STATUS_UNDO_NAME = 9,
-  STATUS_REDO_NAME = 10,
+  STATUS_UNDO_NAME = 16,
+  STATUS_REDO_NAME = 17,
 };
 
 // Panels: the subwindows framing the two top-level windows.

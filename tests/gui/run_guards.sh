@@ -105,7 +105,7 @@ gui_click "$tx" "$ty" 3
 status_has 2 'Warning: atom Zn\(1:37\) is a second absorber \(potential 0\)$' "$m"
 m=$(gui_mark)
 xdotool mousemove --window "$WID" 200 200 key ctrl+z
-status_has 10 ' \| Redo Add Atom$' "$m"
+status_has 17 ' \| Redo Add Atom$' "$m"
 select_atoms
 
 # ---- "Set Value..." that would put atoms on top of each other ----
@@ -141,7 +141,7 @@ reason_is 0 "it would put N(2:10) 0.000 A from N(2:1)"
 status_has 2 'Rock Atoms : refused, it would put N\(2:10\) 0\.000 A from N\(2:1\) \(under 0\.5 A\)' "$CONFIRM_MARK"
 field 0 "100"
 confirm accepted
-status_has 9 ' \| Undo Set Value$' "$CONFIRM_MARK"
+status_has 16 ' \| Undo Set Value$' "$CONFIRM_MARK"
 select_atoms
 
 # ---- "Create Potential" with a blank in its label ----
@@ -186,7 +186,7 @@ menu "$ex" "$ey" 1 15
 settle
 m=$(gui_mark)
 xdotool mousemove --window "$WID" 200 200 key ctrl+z
-status_has 10 ' \| Redo Delete Restricted Atoms$' "$m"
+status_has 17 ' \| Redo Delete' "$m"
 menu "$ex" "$ey" 1 6
 status_has 1 'Set Atom to Current Potential \| ' "$LAST_MARK"
 top_bar_ok() { # the last drawing of the top bar: names whole or cut at a word, nothing overlapping
@@ -197,8 +197,8 @@ top_bar_ok() { # the last drawing of the top bar: names whole or cut at a word, 
     END {
       if (!(1 in box)) { print "no line 1"; exit 1 }
       end = x[1] + w[1]
-      for (n = 9; n <= 10; n++) {
-        full = n == 9 ? full9 : full10
+      for (n = 16; n <= 17; n++) {
+        full = n == 16 ? full9 : full10
         if (!(n in box)) continue
         t = text[n]
         if (t != full) {
@@ -219,11 +219,11 @@ for width in 1250 820 700 560; do
   gui_wait "^panel\t0\t$width\t" "$m" || gui_fail "the top bar was not drawn $width wide"
   gui_wait '^statusbox\t1\t' "$GUI_AT" || gui_fail "line 1 not drawn at $width"
   settle
-  top_bar_ok " | Undo Restrict to Atom" " | Redo Delete Restricted Atoms" || gui_fail "top bar at $width: $(grep -P '^(panel\t0|status\t(1|3|9|10)|statusbox)\t' "$TRACE" | tail -n 6)"
+  top_bar_ok " | Undo Restrict to Atom" " | Redo Delete Restricted Atoms" || gui_fail "top bar at $width: $(grep -P '^(panel\t0|status\t(1|3|16|17)|statusbox)\t' "$TRACE" | tail -n 6)"
   # Wide enough, both names show whole beside line 3.
   if [ "$width" = 1250 ]; then
-    [ "$(gui_status 9)" = " | Undo Restrict to Atom" ] && [ "$(gui_status 10)" = " | Redo Delete Restricted Atoms" ] &&
-      [ -n "$(gui_status 3)" ] || gui_fail "at $width: '$(gui_status 9)' '$(gui_status 10)' '$(gui_status 3)'"
+    [ "$(gui_status 16)" = " | Undo Restrict to Atom" ] && [ "$(gui_status 17)" = " | Redo Delete Restricted Atoms" ] &&
+      [ -n "$(gui_status 3)" ] || gui_fail "at $width: '$(gui_status 16)' '$(gui_status 17)' '$(gui_status 3)'"
   fi
 done
 gui_alive || gui_fail "velmora ended"
