@@ -188,12 +188,14 @@ int add_atom_at_mouse(int x, int y, EditOutcome *out) {
     return 0;
   }
   Vec3 at = model_point_under_mouse(atom_position(a, 0), x, y);
+  AbsorberCount absorbers = absorbers_in_sight();
   undo_begin("Add Atom");
   int atom = atom_add(p, at.x, at.y, at.z, 0, g_elements.entries[element].symbol, g_model.current_group);
   if (atom >= 0) bond_add(a, atom);
   // The new atom may be the first written one of its potential or group.
   renumber_keeping_current();
   undo_commit();
+  report_absorber_change(absorbers);
   out->input_changed = 1;
   out->menus_changed = EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS;
   out->redraw = 1;
@@ -222,9 +224,12 @@ int building_event(int mode, int event, int state, int x, int y, int index, Edit
   case EV_RELEASE_LEFT:
     return edit_finish_press(1);
   case EV_RELEASE_RIGHT: {
+    // Said after the reports of the release, which would cover it.
+    AbsorberCount absorbers = absorbers_in_sight();
     int keep = 0;
-    if (!build_action(mode, out, &keep)) return 1;
-    edit_finish_press(!keep);
+    int finish = build_action(mode, out, &keep);
+    if (finish) edit_finish_press(!keep);
+    report_absorber_change(absorbers);
     return 1;
   }
   default:
@@ -261,9 +266,11 @@ int delete_restricted(EditOutcome *out) {
 
 namespace {
 int restrict_step(const char *name, void (*action)(int), int arg, EditOutcome *out) {
+  AbsorberCount absorbers = absorbers_in_sight();
   undo_begin(name);
   action(arg);
   undo_commit();
+  report_absorber_change(absorbers);
   out->input_changed = 1;
   out->menus_changed = EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS;
   out->mode_status = 1;

@@ -10,6 +10,7 @@
 #include "edit/undo.h"
 #include "model/elements.h"
 #include "model/model.h"
+#include "text/field_reason.h"
 
 ModelDialogState g_model_dialogs;
 
@@ -34,24 +35,35 @@ const char *skip_blanks(const char *text) {
   return text;
 }
 
-// The first word of text (leading blanks skipped, cut at the next blank):
-// labels and names are single tokens in the FEFF input, so a blank would
-// split them when the file is read back.
-void first_word(char *out, int capacity, const char *text) {
-  text = skip_blanks(text);
-  int n = 0;
-  while (n < capacity - 1 && text[n] && text[n] != ' ' && text[n] != '\t') {
-    out[n] = text[n];
-    n++;
-  }
-  out[n] = '\0';
-}
-
 // Blanks removed at both ends.
 void trimmed(char *out, int capacity, const char *text) {
   copy_cut(out, capacity, skip_blanks(text));
   int n = (int)std::strlen(out);
   while (n > 0 && (out[n - 1] == ' ' || out[n - 1] == '\t')) out[--n] = '\0';
+}
+
+// A label or name as typed: blanks around it dropped. Labels and names are
+// single tokens in the FEFF input, so a blank inside would split them when
+// the file is read back.
+enum WordCheck { WORD_OK = 0, WORD_EMPTY = 1, WORD_BLANKS = 2 };
+int one_word(char *out, int capacity, const char *text) {
+  trimmed(out, capacity, text);
+  if (!out[0]) return WORD_EMPTY;
+  return std::strpbrk(out, " \t") ? WORD_BLANKS : WORD_OK;
+}
+
+// Flags field i with the reason for a label or name that one_word refused.
+void refuse_word(int *errors, int i, int verdict, const char *what) {
+  errors[i] = 1;
+  char reason[kFieldChars];
+  if (verdict == WORD_EMPTY) std::snprintf(reason, sizeof reason, "%s is needed", what);
+  else std::snprintf(reason, sizeof reason, "one word, without blanks");
+  field_reason_set(i, reason);
+}
+
+void refuse(int *errors, int i, const char *reason) {
+  errors[i] = 1;
+  field_reason_set(i, reason);
 }
 
 template <typename Record> bool deleted(const Record &r) { return r.hidden == 1 && r.hide_reason == 0; }
@@ -79,6 +91,17 @@ int group_by_name(const char *text) {
     if (strcasecmp(r.name, name) == 0) return g;
   }
   return -1;
+}
+
+// A group other than `except` that the name would be taken for: the atom
+// dialog finds groups by name ignoring case, and a file read back merges
+// group lines of one name, so two groups may not share a name that way.
+// The name is compared as it would be stored (cut to the record's length).
+int group_holding_name(const char *name, int except) {
+  char stored[sizeof(Group{}.name)];
+  copy_cut(stored, sizeof stored, name);
+  int g = group_by_name(stored);
+  return g != except ? g : -1;
 }
 
 // Renumbering after a potential or atom change, keeping the current
@@ -252,23 +275,26 @@ int check_atom(int count, char (*values)[kFieldChars], int *errors) {
   char *end = nullptr;
   const char *text = skip_blanks(values[0]);
   long n = std::strtol(text, &end, 10);
-  if (end != text && *skip_blanks(end) == '\0' && n >= 0 && n < 1000000) potential = potential_by_menu_number((int)n);
-  if (potential < 0) errors[0] = 1;
+  bool number = end != text && *skip_blanks(end) == '\0';
+  if (number && n >= 0 && n < 1000000) potential = potential_by_menu_number((int)n);
+  if (potential < 0) refuse(errors, 0, number ? "no potential has this number" : "a potential number, as listed");
 
   char label[kFieldChars];
-  first_word(label, sizeof label, values[1]);
-  if (!label[0]) errors[1] = 1;
+  int word = one_word(label, sizeof label, values[1]);
+  if (word != WORD_OK) refuse_word(errors, 1, word, "a label");
 
   double xyz[3] = {0, 0, 0};
   for (int i = 0; i < 3; i++)
-    if (!dialog_read_number(values[2 + i], &xyz[i]) || xyz[i] > 1000.0 || xyz[i] < -1000.0) errors[2 + i] = 1;
+    if (!dialog_read_number(values[2 + i], &xyz[i]) || xyz[i] > 1000.0 || xyz[i] < -1000.0)
+      refuse(errors, 2 + i, "a number from -1000 to 1000 A");
 
   int group = group_by_name(values[5]);
-  if (group < 0) errors[5] = 1;
+  if (group < 0) refuse(errors, 5, skip_blanks(values[5])[0] ? "no group of this name" : "a group name, or None");
 
   int refused = refused_count(errors, 6);
   if (refused) return refused;
 
+  AbsorberCount absorbers = absorbers_in_sight();
   int atom = g_model_dialogs.atom;
   if (atom_ok(atom)) {
     undo_begin("Edit Atom");
@@ -280,6 +306,7 @@ int check_atom(int count, char (*values)[kFieldChars], int *errors) {
   // The atom may start or stop the use of a potential or group.
   renumber_keeping_current();
   undo_commit();
+  report_absorber_change(absorbers);
   accepted(EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS);
   return 0;
 }
@@ -312,10 +339,10 @@ int check_potential(int count, char (*values)[kFieldChars], int *errors) {
   trimmed(symbol, sizeof symbol, values[0]);
   int length = (int)std::strlen(symbol);
   int z = length == 1 || length == 2 ? element_from_text(symbol, 0) : 0;
-  if (z <= 0 || z >= kElementCount) errors[0] = 1;
+  if (z <= 0 || z >= kElementCount) refuse(errors, 0, "an element symbol, such as Fe");
   char label[kFieldChars];
-  first_word(label, sizeof label, values[1]);
-  if (!label[0]) errors[1] = 1;
+  int word = one_word(label, sizeof label, values[1]);
+  if (word != WORD_OK) refuse_word(errors, 1, word, "a label");
   int refused = refused_count(errors, 2);
   if (refused) return refused;
 
@@ -362,9 +389,19 @@ int check_group(int count, char (*values)[kFieldChars], int *errors) {
   g_model_dialogs.outcome = EditOutcome();
   if (count < 1) return 1;
   char name[kFieldChars];
-  first_word(name, sizeof name, values[0]);
-  errors[0] = name[0] ? 0 : 1;
-  if (errors[0]) return 1;
+  errors[0] = 0;
+  int word = one_word(name, sizeof name, values[0]);
+  if (word != WORD_OK) {
+    refuse_word(errors, 0, word, "a name");
+    return 1;
+  }
+  int holder = group_holding_name(name, g_model_dialogs.group_create ? -1 : g_model_dialogs.group);
+  if (holder >= 0) {
+    char reason[kFieldChars];
+    std::snprintf(reason, sizeof reason, "group %s exists", g_model.groups.items[holder].name);
+    refuse(errors, 0, reason);
+    return 1;
+  }
   if (g_model_dialogs.group_create) {
     undo_begin("Create Group");
     int g = group_add(name);

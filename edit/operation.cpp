@@ -7,6 +7,8 @@
 #include "edit/report.h"
 #include "edit/undo.h"
 #include "model/model.h"
+#include "model/naming.h"
+#include "text/field_reason.h"
 #include "text/page.h"
 #include "text/status.h"
 #include "text/page_ids.h"
@@ -19,6 +21,12 @@ namespace {
 
 constexpr double kTooClose = 1e-5;     // Angstrom: no direction between two atoms closer than this
 constexpr double kAngleTolerance = 0.01; // degrees: "Set Value" must land this close
+// Angstrom: "Set Value" brings no moving atom closer than this to an atom
+// that stays, so that no two atoms end up on top of each other.
+constexpr double kClosestApproach = 0.5;
+
+// Why the last "Set Value" was refused ("" after one that was done).
+char g_value_refusal[192];
 constexpr int kFont = 1;
 
 const char *const kOperationNames[9] = {" ", " ", "Adjust Length", "Rock Atoms", "Twist Atoms",
@@ -236,7 +244,41 @@ bool rotation_from_entry(double *degrees) {
   return false;
 }
 
-void value_status(const char *text) { status_set(STATUS_PICK, text, kFont, 7); }
+// A refused value keeps the dialog open and applies no outcome: the line is
+// redisplayed here.
+void value_status(const char *text) {
+  status_set(STATUS_PICK, text, kFont, 7);
+  status_redisplay(STATUS_PICK);
+}
+
+double distance_between(const Vec3f &a, const Vec3f &b) { return vec_length(vec_sub(vec_widen(a), vec_widen(b))); }
+
+// After a "Set Value" move: the closest pair of a moving atom and an atom
+// that stays (deleted ones aside; restricted ones count, they come back)
+// that the move brought closer than kClosestApproach. `before` holds the
+// moving atoms' positions before the move. False when there is none: a
+// pair that was that close already and did not come closer is left alone.
+bool closest_clash(const std::vector<Vec3f> &before, int *moved, int *still, double *distance) {
+  const OperationState &op = g_operation;
+  std::vector<char> moving(g_model.atoms.count, 0);
+  for (int a : op.moving) moving[a] = 1;
+  double best = kClosestApproach;
+  bool found = false;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &o = g_model.atoms.items[i];
+    if (moving[i] || (o.hidden == 1 && o.hide_reason == 0)) continue;
+    for (size_t k = 0; k < op.moving.size(); k++) {
+      double d = distance_between(g_model.atoms.items[op.moving[k]].pos, o.pos);
+      if (d >= best || d >= distance_between(before[k], o.pos)) continue;
+      best = d;
+      *moved = op.moving[k];
+      *still = i;
+      found = true;
+    }
+  }
+  *distance = best;
+  return found;
+}
 
 } // namespace
 
@@ -431,6 +473,7 @@ int operation_value(double *value) {
 
 int operation_set_value(double value, EditOutcome *out) {
   OperationState &op = g_operation;
+  g_value_refusal[0] = '\0';
   if (!op.valid) return 0;
   end_step();
   if (op.stuck != STUCK_NONE) {
@@ -440,6 +483,7 @@ int operation_set_value(double value, EditOutcome *out) {
   int kind = value_kind();
   double now = 0;
   operation_value(&now);
+  std::vector<Vec3f> before = saved_positions();
   undo_moves_begin("Set Value", op.moving.data(), (int)op.moving.size());
   bool done = false;
   if (kind == VALUE_LENGTH) {
@@ -477,10 +521,29 @@ int operation_set_value(double value, EditOutcome *out) {
       done = true;
     }
   }
+  int moved = -1, still = -1;
+  double gap = 0;
+  bool clash = done && closest_clash(before, &moved, &still, &gap);
+  // A refused value leaves every atom where it was, and no undo step.
+  if (clash) restore_positions(before);
   undo_moves_commit();
   if (!done) {
+    std::snprintf(g_value_refusal, sizeof g_value_refusal, "the moving atoms cannot reach it");
     char text[kStatusTextMax];
     std::snprintf(text, sizeof text, "%s : the moving atoms cannot reach %.4f", operation_name(op.mode), value);
+    value_status(text);
+    out->redraw = 1;
+    return 0;
+  }
+  if (clash) {
+    char a[kDisplayNameMax + 1], b[kDisplayNameMax + 1];
+    atom_display_name(moved, a, sizeof a);
+    atom_display_name(still, b, sizeof b);
+    std::snprintf(g_value_refusal, sizeof g_value_refusal, "it would put %s %.3f A from %s", a, gap, b);
+    char text[256];
+    std::snprintf(text, sizeof text, "%s : refused, %s (under %.1f A)", operation_name(op.mode), g_value_refusal,
+                  kClosestApproach);
+    text[kStatusTextMax - 1] = '\0';
     value_status(text);
     out->redraw = 1;
     return 0;
@@ -537,11 +600,35 @@ int check_operation_value(int count, char (*values)[kFieldChars], int *errors) {
   double value = 0;
   bool ok = dialog_read_number(values[0], &value);
   int kind = g_operation.valid ? value_kind() : -1;
-  if (kind == VALUE_LENGTH && (value <= 0 || value > 1000)) ok = false;
-  if ((kind == VALUE_ANGLE || kind == VALUE_DIHEDRAL) && (value < 0 || value > 180)) ok = false;
-  if (kind == VALUE_ROTATION && std::fabs(value) > 36000) ok = false;
-  if (kind < 0) ok = false;
-  if (ok) ok = operation_set_value(value, &g_model_dialogs.outcome) == 1;
+  const char *range = "";
+  switch (kind) {
+  case VALUE_LENGTH:
+    // The fixed atom stays: a shorter length would bring the moving atom
+    // closer to it than any other "Set Value" allows.
+    range = "a number from 0.5 to 1000 A";
+    if (value < kClosestApproach || value > 1000) ok = false;
+    break;
+  case VALUE_ANGLE:
+  case VALUE_DIHEDRAL:
+    range = "a number from 0 to 180 degrees";
+    if (value < 0 || value > 180) ok = false;
+    break;
+  case VALUE_ROTATION:
+    range = "a number from -36000 to 36000 degrees";
+    if (std::fabs(value) > 36000) ok = false;
+    break;
+  default:
+    range = "the operation's atoms are no longer picked";
+    ok = false;
+    break;
+  }
+  if (!ok) {
+    errors[0] = 1;
+    field_reason_set(0, range);
+    return 1;
+  }
+  ok = operation_set_value(value, &g_model_dialogs.outcome) == 1;
   errors[0] = ok ? 0 : 1;
+  if (!ok) field_reason_set(0, g_value_refusal[0] ? g_value_refusal : "refused: see the status line");
   return ok ? 0 : 1;
 }

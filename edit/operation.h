@@ -94,7 +94,10 @@ int operation_fix_structure(EditOutcome *out);
 int operation_value(double *value);
 // Moves the moving atoms so that the value becomes exactly `value`, with
 // the picks, pivot, axis and moving atoms of the drag; one undo step.
-// Returns 1 when done, 0 when refused (status line 2 says why).
+// Refused when the value cannot be reached, or when it would bring a moving
+// atom closer than 0.5 A to an atom that stays (and closer than it was):
+// then nothing moves. Returns 1 when done, 0 when refused (status line 2
+// says why, naming the two atoms).
 int operation_set_value(double value, EditOutcome *out);
 // "Set Value...": describes the one-field dialog holding the current
 // value; 0 outside a valid operation (status line 2 says so).

@@ -288,26 +288,77 @@ void report_mode() {
   status_set(kModeLine, mode_name(g_editor.mode), kFont, 5);
   status_append(kModeLine, " | ", kFont, 2);
   int p = g_model.current_potential;
-  if (potential_ok(p))
-    append_f(kModeLine, 7, "Potential = %i : %s", g_model.potentials.items[p].ipot, g_model.potentials.items[p].label);
-  else
+  if (potential_ok(p)) {
+    // The number the potential lists show: a potential that no written atom
+    // uses has no number in the FEFF text yet, which "(unused)" says.
+    const Potential &pot = g_model.potentials.items[p];
+    append_f(kModeLine, 7, "Potential = %i : %s%s", pot.ipot_all, pot.label, pot.ipot < 0 ? " (unused)" : "");
+  } else {
     status_append(kModeLine, "Potential = ", kFont, 7);
+  }
   status_append(kModeLine, " | ", kFont, 2);
   status_append(kModeLine, "Group = ", kFont, 1);
   status_append(kModeLine, group_name(g_model.current_group), kFont, 1);
-  // What the "Undo|Redo" button would do next. A long mode name leaves too
-  // little room for both: a name that does not fit is cut short with "...".
-  for (const char *next : {undo_next_name(), redo_next_name()}) {
-    if (!next[0]) continue;
-    int room = kStatusTextMax - 1 - g_status.lines[kModeLine].length - 3;
-    if (room < 8) break;
-    char shown[kStatusTextMax];
-    if ((int)std::strlen(next) <= room) std::snprintf(shown, sizeof shown, "%s", next);
-    else std::snprintf(shown, sizeof shown, "%.*s...", room - 3, next);
-    status_append(kModeLine, " | ", kFont, 2);
-    status_append(kModeLine, shown, kFont, 3);
-  }
   status_redisplay(kModeLine);
+  // What the "Undo|Redo" button would do next, whole (the top bar shortens
+  // them at a word when it lacks the room).
+  const int lines[2] = {STATUS_UNDO_NAME, STATUS_REDO_NAME};
+  const char *names[2] = {undo_next_name(), redo_next_name()};
+  for (int k = 0; k < 2; k++) {
+    status_clear(lines[k]);
+    if (names[k][0]) {
+      status_set(lines[k], " | ", kFont, 2);
+      status_append(lines[k], names[k], kFont, 3);
+    }
+    status_redisplay(lines[k]);
+  }
+}
+
+AbsorberCount absorbers_in_sight() {
+  AbsorberCount c;
+  const Table<Potential> &pots = g_model.potentials;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.hidden || a.potential <= 0 || !potential_ok(a.potential)) continue;
+    const Potential &p = pots.items[a.potential];
+    if (!p.central || (p.hidden == 1 && p.hide_reason == 0)) continue;
+    if (c.count++ == 0) {
+      c.first = i;
+      atom_display_name(i, c.first_name, sizeof c.first_name);
+    }
+  }
+  return c;
+}
+
+int report_absorber_change(const AbsorberCount &before) {
+  AbsorberCount now = absorbers_in_sight();
+  char text[256];
+  if (now.count >= 2 && now.count > before.count) {
+    // The newest absorbing atom: the last one in table order that is not
+    // the one seen before.
+    int newest = -1;
+    for (int i = g_model.atoms.count - 1; i >= 0 && newest < 0; i--) {
+      const Atom &a = g_model.atoms.items[i];
+      if (i == before.first || a.hidden || !potential_ok(a.potential) || a.potential <= 0) continue;
+      if (g_model.potentials.items[a.potential].central) newest = i;
+    }
+    if (newest < 0) newest = now.first;
+    if (now.count == 2)
+      snprintf(text, sizeof text, "Warning: atom %s is a second absorber (potential 0)", name_of(newest).text);
+    else
+      snprintf(text, sizeof text, "Warning: atom %s makes %d absorbers (potential 0)", name_of(newest).text, now.count);
+  } else if (now.count == 0 && before.count > 0) {
+    const Atom *a = atom_ok(before.first) ? &g_model.atoms.items[before.first] : nullptr;
+    bool gone = a && a->hidden == 1 && a->hide_reason == 0;
+    snprintf(text, sizeof text, "Warning: the absorber %s is %s; no atom of potential 0 is left in sight",
+             before.first_name, gone ? "deleted" : "hidden");
+  } else {
+    return 0;
+  }
+  text[kStatusTextMax - 1] = '\0'; // a line takes no more than it holds
+  status_set(kSelectionLine, text, kFont, 1);
+  status_redisplay(kSelectionLine);
+  return 1;
 }
 
 void info_page_clear() {

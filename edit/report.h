@@ -32,9 +32,23 @@ void report_bond(int bond);
 void report_potential(int potential);
 void report_group(int group);
 void report_clear_line();
-// Status lines 0 and 1
+// Status lines 0 and 1, and the undo and redo names beside line 1
+// (STATUS_UNDO_NAME, STATUS_REDO_NAME), each whole.
 void report_file(const char *name);
 void report_mode();
+
+// The absorbing atoms in sight: atoms not hidden whose potential is the
+// central one (potential 0 of the FEFF text). FEFF wants exactly one.
+struct AbsorberCount {
+  int count = 0;
+  int first = -1;     // the first of them (table order)
+  char first_name[64] = {}; // its display name when counted
+};
+AbsorberCount absorbers_in_sight();
+// After an edit: warns on status line 2 when the edit made a second (or
+// further) absorbing atom, or left none in sight where `before` had one.
+// Returns 1 when it warned.
+int report_absorber_change(const AbsorberCount &before);
 
 // The info page (text page 0)
 void info_page_refresh(const int *sel, int nsel);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/field_reason.h"
 #include "text/font_metrics.h"
 #include "view/view_record.h"
 
@@ -171,6 +172,7 @@ int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_cha
   clamp_and_move(x, y);
   d.cursor_shape = 1;
   for (int &b : d.buttons) b = -1;
+  field_reasons_clear();
   d.open = 1;
   return 1;
 }
@@ -242,6 +244,7 @@ void dialog_ok() {
     std::memcpy(values[i], d.fields[i].value, kFieldChars);
     errors[i] = d.fields[i].error;
   }
+  field_reasons_clear();
   int keep = d.on_ok(d.field_count, values, errors);
   if (!d.open) return; // the check function closed it itself
   for (int i = 0; i < kFieldCount; i++) {
@@ -249,8 +252,12 @@ void dialog_ok() {
     d.fields[i].value[kFieldChars - 1] = 0;
     d.fields[i].error = errors[i];
   }
-  if (keep > 0) redraw_dialog();
-  else dialog_close();
+  if (keep > 0) {
+    dialog_fit_reasons();
+    redraw_dialog();
+  } else {
+    dialog_close();
+  }
 }
 
 void dialog_default() {
@@ -334,6 +341,30 @@ int dialog_passive_motion(int x, int y) {
   if (shape == d.cursor_shape) return 0;
   d.cursor_shape = shape;
   return shape;
+}
+
+void dialog_fit_reasons() {
+  DialogBox &d = dlg();
+  if (!d.open) return;
+  // A flagged field is drawn as: label column, value, one empty cell and a
+  // space, then its reason (dialog_gl.cpp).
+  int gap = text_char_width(kDialogFont, 'A') + text_char_width(kDialogFont, ' ');
+  int needed = 0;
+  for (int i = 0; i < d.field_count; i++) {
+    const TextField &f = d.fields[i];
+    const char *reason = field_reason(i);
+    if (!f.error || !reason[0]) continue;
+    int w = kMarginX + d.label_column + field_width(f.value) + gap + field_width(reason) + kMarginX;
+    if (w > needed) needed = w;
+  }
+  int pw, ph;
+  parent_extent(&pw, &ph);
+  if (pw > 0 && needed > pw) needed = pw;
+  if (needed <= d.width) return;
+  d.width = needed;
+  if (d.window > 0 && g_widgets.resize_window) g_widgets.resize_window(d.window, d.width, d.height);
+  // Wider now: keep it inside the parent.
+  if (pw > 0 && d.x + d.width > pw) clamp_and_move(pw - d.width, d.y);
 }
 
 int dialog_field_baseline(int i) { return dlg().height - (16 * i + 34) - 12; }

@@ -38,5 +38,8 @@ void dialog_mouse(int button, int state, int x, int y);
 void dialog_motion(int x, int y);
 // The cursor shape the pointer asks for (1 arrow, 8 text); 0 when unchanged.
 int dialog_passive_motion(int x, int y);
+// After a refusal: widens the dialog (within its parent) so that every
+// flagged field's reason (text/field_reason.h) shows whole beside it.
+void dialog_fit_reasons();
 // Baseline of field i in the dialog's GL coordinates (y upwards).
 int dialog_field_baseline(int i);

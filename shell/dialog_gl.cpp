@@ -6,6 +6,7 @@
 #include "shell/dialog.h"
 #include "shell/trace.h"
 #include "shell/widgets_gl.h"
+#include "text/field_reason.h"
 #include "shell/window_gl.h"
 #include "view/view.h"
 
@@ -64,11 +65,13 @@ void dialog_display() {
       }
       if (k < n) x += cw;
     }
+    const char *reason = f.error ? field_reason(i) : "";
     if (f.error) {
       glColor3f(1, 0, 0);
-      text_at(x + cell + space, base, font, "(error)");
+      text_at(x + cell + space, base, font, reason[0] ? reason : "(error)");
     }
     trace_write("field\t%d\t%d\t%s\n", i, f.error, f.value);
+    if (reason[0]) trace_write("reason\t%d\t%s\n", i, reason);
   }
   glutSwapBuffers();
   trace_flush();

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "text/page_ids.h"
+#include "text/status.h"
 #include "view/view_record.h"
 
 constexpr int kPanelSlots = 8;
@@ -50,3 +51,24 @@ bool panel_status_drawn(int n, int panel_width);
 // Posts a redisplay of one panel (the status and page stores' hook, once
 // the panels exist). Nothing happens while no panel exists.
 void panel_post(int panel);
+
+// The structure window's top bar: status line 1 (mode, potential, group)
+// at the left, the undo and redo names (STATUS_UNDO_NAME,
+// STATUS_REDO_NAME) right after it, the view's line 3 at the right. The
+// names show whole where there is room; otherwise they are shortened at a
+// word boundary and end in "...", first down to their verb and one word
+// with line 3 kept, then line 3 gives way and they may go down to the verb
+// alone ("| Undo..."); when even that does not fit, the redo name and then
+// the undo name are left out. Nothing drawn overlaps.
+struct TopBarLayout {
+  int names_x = 0;          // x of the undo name; the redo name follows it
+  int shown[2] = {0, 0};    // characters of the undo and redo lines drawn (0 = left out)
+  int cut[2] = {0, 0};      // 1: "..." is drawn after the shown characters
+  int width[2] = {0, 0};    // pixels each takes, "..." included
+  int view_shown = 1;       // line 3 drawn
+  int view_x = 0;           // where line 3 starts
+};
+constexpr int kTopBarGap = 10;  // pixels kept free before line 3
+constexpr char kTopBarEllipsis[] = "...";
+TopBarLayout top_bar_layout(int panel_width, const StatusLine &mode, const StatusLine &undo, const StatusLine &redo,
+                            const StatusLine &view);

@@ -91,27 +91,74 @@ void draw_bevel(int panel, int w, int h) {
   glEnd();
 }
 
+// Draws the first n characters of status line s from x, then "..." when
+// cut; traces what was drawn. Returns the x after it.
+float draw_status_text(int n_line, const StatusLine &s, float x, float y, int n, bool cut) {
+  int colour = -1;
+  for (int k = 0; k < n && k < s.length; k++) {
+    if (s.colour[k] != colour) {
+      colour = s.colour[k];
+      set_colour(colour);
+    }
+    void *font = glut_font(s.font[k]);
+    glRasterPos2f(x, y);
+    glutBitmapCharacter(font, (unsigned char)s.text[k]);
+    x += glutBitmapWidth(font, (unsigned char)s.text[k]);
+  }
+  if (cut) {
+    void *font = glut_font(n > 0 ? s.font[n - 1] : 1);
+    for (const char *c = kTopBarEllipsis; *c; c++) {
+      glRasterPos2f(x, y);
+      glutBitmapCharacter(font, (unsigned char)*c);
+      x += glutBitmapWidth(font, (unsigned char)*c);
+    }
+  }
+  trace_write("status\t%d\t%.*s%s\n", n_line, n, s.text, cut ? kTopBarEllipsis : "");
+  return x;
+}
+
 void draw_status_lines(int panel, int w) {
+  // The structure window's top bar shares its width out (panel.h).
+  // Its right end holds the view line or FEFF's run line, whichever
+  // panel_status_drawn gives it to.
+  bool top = panel == PANEL_STRUCTURE_TOP;
+  TopBarLayout bar;
+  int right = STATUS_VIEW;
+  if (top) {
+    const StatusLine *l = g_status.lines;
+    if (!panel_status_drawn(STATUS_VIEW, w)) right = STATUS_RUN;
+    bar = top_bar_layout(w, l[STATUS_MODE], l[STATUS_UNDO_NAME], l[STATUS_REDO_NAME], l[right]);
+  }
   for (int n = 0; n < kStatusCount; n++) {
     const StatusLine &s = g_status.lines[n];
+    bool right_end = top && (n == STATUS_VIEW || n == STATUS_RUN);
+    // The line that lost the right end is not drawn and keeps its traced text.
+    if (right_end && n != right && s.in_use) continue;
+    bool hidden = right_end && !bar.view_shown;
     // An emptied line of the bars is traced too: tests see it go blank.
-    if (s.panel == panel && !s.in_use && n <= 8) trace_write("status\t%d\t\n", n);
-    if (!s.in_use || s.panel != panel || !panel_status_drawn(n, w)) continue;
+    bool bar_line = n <= 8 || n == STATUS_UNDO_NAME || n == STATUS_REDO_NAME;
+    if (s.panel == panel && (!s.in_use || hidden) && bar_line)
+      trace_write("status\t%d\t\n", n);
+    if (!s.in_use || s.panel != panel || hidden) continue;
     float x = (float)std::floor(status_start_x(n, w) + 0.5);
     float y = (float)std::floor(s.y + 0.5 + 0.5);
     if (is_bottom_bar(panel)) y += 4;
-    int colour = -1;
-    for (int k = 0; k < s.length; k++) {
-      if (s.colour[k] != colour) {
-        colour = s.colour[k];
-        set_colour(colour);
+    int shown = s.length;
+    bool cut = false;
+    if (top && (n == STATUS_UNDO_NAME || n == STATUS_REDO_NAME)) {
+      int k = n == STATUS_UNDO_NAME ? 0 : 1;
+      x = (float)(bar.names_x + (k == 1 ? bar.width[0] : 0));
+      shown = bar.shown[k];
+      cut = bar.cut[k] != 0;
+      if (shown == 0) {
+        trace_write("status\t%d\t\n", n);
+        continue;
       }
-      void *font = glut_font(s.font[k]);
-      glRasterPos2f(x, y);
-      glutBitmapCharacter(font, (unsigned char)s.text[k]);
-      x += glutBitmapWidth(font, (unsigned char)s.text[k]);
     }
-    trace_write("status\t%d\t%s\n", n, s.text);
+    float start = x;
+    x = draw_status_text(n, s, x, y, shown, cut);
+    // Where it lies in the bar: window tests check that nothing overlaps.
+    trace_write("statusbox\t%d\t%d\t%d\n", n, (int)start, (int)(x - start));
   }
 }
 

@@ -4,7 +4,8 @@
 // A dialog edits copies of its caller's strings in up to 20 labelled
 // one-line fields; "OK" (or Enter) hands them to the caller's check
 // function, which accepts them (result <= 0, the dialog closes) or flags
-// fields as wrong (result > 0, the dialog stays and shows "(error)").
+// fields as wrong (result > 0, the dialog stays and shows "(error)", or the
+// reason the check gave, text/field_reason.h).
 // Kind 1 is a form ("OK", "Cancel", "Default"), kind 2 a confirmation box
 // ("OK", "Cancel").
 //
@@ -91,6 +92,7 @@ struct WidgetTable {
   void (*post_redisplay)(int window) = nullptr;
   void (*destroy_window)(int window) = nullptr;
   void (*move_window)(int window, int x, int y) = nullptr;
+  void (*resize_window)(int window, int width, int height) = nullptr;
 };
 
 extern WidgetTable g_widgets;

@@ -60,10 +60,18 @@ void move_window(int window, int x, int y) {
   if (current > 0) glutSetWindow(current);
 }
 
+void resize_window(int window, int width, int height) {
+  int current = glutGetWindow();
+  glutSetWindow(window);
+  glutReshapeWindow(width, height);
+  if (current > 0) glutSetWindow(current);
+}
+
 } // namespace
 
 void install_widget_hooks() {
   g_widgets.post_redisplay = post_window;
   g_widgets.destroy_window = destroy_window;
   g_widgets.move_window = move_window;
+  g_widgets.resize_window = resize_window;
 }

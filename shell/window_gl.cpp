@@ -321,7 +321,12 @@ void create_structure_window() {
   status_place(STATUS_MODE, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_LEFT);
   status_place(STATUS_PICK, PANEL_STRUCTURE_BOTTOM, 5, 17, ALIGN_LEFT);
   status_place(STATUS_VIEW, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_RIGHT);
-  status_place(STATUS_RUN, PANEL_STRUCTURE_TOP, 0, 17, ALIGN_CENTRE);
+  // FEFF's run state takes the view line's place at the right while it is
+  // news (panel.h).
+  status_place(STATUS_RUN, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_RIGHT);
+  // After line 1; the top bar's layout (panel.h) gives their place.
+  status_place(STATUS_UNDO_NAME, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_LEFT);
+  status_place(STATUS_REDO_NAME, PANEL_STRUCTURE_TOP, 5, 17, ALIGN_LEFT);
   page_refresh(PAGE_INPUT);
   page_redisplay(PAGE_INPUT);
 

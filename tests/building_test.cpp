@@ -262,3 +262,57 @@ TEST_F(BuildingTest, OneShotCommandsAreUndoSteps) {
   }
   EXPECT_EQ(page_text(PAGE_INPUT), file);
 }
+
+// The absorber is potential 0's atom, and FEFF wants one in sight: an edit
+// that makes a second one, or hides or deletes the only one, says so on
+// status line 2; edits that do neither leave the line to the reports.
+TEST_F(BuildingTest, EditsThatMakeASecondAbsorberOrHideItWarn) {
+  const int zinc_pot = g_model.atoms.items[0].potential;
+  ASSERT_EQ(g_model.potentials.items[zinc_pot].ipot, 0);
+  struct Case {
+    const char *what;
+    int potential; // current potential for the edit
+    int mode, atom;
+    const char *warning; // "" = none
+  } cases[] = {
+      {"add a zinc atom", zinc_pot, MODE_ADD_ATOMS, -1, "Warning: atom Zn(1:37) is a second absorber (potential 0)"},
+      {"add a nitrogen atom", 2, MODE_ADD_ATOMS, -1, ""},
+      {"set CB to potential 0", zinc_pot, MODE_SET_POTENTIAL, 7,
+       "Warning: atom Zn(1:7) is a second absorber (potential 0)"},
+      {"restrict round a far CB", zinc_pot, MODE_RESTRICT_TO_ATOM, 7,
+       "Warning: the absorber Zn(1:0) is hidden; no atom of potential 0 is left in sight"},
+      {"restrict round an NE2", zinc_pot, MODE_RESTRICT_TO_ATOM, 1, ""},
+      {"delete the zinc", zinc_pot, MODE_DELETE, 0,
+       "Warning: the absorber Zn(1:0) is deleted; no atom of potential 0 is left in sight"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    load_example();
+    g_model.current_potential = c.potential;
+    if (c.mode == MODE_ADD_ATOMS) {
+      right_click(MODE_ADD_ATOMS, 5); // the anchor
+      status_clear(STATUS_PICK);
+      EditOutcome out;
+      building_event(MODE_ADD_ATOMS, EV_PRESS_EMPTY_RIGHT, 0, 600, 100, -1, &out);
+      building_event(MODE_ADD_ATOMS, EV_RELEASE_RIGHT, 1, 600, 100, -1, &out);
+      ASSERT_EQ(g_model.atoms.count, 38);
+    } else {
+      status_clear(STATUS_PICK);
+      right_click(c.mode, c.atom);
+    }
+    if (c.warning[0]) EXPECT_EQ(status_text(STATUS_PICK), c.warning);
+    else EXPECT_EQ(status_text(STATUS_PICK).find("Warning"), std::string::npos) << status_text(STATUS_PICK);
+  }
+}
+
+// The restrict menu's commands warn the same way.
+TEST_F(BuildingTest, RestrictingToAGroupWithoutTheAbsorberWarns) {
+  g_model.restrict_range = 1.0;
+  g_model.current_group = 4; // HIS_4: every atom farther than 1 A from the zinc
+  EditOutcome out;
+  restrict_to_current_group(&out);
+  EXPECT_EQ(status_text(STATUS_PICK).rfind("Warning: the absorber Zn(", 0), 0u) << status_text(STATUS_PICK);
+  status_clear(STATUS_PICK);
+  unrestrict_all(&out);
+  EXPECT_EQ(status_text(STATUS_PICK), "");
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/dialog.h"
+#include "text/field_reason.h"
 #include "text/font_metrics.h"
 #include "view/view_record.h"
 
@@ -134,6 +135,44 @@ TEST_F(DialogFixture, RefusedOkShowsTheFlagUntilTheFieldIsEditedOrDefaulted) {
   EXPECT_EQ("Fe", value(0));
   EXPECT_EQ("L", value(2));
   EXPECT_EQ(1, g_widgets.dialog.cursor); // cut to "L"
+}
+
+int g_reason_calls;
+// Flags field 2 with a reason on the first call, without one afterwards.
+int flag_field_2_with_reason(int count, char (*values)[kFieldChars], int *errors) {
+  errors[2] = 1;
+  if (g_reason_calls++ == 0) field_reason_set(2, "a number from 0.5 to 1000 A, not a word like this");
+  return 1;
+}
+
+// A refused field's reason is kept for the drawing and the dialog widens,
+// within its parent, so that it shows whole; the next check starts with no
+// reasons, and so does the next dialog.
+TEST_F(DialogFixture, ARefusalsReasonShowsWholeBesideTheField) {
+  g_reason_calls = 0;
+  std::vector<int> resized;
+  static std::vector<int> *sizes;
+  sizes = &resized;
+  g_widgets.resize_window = [](int, int w, int) { sizes->push_back(w); };
+  open_form(flag_field_2_with_reason, 20);
+  g_widgets.dialog.window = 5; // as if shown
+  int narrow = g_widgets.dialog.width;
+  dialog_ok();
+  const DialogBox &d = g_widgets.dialog;
+  EXPECT_STREQ("a number from 0.5 to 1000 A, not a word like this", field_reason(2));
+  int needed = 10 + d.label_column + text_width(FONT_FIXED_8X13, "abc") + text_char_width(FONT_FIXED_8X13, 'A') +
+               text_char_width(FONT_FIXED_8X13, ' ') + text_width(FONT_FIXED_8X13, field_reason(2)) + 10;
+  EXPECT_GT(needed, narrow);
+  EXPECT_EQ(needed, d.width);
+  EXPECT_EQ(std::vector<int>{needed}, resized);
+  EXPECT_LE(d.x + d.width, 900);
+  dialog_ok();
+  EXPECT_STREQ("", field_reason(2));
+  EXPECT_EQ(1, d.fields[2].error);
+  dialog_close();
+  field_reason_set(0, "left over");
+  open_form(flag_field_2);
+  EXPECT_STREQ("", field_reason(0));
 }
 
 TEST_F(DialogFixture, AcceptedOkClosesAndNoCheckCloses) {

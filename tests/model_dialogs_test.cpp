@@ -3,6 +3,7 @@
 #include "edit/model_dialogs.h"
 
 #include "edit_fixture.h"
+#include "text/field_reason.h"
 
 namespace {
 
@@ -22,7 +23,11 @@ protected:
     for (int i = 0; i < d.field_count; i++) std::strcpy(values[i], d.values[i]);
   }
   void type(int field, const char *text) { std::snprintf(values[field], kFieldChars, "%s", text); }
-  int ok(const ModelDialog &d) { return d.check(d.field_count, values, errors); }
+  // As the dialog does: the reasons are forgotten before each check.
+  int ok(const ModelDialog &d) {
+    field_reasons_clear();
+    return d.check(d.field_count, values, errors);
+  }
   int potential_of_element(int z) {
     for (int p = 1; p < g_model.potentials.count; p++)
       if (g_model.potentials.items[p].element == z) return p;
@@ -75,6 +80,7 @@ TEST_F(ModelDialogsTest, AtomDialogRefusesTheFlaggedFields) {
       {2, "12abc", false},  {2, "", false},      {1, "   ", false},   {1, "  Cx", true},
       {0, "7", false},      {0, "abc", false},   {0, "2", true},      {5, "none", true},
       {5, " NONE ", true},  {5, "his_3", true},  {5, "HIS", false},   {5, "", false},
+      {1, "C x", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.field) + " '" + c.text + "'");
@@ -86,6 +92,8 @@ TEST_F(ModelDialogsTest, AtomDialogRefusesTheFlaggedFields) {
     int refused = ok(d);
     EXPECT_EQ(refused == 0, c.accepted);
     for (int i = 0; i < 6; i++) EXPECT_EQ(errors[i], !c.accepted && i == c.field ? 1 : 0) << i;
+    // A refused field says why beside it.
+    EXPECT_EQ(field_reason(c.field)[0] != '\0', !c.accepted) << field_reason(c.field);
     EXPECT_EQ(g_model.atoms.count, atoms + (c.accepted ? 1 : 0));
   }
   // "none" in any case selects group 0; a name is matched whole.
@@ -254,4 +262,96 @@ TEST_F(ModelDialogsTest, FlatValuesFollowTheToolkitsLayout) {
   model_dialog_pointers(d, labels, defaults);
   EXPECT_STREQ(labels[5], "Group:");
   EXPECT_STREQ(defaults[1], "NE2");
+}
+
+// "Create Group" and "Rename Group" refuse a name that another group has,
+// compared as the atom dialog finds groups (whole name, any case) and as a
+// file read back would merge them (cut to the record's 19 characters), and
+// say which group has it; a name with a blank inside is refused too.
+TEST_F(ModelDialogsTest, GroupNamesInUseAreRefusedWithTheHolder) {
+  group_add("A_name_of_nineteen_");
+  struct Case {
+    const char *name, *reason; // reason "" = accepted
+  } cases[] = {
+      {"HIS_1", "group HIS_1 exists"},
+      {" his_1 ", "group HIS_1 exists"},
+      {"none", "group None exists"},
+      {"A_name_of_nineteen_and_more", "group A_name_of_nineteen_ exists"},
+      {"HIS 5", "one word, without blanks"},
+      {"  ", "a name is needed"},
+      {"HIS_5", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelDialog d;
+    model_dialog_group(1, &d);
+    start_from(d);
+    type(0, c.name);
+    int groups = g_model.groups.count;
+    EXPECT_EQ(ok(d), c.reason[0] ? 1 : 0);
+    EXPECT_EQ(errors[0], c.reason[0] ? 1 : 0);
+    EXPECT_STREQ(field_reason(0), c.reason);
+    EXPECT_EQ(g_model.groups.count, groups + (c.reason[0] ? 0 : 1));
+  }
+  // Renaming: the group's own name (in another case) is fine, another's not.
+  g_model.current_group = 2; // HIS_2
+  ModelDialog d;
+  model_dialog_group(0, &d);
+  start_from(d);
+  type(0, "HIS_3");
+  EXPECT_EQ(ok(d), 1);
+  EXPECT_STREQ(field_reason(0), "group HIS_3 exists");
+  type(0, "his_2");
+  EXPECT_EQ(ok(d), 0);
+  EXPECT_STREQ(g_model.groups.items[2].name, "his_2");
+}
+
+// What a refused name used to do: two groups of one name are written as
+// two group lines that a read merges. With the refusal, the text read back
+// has every group the model had, of the same size.
+TEST_F(ModelDialogsTest, GroupsReadBackAsTheyWere) {
+  ModelDialog d;
+  model_dialog_group(1, &d);
+  start_from(d);
+  type(0, "HIS_1");
+  EXPECT_EQ(ok(d), 1);
+  type(0, "Pocket");
+  ASSERT_EQ(ok(d), 0);
+  int pocket = g_model.current_group;
+  for (int a : {10, 11}) atom_set_group(a, pocket);
+  model_renumber_visible();
+  compose_input_page();
+  std::string path = testing::TempDir() + "groups_read_back.inp";
+  ASSERT_EQ(page_save(PAGE_INPUT, path.c_str()), 1);
+  std::vector<int> sizes;
+  for (int g = 1; g < g_model.groups.count; g++) sizes.push_back(atoms_of_group(g).count);
+  model_reset();
+  ASSERT_EQ(inp_read(path.c_str()), 1);
+  std::vector<int> again;
+  for (int g = 1; g < g_model.groups.count; g++) again.push_back(atoms_of_group(g).count);
+  EXPECT_EQ(again, sizes);
+  EXPECT_EQ(atoms_of_group(group_find("HIS_1")).count, 9);
+}
+
+// A potential label with a blank inside is refused with its reason (it
+// used to be cut to its first word); the top bar names a potential that no
+// atom uses yet by its list number, never -1.
+TEST_F(ModelDialogsTest, PotentialLabelsAreOneWordAndShownByListNumber) {
+  ModelDialog d;
+  model_dialog_potential(1, &d);
+  start_from(d);
+  type(0, "Cu");
+  type(1, "my label");
+  EXPECT_EQ(ok(d), 1);
+  EXPECT_EQ(errors[1], 1);
+  EXPECT_STREQ(field_reason(1), "one word, without blanks");
+  type(0, "Cux");
+  type(1, "my_label");
+  EXPECT_EQ(ok(d), 1);
+  EXPECT_STREQ(field_reason(0), "an element symbol, such as Fe");
+  type(0, "Cu");
+  ASSERT_EQ(ok(d), 0);
+  report_mode();
+  EXPECT_NE(status_text(STATUS_MODE).find("Potential = 4 : my_label (unused) |"), std::string::npos)
+      << status_text(STATUS_MODE);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "edit_fixture.h"
+#include "text/field_reason.h"
 
 namespace {
 
@@ -431,4 +432,50 @@ TEST_F(OperationTest, TiltFollowsTheScreenAtEntry) {
   drag(MODE_TILT, 100);
   EXPECT_NEAR(atom_pos(b).x, 0.0, 1e-6);
   EXPECT_GT(std::fabs(atom_pos(b).z), 0.1);
+}
+
+// "Set Value..." never puts atoms on top of each other: a length under
+// 0.5 A is out of range, and a value that brings a moving atom closer than
+// 0.5 A to an atom that stays is refused, naming both; nothing moves and
+// no undo step is kept.
+TEST_F(OperationTest, SetValueRefusesAtomsOnTopOfEachOther) {
+  struct Case {
+    std::initializer_list<int> picks;
+    int mode;
+    const char *value, *reason;
+  } cases[] = {
+      {{0, 1}, MODE_LENGTH, "0.001", "a number from 0.5 to 1000 A"},
+      {{0, 1}, MODE_LENGTH, "1e-30", "a number from 0.5 to 1000 A"},
+      {{0, 1}, MODE_LENGTH, "1e400", "a number from 0.5 to 1000 A"},
+      {{0, 1}, MODE_ROCK, "90", "the operation's atoms are no longer picked"},
+      // The zinc the centre, HIS_1's NE2 stays, HIS_2 turns about the zinc:
+      // at 0 degrees its NE2 lands on HIS_1's, both 2 A from the zinc.
+      {{0, 1, 10}, MODE_ROCK, "0", "it would put N(2:10) 0.000 A from N(2:1)"},
+      {{0, 1, 10}, MODE_ROCK, "181", "a number from 0 to 180 degrees"},
+      {{0, 1, 10}, MODE_ROCK, "100", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " " + c.reason);
+    load_example();
+    g_operation = OperationState();
+    pick_atoms(c.picks);
+    EditOutcome out;
+    enter(c.mode, &out);
+    if (c.mode == MODE_ROCK && c.picks.size() == 2) g_operation.valid = 0;
+    std::vector<Vec3> start;
+    for (int a = 0; a < g_model.atoms.count; a++) start.push_back(atom_pos(a));
+    char values[1][kFieldChars];
+    std::snprintf(values[0], kFieldChars, "%s", c.value);
+    int errors[1] = {0};
+    field_reasons_clear();
+    int refused = check_operation_value(1, values, errors);
+    EXPECT_EQ(refused, c.reason[0] ? 1 : 0);
+    EXPECT_STREQ(field_reason(0), c.reason);
+    if (!c.reason[0]) continue;
+    for (int a = 0; a < g_model.atoms.count; a++) EXPECT_EQ(vec_length(vec_sub(atom_pos(a), start[a])), 0.0) << a;
+    EXPECT_EQ(undo_count(), 0);
+    if (std::strncmp(c.reason, "it would", 8) == 0) {
+      EXPECT_EQ(status_text(STATUS_PICK), std::string("Rock Atoms : refused, ") + c.reason + " (under 0.5 A)");
+    }
+  }
 }

@@ -197,3 +197,67 @@ TEST(PanelTest, RunLineAndViewLineShareTheTopBar) {
 }
 
 } // namespace
+
+// The structure window's top bar: line 1, the undo and redo names after it,
+// the view's line 3 at the right. Whatever the width and the names, nothing
+// overlaps, and each name shows whole or cut at a word boundary with "...".
+TEST(PanelTest, TopBarShortensTheNamesAtAWordAndNeverOverlaps) {
+  struct Case {
+    int width;
+    const char *undo, *redo;
+    const char *undo_shown, *redo_shown; // as drawn
+    int view_shown;
+  } cases[] = {
+      {1400, "Undo Set Potential", "Redo Change Current Potential Element", "Undo Set Potential",
+       "Redo Change Current Potential Element", 1},
+      {1200, "Undo Set Potential", "Redo Change Current Potential Element", "Undo Set Potential",
+       "Redo Change Current...", 1},
+      {1000, "Undo Set Value", "", "Undo Set...", "", 1},
+      {1000, "Undo Set Potential", "Redo Change Current Potential Element", "Undo Set Potential",
+       "Redo Change Current Potential Element", 0},
+      {800, "Undo Delete Restricted Atoms", "Redo Change Current Potential Element", "Undo Delete Restricted Atoms",
+       "Redo Change Current...", 0},
+      {660, "Undo Delete Restricted Atoms", "Redo Change Current Potential Element", "Undo Delete...",
+       "Redo Change...", 0},
+      {560, "Undo Delete Restricted Atoms", "Redo Change Current Potential Element", "Undo...", "Redo...", 0},
+      {530, "Undo Delete Restricted Atoms", "Redo Change Current Potential Element", "Undo...", "", 0},
+      {480, "Undo Delete Restricted Atoms", "Redo Change Current Potential Element", "", "", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " " + c.undo_shown + " / " + c.redo_shown);
+    StatusLine mode{}, undo{}, redo{}, view{};
+    StatusLine *lines[4] = {&mode, &undo, &redo, &view};
+    // As the window places them: line 1 and the names left, line 3 right.
+    g_status.lines[15] = StatusLine{};
+    auto fill = [](StatusLine *l, const char *text, const char *name, int align) {
+      status_clear(15);
+      status_place(15, 0, 5, 17, align);
+      status_set(15, text, 1, 2);
+      if (name && name[0]) status_append(15, name, 1, 3);
+      if (name && !name[0]) status_clear(15);
+      *l = g_status.lines[15];
+    };
+    fill(lines[0], "Set Atom to Current Potential | Potential = 0 : Zn | Group = Very_long_group_nam", nullptr,
+         ALIGN_LEFT);
+    fill(lines[1], " | ", c.undo, ALIGN_LEFT);
+    fill(lines[2], " | ", c.redo, ALIGN_LEFT);
+    fill(lines[3], "Euler Angles = 10.00  -20.00  30.00  |  Translate = 0.000A  0.000A  -1.000A ", nullptr,
+         ALIGN_RIGHT);
+    TopBarLayout bar = top_bar_layout(c.width, mode, undo, redo, view);
+    std::string shown[2];
+    for (int k = 0; k < 2; k++)
+      if (bar.shown[k] > 0)
+        shown[k] = std::string(lines[1 + k]->text + 3, bar.shown[k] - 3) + (bar.cut[k] ? kTopBarEllipsis : "");
+    EXPECT_EQ(shown[0], c.undo_shown);
+    EXPECT_EQ(shown[1], c.redo_shown);
+    EXPECT_EQ(bar.view_shown, c.view_shown);
+    // The names start where line 1 ends and stay clear of line 3 (or of the
+    // panel's edge when line 3 gave way).
+    EXPECT_EQ(bar.names_x, 5 + mode.width);
+    int end = bar.names_x + bar.width[0] + bar.width[1];
+    EXPECT_LE(end, bar.view_shown ? bar.view_x - kTopBarGap : c.width);
+    if (bar.view_shown) {
+      EXPECT_EQ(bar.view_x, c.width - 5 - view.width);
+    }
+  }
+}

@@ -251,6 +251,7 @@ TEST_F(ReportTest, HoldingInputLinesLightsUpAndReleaseRestoresPicks) {
 
 TEST_F(ReportTest, ModeAndFileLines) {
   g_model.potentials.items[fe_pot].ipot = 1;
+  g_model.potentials.items[fe_pot].ipot_all = 1;
   g_model.current_potential = fe_pot;
   g_model.current_group = group;
   g_editor.mode = MODE_ROCK;

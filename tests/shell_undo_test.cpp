@@ -113,7 +113,7 @@ TEST_F(ShellUndoTest, EveryMenuCommandIsOneStepBackToTheSameText) {
     EXPECT_EQ(c.changes_text, after != before);
     EXPECT_EQ(1, undo_count());
     EXPECT_EQ(std::string("Undo ") + c.step, undo_next_name());
-    EXPECT_NE(std::string::npos, status_text(STATUS_MODE).find(undo_next_name()));
+    EXPECT_NE(std::string::npos, status_text(STATUS_UNDO_NAME).find(undo_next_name()));
 
     shell_key(kKeyUndo, -1, 0);
     EXPECT_EQ(before, page_text(PAGE_INPUT));
@@ -168,7 +168,7 @@ TEST_F(ShellUndoTest, DragIsOneStepAndUndoLeavesTheOperation) {
   EXPECT_EQ(MODE_SELECT, g_editor.mode);
   EXPECT_EQ(0, g_selection.count);
   EXPECT_EQ(0, g_model.atoms.items[0].selected);
-  EXPECT_NE(std::string::npos, status_text(STATUS_MODE).find("Redo Rock Atoms"));
+  EXPECT_EQ(" | Redo Rock Atoms", status_text(STATUS_REDO_NAME));
 
   shell_key(kKeyUndo, -1, 0);
   EXPECT_EQ("Nothing to undo", status_text(STATUS_PICK));
@@ -199,20 +199,21 @@ TEST_F(ShellUndoTest, OneCentralPotentialAfterUndoingMakeZero) {
   EXPECT_EQ(1, g_model.potentials.items[added].central);
 }
 
-// A long mode name leaves no room for both whole names on status line 1:
-// the redo name is cut short rather than left out.
+// A long mode name, potential and group leave the undo and redo names
+// whole: they have lines of their own beside line 1 (the top bar's layout
+// shortens them only for want of pixels).
 TEST_F(ShellUndoTest, ModeLineNamesUndoAndRedoEvenWhenLong) {
-  g_editor.mode = MODE_DELETE;
+  g_editor.mode = MODE_SET_POTENTIAL;
+  group_rename(4, "Very_long_group_nam");
   g_model.current_group = 4;
   choose(MENU_RESTRICT, RESTRICT_TO_GROUP);
   choose(MENU_RESTRICT, RESTRICT_UNRESTRICT_ALL);
   shift_every_atom(1.0f);
   choose(MENU_VIEW, VIEW_CENTER_ON_MOLECULE);
   shell_undo();
-  std::string line = status_text(STATUS_MODE);
-  EXPECT_LT(line.size(), (size_t)kStatusTextMax);
-  EXPECT_NE(std::string::npos, line.find(" | Undo UnRestrict All | Redo Center ")) << line;
-  EXPECT_EQ("...", line.substr(line.size() - 3)) << line;
+  EXPECT_EQ(" | Undo UnRestrict All", status_text(STATUS_UNDO_NAME));
+  EXPECT_EQ(" | Redo Center on Molecule", status_text(STATUS_REDO_NAME));
+  EXPECT_NE(std::string::npos, status_text(STATUS_MODE).find("Group = Very_long_group_nam")) << status_text(STATUS_MODE);
 }
 
 // An operation fixes its pivot and moving atoms at entry: "Move Atom" and

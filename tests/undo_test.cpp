@@ -122,7 +122,8 @@ TEST_F(UndoTest, StepNamesAndANewEditDroppingRedo) {
   EXPECT_EQ(redo_next_name(), std::string(""));
   g_editor.mode = MODE_SELECT;
   report_mode();
-  EXPECT_NE(status_text(STATUS_MODE).find(" | Undo Rock Atoms"), std::string::npos);
+  EXPECT_EQ(status_text(STATUS_UNDO_NAME), " | Undo Rock Atoms");
+  EXPECT_EQ(status_text(STATUS_REDO_NAME), "");
 
   EditOutcome out;
   undo_step(MODE_SELECT, &out);
@@ -130,7 +131,7 @@ TEST_F(UndoTest, StepNamesAndANewEditDroppingRedo) {
   apply_outcome(out);
   EXPECT_EQ(redo_next_name(), std::string("Redo Delete Atom"));
   EXPECT_EQ(status_text(STATUS_PICK), "Undone : Delete Atom");
-  EXPECT_NE(status_text(STATUS_MODE).find("Redo Delete Atom"), std::string::npos);
+  EXPECT_EQ(status_text(STATUS_REDO_NAME), " | Redo Delete Atom");
   EXPECT_EQ(redo_count(), 2);
 
   right_click(MODE_DELETE, 6);

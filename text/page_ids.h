@@ -9,8 +9,8 @@ enum PageId {
   PAGE_FEFF_OUTPUT = 2,  // FEFF's console output
 };
 
-// Status lines: 0..3 in the structure window's bars, 5..8 in the plot
-// window's.
+// Status lines: 0..3, 16 and 17 in the structure window's bars, 5..9 in the
+// plot window's.
 enum StatusId {
   STATUS_FILE = 0,       // structure bottom bar, right: the structure file
   STATUS_MODE = 1,       // structure top bar, left: mode, potential, group
@@ -21,6 +21,11 @@ enum StatusId {
   STATUS_FEFF = 6,       // plot top bar: FEFF run state
   STATUS_READOUT = 7,    // plot bottom bar: pointer readout, zoom box
   STATUS_PLOT_EXTRA = 8, // plot bottom bar, second line
+  // Structure top bar, after line 1: what the "Undo|Redo" button would do
+  // next (" | Undo Rock Atoms", " | Redo Delete Atom"); the bar's layout
+  // places them and shortens them to the room it has.
+  STATUS_UNDO_NAME = 16,
+  STATUS_REDO_NAME = 17,
 };
 
 // Panels: the subwindows framing the two top-level windows.

@@ -223,6 +223,10 @@ gui_alive() { kill -0 "$VPID" 2>/dev/null; }
 # The text of status line N as last drawn.
 gui_status() { grep -P "^status\t$1\t" "$TRACE" | tail -n1 | cut -f3-; }
 
+# The left of the structure window's top bar as last drawn: line 1 (mode,
+# potential, group) and the undo and redo names after it (lines 16 and 17).
+gui_top_bar() { echo "$(gui_status 1)$(gui_status 16)$(gui_status 17)"; }
+
 # Rows of page P as last drawn: "i<TAB>held<TAB>text" per row.
 gui_rows() {
   awk -F'\t' -v p="$1" '

@@ -120,7 +120,7 @@ dialog_keys Tab ctrl+k 5 Return
 gui_wait '^dialog\tclosed' "$m" || gui_fail "OK did not close the cluster dialog"
 gui_wait '^status\t2\tCluster of [0-9]+ atoms within 5 A of ' "$m" || gui_fail "cluster line: '$(gui_status 2)'"
 kept=$(sed -n "${GUI_AT}p" "$TRACE" | awk '{ print $5 }')
-gui_wait '^status\t1\t.*Undo Cluster Around Atom' "$m" || gui_fail "no undo step: '$(gui_status 1)'"
+gui_wait '^status\t16\t \| Undo Cluster Around Atom$' "$m" || gui_fail "no undo step: '$(gui_top_bar)'"
 gui_sync 100 420
 [ "$(atoms_drawn)" = "$kept" ] || gui_fail "$(atoms_drawn) atoms drawn, the cut kept $kept"
 # The batch cut of the same atom keeps the same atoms.

@@ -83,7 +83,7 @@ confirm accepted
 gui_wait '^dialog\tclosed' "$CONFIRM_MARK" || gui_fail "header dialog still open"
 input_has '^TITLE Zn imidazole, edited$' || gui_fail "title not in the FEFF text"
 input_has '^RMAX 6\.5$' || gui_fail "RMAX not in the FEFF text"
-status_has 1 '.*Undo Edit Header' "$CONFIRM_MARK"
+status_has 16 ' \| Undo Edit Header$' "$CONFIRM_MARK"
 
 # The plot window's "Edit FEFF Header" opens the same dialog over the
 # structure window; "Cancel" changes nothing.
@@ -119,7 +119,8 @@ fields_drawn | grep -qP '^1\t0\tZn2$' || gui_fail "label flagged: $(fields_drawn
 field 0 "Zn"
 confirm accepted
 gui_wait '^menu\t7\t5\t\*4 : Zn2\*$' "$CONFIRM_MARK" || gui_fail "Zn2 not current in the potential list"
-status_has 1 'Select Atoms \| Potential = -?\d+ : Zn2 \| .*Undo Create Potential' "$CONFIRM_MARK"
+status_has 1 'Select Atoms \| Potential = \d+ : Zn2 \(unused\) \| ' "$CONFIRM_MARK"
+status_has 16 ' \| Undo Create Potential$' "$CONFIRM_MARK"
 
 # ---- group (edit menu, "Edit Group"): create, then rename ----
 menu "$ex" "$ey" 1 12 1
@@ -151,14 +152,14 @@ confirm refused
 field 0 "2.5"
 confirm accepted
 status_has 2 'Length : .* = 2\.5000A' "$CONFIRM_MARK"
-status_has 1 '.*Undo Set Value' "$CONFIRM_MARK"
+status_has 16 ' \| Undo Set Value$' "$CONFIRM_MARK"
 # The whole ring moved along Zn-NE2 (1.15470 * 2.5 / 2 = 1.44338).
 input_has '^\s+1\.44338\s+-1\.44338\s+-1\.44338\s+1 NE2' || gui_fail "NE2 line not at 2.5 A"
 
 # ---- "Fix Structure" then "Reset to Start" keeps the new positions ----
 menu "$ox" "$oy" 3 13
 status_has 2 'Fix Structure : the present positions are now the start positions' "$LAST_MARK"
-status_has 1 '.*Undo Fix Structure' "$LAST_MARK"
+status_has 16 ' \| Undo Fix Structure$' "$LAST_MARK"
 menu "$ox" "$oy" 3 12
 gui_wait_menu_redrawn "$LAST_MARK" || gui_fail "not redrawn after Reset to Start"
 input_has '^\s+1\.44338\s+-1\.44338\s+-1\.44338\s+1 NE2' || gui_fail "Reset to Start undid the fixed structure"
@@ -180,7 +181,7 @@ fields_drawn | grep -qP '^3\t0\t' || gui_fail "y flagged: $(fields_drawn)"
 field 2 "1000"
 field 5 "  NONE "
 confirm accepted
-status_has 1 '.*Undo Edit Atom' "$CONFIRM_MARK"
+status_has 16 ' \| Undo Edit Atom$' "$CONFIRM_MARK"
 input_has '^\s*1000\.00000\s+1\.15470\s+1\.15470\s+1 NE2' || gui_fail "edited atom not in the FEFF text"
 input_has '^\*\*\s+2\s+9\s+HIS_1$' || gui_fail "the atom is still in HIS_1"
 

@@ -162,10 +162,10 @@ read -r nx ny < <(gui_atom_xy 37)
 # --- Add Bonds: the zinc and the first ring's CD2; Delete: its HD2.
 edit_menu 2
 pick 0 2
-case "$(gui_status 1)" in *"| Undo Add Bond") ;; *) gui_fail "no bond added: '$(gui_status 1)'" ;; esac
+case "$(gui_top_bar)" in *"| Undo Add Bond") ;; *) gui_fail "no bond added: '$(gui_top_bar)'" ;; esac
 edit_menu 4
 pick 6
-case "$(gui_status 1)" in *"| Undo Delete Atom") ;; *) gui_fail "no atom deleted: '$(gui_status 1)'" ;; esac
+case "$(gui_top_bar)" in *"| Undo Delete Atom") ;; *) gui_fail "no atom deleted: '$(gui_top_bar)'" ;; esac
 awk -F'\t' '$1 == "drawn" { d = 0 } $1 == "atom" && $2 == 6 { d = 1 } END { exit !d }' "$TRACE" &&
   gui_fail "the deleted atom is still drawn"
 
@@ -176,7 +176,7 @@ read -r bx by < <(gui_button_xy 2)
 gui_menu_open "$bx" "$by" 3 # the view menu
 gui_menu_choose 5           # "Center on Molecule"
 settle
-case "$(gui_status 1)" in *"| Undo Center on Molecule") ;; *) gui_fail "not centred: '$(gui_status 1)'" ;; esac
+case "$(gui_top_bar)" in *"| Undo Center on Molecule") ;; *) gui_fail "not centred: '$(gui_top_bar)'" ;; esac
 
 # --- Undo and redo. The FEFF text is compared through "Save INP" (Files
 # menu), answered in the save dialog with keys as a user would; the line
@@ -197,16 +197,16 @@ undo_button() { # left button undoes, right button redoes
   gui_click "$x" "$y" "$1"
   settle
 }
-mode_line_has() { case "$(gui_status 1)" in *"$1"*) return 0 ;; esac; return 1; }
+mode_line_has() { case "$(gui_top_bar)" in *"$1"*) return 0 ;; esac; return 1; }
 
 save_inp edited.inp
 same_text edited.inp start.inp && gui_fail "the edits left the text as it was"
 # Ten steps: two Rock drags, two Length drags, add atom, add bond, delete
 # atom, restrict, unrestrict, centre.
 for _ in 1 2 3 4 5; do key_in_window ctrl+z; done
-mode_line_has "Undo Add Atom" || gui_fail "after five Ctrl+Z: '$(gui_status 1)'"
+mode_line_has "Undo Add Atom" || gui_fail "after five Ctrl+Z: '$(gui_top_bar)'"
 for _ in 1 2 3 4 5; do undo_button 1; done
-mode_line_has "Redo Rock Atoms" && ! mode_line_has "Undo " || gui_fail "after ten undos: '$(gui_status 1)'"
+mode_line_has "Redo Rock Atoms" && ! mode_line_has "Undo " || gui_fail "after ten undos: '$(gui_top_bar)'"
 undo_button 1 # nothing left
 [ "$(gui_status 2)" = "Nothing to undo" ] || gui_fail "an undo too many: '$(gui_status 2)'"
 save_inp undone.inp
@@ -214,17 +214,17 @@ same_text undone.inp start.inp || gui_fail "undo did not restore the file's text
 
 for _ in 1 2 3 4; do key_in_window ctrl+y; done
 key_in_window ctrl+shift+z
-mode_line_has "Redo Add Bond" || gui_fail "after five redos: '$(gui_status 1)'"
+mode_line_has "Redo Add Bond" || gui_fail "after five redos: '$(gui_top_bar)'"
 for _ in 1 2 3 4 5; do undo_button 3; done
-mode_line_has "Undo Center on Molecule" && ! mode_line_has "Redo " || gui_fail "after ten redos: '$(gui_status 1)'"
+mode_line_has "Undo Center on Molecule" && ! mode_line_has "Redo " || gui_fail "after ten redos: '$(gui_top_bar)'"
 save_inp redone.inp
 cmp -s redone.inp edited.inp || gui_fail "redo did not restore the edited text: $(diff edited.inp redone.inp | head -20)"
 
 # A new edit after an undo drops the redo steps.
 key_in_window ctrl+z
-mode_line_has "Redo Center" || gui_fail "after Ctrl+Z: '$(gui_status 1)'"
+mode_line_has "Redo Center" || gui_fail "after Ctrl+Z: '$(gui_top_bar)'"
 edit_menu 14 2
-mode_line_has "Undo Restrict to Potential" && ! mode_line_has "Redo " || gui_fail "a new edit kept the redo: '$(gui_status 1)'"
+mode_line_has "Undo Restrict to Potential" && ! mode_line_has "Redo " || gui_fail "a new edit kept the redo: '$(gui_top_bar)'"
 gui_alive || gui_fail "velmora ended"
 
 # The saved edit reads back to the same text.
