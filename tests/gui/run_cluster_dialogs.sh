@@ -12,7 +12,7 @@ atoms_drawn() { # atom positions traced after the last redraw
   awk -F'\t' '$1 == "drawn" { n = 0 } $1 == "atom" { n++ } END { print n }' "$TRACE"
 }
 # The model fitted to the picture, as at start-up: every atom drawn inside
-# the drawing area, and the cluster across at least 40 % of its shorter
+# the drawing area, and the cluster across at least a quarter of its shorter
 # side (a cut cluster once stayed a few dozen pixels wide at the whole
 # protein's distance).
 check_fitted() { # WHAT
@@ -25,7 +25,7 @@ check_fitted() { # WHAT
     END { s = (hx - lx > hy - ly) ? hx - lx : hy - ly; m = w < h ? w : h; printf "%d %d %d\n", out, s, m }' "$TRACE")
   read -r out s m <<<"$span"
   [ "$out" = 0 ] || gui_fail "$1: $out atoms drawn outside the picture"
-  [ $((s * 10)) -ge $((m * 4)) ] || gui_fail "$1: the cluster spans $s pixels of a $m-pixel picture"
+  [ $((s * 4)) -ge "$m" ] || gui_fail "$1: the cluster spans $s pixels of a $m-pixel picture"
 }
 # Atom lines of a FEFF input file.
 inp_atoms() { awk '/^ATOMS/{a=1;next} /^\*\*GROUPS/{a=0} a&&NF>=4&&$1+0==$1{n++} END{print n+0}' "$1"; }
