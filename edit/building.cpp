@@ -243,6 +243,9 @@ int centre_on(int atom, EditOutcome *out) {
   undo_commit();
   out->input_changed = 1;
   out->redraw = 1;
+  // The whole molecule back in the middle of the picture, at a distance
+  // that shows all of it.
+  out->fit_view = atom < 0;
   return 1;
 }
 

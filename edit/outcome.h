@@ -26,6 +26,7 @@ enum EditDialogRequest {
 
 struct EditOutcome {
   int redraw = 0;         // redisplay the structure window
+  bool fit_view = false;  // fit the camera and the text columns to the model, as at start-up
   int mode_request = MODE_REQUEST_NONE;
   int input_changed = 0;  // the FEFF text page must be composed again
   int input_lines = 0;    // lines of the FEFF text page were rewritten in place:

@@ -420,7 +420,9 @@ void crystal_fill_model(const CrystalData &data, const CrystalCluster &cluster, 
   // Potential 0 for the absorber alone; its element's other atoms get their
   // own potential like every other element (or site).
   int central = potential_add(centre.element, g_elements.entries[centre.element].symbol, 1);
-  std::map<std::string, int> potential_of_key, group_of_label;
+  // The atoms are in no group: a crystal is no set of rigid molecules, and
+  // a length or angle set on one bond moves that atom alone.
+  std::map<std::string, int> potential_of_key;
   for (size_t i = 0; i < cluster.atoms.size(); i++) {
     const ClusterAtom &a = cluster.atoms[i];
     const CrystalSite &s = data.sites[a.site];
@@ -436,9 +438,7 @@ void crystal_fill_model(const CrystalData &data, const CrystalCluster &cluster, 
         potential = found->second;
       }
     }
-    auto group = group_of_label.find(s.label);
-    if (group == group_of_label.end()) group = group_of_label.emplace(s.label, group_add(s.label.c_str())).first;
-    atom_add(potential, a.pos[0], a.pos[1], a.pos[2], 0, s.label.c_str(), group->second);
+    atom_add(potential, a.pos[0], a.pos[1], a.pos[2], 0, s.label.c_str(), 0);
   }
   model_renumber_all();
 }

@@ -821,17 +821,23 @@ void model_reset_positions() {
   for (int i = 0; i < g_model.atoms.count; i++) g_model.atoms.items[i].pos = g_model.atoms.items[i].ref_pos;
 }
 
-Extents model_extents() {
+Extents model_extents() { return model_extents_of(false); }
+
+Extents model_extents_of(bool drawn_only) {
   Table<Atom> &t = g_model.atoms;
-  if (t.count == 0) return {0, 0, 0, 0};
-  double lo[3], hi[3];
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  bool any = false;
   for (int i = 0; i < t.count; i++) {
+    if (drawn_only && t.items[i].hidden) continue;
+    bool first = !any;
+    any = true;
     double v[3] = {t.items[i].pos.x, t.items[i].pos.y, t.items[i].pos.z};
     for (int k = 0; k < 3; k++) {
-      if (i == 0 || v[k] < lo[k]) lo[k] = v[k];
-      if (i == 0 || v[k] > hi[k]) hi[k] = v[k];
+      if (first || v[k] < lo[k]) lo[k] = v[k];
+      if (first || v[k] > hi[k]) hi[k] = v[k];
     }
   }
+  if (!any) return {0, 0, 0, 0};
   double reach = -lo[0];
   for (int k = 0; k < 3; k++) reach = std::max({reach, -lo[k], hi[k]});
   return {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], reach};

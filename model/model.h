@@ -150,6 +150,9 @@ void model_center(int atom);
 void model_reset_positions();
 struct Extents { double dx, dy, dz, reach; };
 Extents model_extents();
+// The same over the atoms that are drawn only (hidden ones left out), or
+// over all of them.
+Extents model_extents_of(bool drawn_only);
 
 // Lists owned by the model, valid until the next call of the same function.
 struct AtomList {

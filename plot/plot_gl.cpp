@@ -32,6 +32,17 @@ namespace {
 
 ViewRecord g_record;
 bool g_pushed = false; // pushed behind the other windows after its first display
+bool g_plot_covers = false; // the window lies over the structure window (a small screen)
+
+// On a screen too small for both windows side by side, the plot window
+// comes to the front when it has something new to show.
+void plot_to_front() {
+  if (!g_plot_covers || g_plot_window <= 0) return;
+  int current = glutGetWindow();
+  glutSetWindow(g_plot_window);
+  glutPopWindow();
+  if (current > 0) glutSetWindow(current);
+}
 
 void *plot_font() {
   return g_canvas.layout.font == 0 ? GLUT_BITMAP_HELVETICA_10 : GLUT_BITMAP_HELVETICA_12;
@@ -199,24 +210,26 @@ void feff_ended(const FeffOutcome *o) {
   plot_feff_ended(o->run, o->result == FEFF_RESULT_DONE);
   plot_menus_sync();
   plot_redisplay();
+  plot_to_front();
 }
 
 } // namespace
 
 ViewRecord *plot_view_record() { return &g_record; }
 
-void plot_window_position(int screen_height, int *x, int *y) {
-  *x = 150;
-  *y = screen_height > 0 ? screen_height - 80 - kPlotStartHeight : 80;
+void plot_window_start_size(int *width, int *height) {
+  *width = kPlotStartWidth;
+  *height = kPlotStartHeight;
 }
 
-int plot_window_create(int x, int y) {
+int plot_window_create(int x, int y, int width, int height, bool covers) {
   int current = glutGetWindow();
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
-  glutInitWindowSize(kPlotStartWidth, kPlotStartHeight);
+  glutInitWindowSize(width, height);
   glutInitWindowPosition(x, y);
   int window = glutCreateWindow("plot velmora");
   g_plot_window = window;
+  g_plot_covers = covers;
   glutDisplayFunc(plot_display);
   glutReshapeFunc(plot_reshape);
   glutMouseFunc(plot_mouse);
@@ -225,8 +238,7 @@ int plot_window_create(int x, int y) {
   glutKeyboardFunc(on_key);
   glutSpecialFunc(on_special_key);
 
-  init_view_record(&g_record, 0, kPlotColumnWidth, kPlotTopBar, kPlotBottomBar, kPlotStartWidth,
-                   kPlotStartHeight);
+  init_view_record(&g_record, 0, kPlotColumnWidth, kPlotTopBar, kPlotBottomBar, width, height);
   g_record.cursor = -1;
   g_record.background = 1;
   set_cursor(&g_record, GLUT_CURSOR_CROSSHAIR);
@@ -255,7 +267,7 @@ int plot_window_create(int x, int y) {
   g_feff.on_end = feff_ended;
   plot_window_init();
   feff_show_stopped();
-  trace_write("plotwindow\t%d\t%d\t%d\n", window, kPlotStartWidth, kPlotStartHeight);
+  trace_write("plotwindow\t%d\t%d\t%d\n", window, width, height);
   trace_flush();
   if (current > 0) glutSetWindow(current);
   return window;
@@ -272,6 +284,7 @@ void plot_exafs_button() {
   plot_exafs_feff();
   plot_menus_sync();
   plot_redisplay();
+  plot_to_front();
 }
 
 int plot_png_save(const char *path) {

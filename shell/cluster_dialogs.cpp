@@ -264,5 +264,7 @@ void cluster_model_changed() {
   info_page_clear();
   report_file(g_startup.file_name);
   report_mode();
+  // A new or cut model is seen whole, with columns as wide as its lines.
+  if (g_shell.fit_to_model) g_shell.fit_to_model();
   if (g_shell.redisplay_structure) g_shell.redisplay_structure();
 }

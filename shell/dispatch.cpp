@@ -87,6 +87,7 @@ void apply_edit_outcome(const EditOutcome &outcome) {
     page_redisplay(PAGE_INPUT);
   }
   if (outcome.mode_status) report_mode();
+  if (outcome.fit_view && g_shell.fit_to_model) g_shell.fit_to_model();
   if (outcome.redraw) redisplay_structure();
   if (outcome.mode_request != MODE_REQUEST_NONE) g_shell.mode_request = outcome.mode_request;
   if (outcome.open_dialog == EDIT_DIALOG_ATOM) open_atom_dialog(outcome.dialog_atom);

@@ -45,6 +45,13 @@ int g_plot_window = 0;
 
 namespace {
 
+// Both windows' places on this screen (the plot window's size as it opens).
+WindowLayout screen_layout() {
+  int pw, ph;
+  plot_window_start_size(&pw, &ph);
+  return window_layout(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT), pw, ph);
+}
+
 // freeglut reports fatal problems through this and then gives up; the one a
 // user meets is a missing display.
 void on_toolkit_error(const char *format, va_list ap) {
@@ -135,9 +142,9 @@ StartupLeft run_startup_work() {
   if (!chrome_drawn() && wall_clock_ms() - w.chrome_made_ms < 500) return STARTUP_WAITING;
   if (w.plot_pending) {
     w.plot_pending = 0;
-    int px, py;
-    plot_window_position(glutGet(GLUT_SCREEN_HEIGHT), &px, &py);
-    plot_window_create(px, py);
+    WindowLayout layout = screen_layout();
+    plot_window_create(layout.plot.x, layout.plot.y, layout.plot.width, layout.plot.height,
+                       layout.plot_covers);
     return STARTUP_MORE;
   }
   menus_after_first_picture();
@@ -174,6 +181,33 @@ void relayout_children() {
   panel_layout_all();
   dialog_keep_inside();
   trace_layout();
+}
+
+// The text columns as wide as their lines and the camera at the distance
+// that shows the whole model, as at start-up; the picture's pan and zoom
+// start afresh.
+void fit_to_model() {
+  if (g_view.window <= 0) return;
+  ViewRecord &r = g_view.record;
+  ColumnWidths columns =
+      column_start_widths(g_view.window_w, info_line_want(PAGE_INFO), page_view_widest(PAGE_INPUT));
+  r.cw = columns.info + columns.input;
+  r.sw = columns.input;
+  g_view.tx = g_view.ty = g_view.tz = 0;
+  int current = glutGetWindow();
+  glutSetWindow(g_view.window);
+  on_reshape(g_view.window_w, g_view.window_h);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  int background = r.background; // the camera's set-up starts on black; the user's choice stays
+  setup_camera(&r);
+  r.background = background;
+  page_refresh(PAGE_INFO);
+  page_refresh(PAGE_INPUT);
+  update_view_status();
+  trace_write("fitted\t%.3f\n", g_view.z0);
+  trace_flush();
+  if (current > 0) glutSetWindow(current);
 }
 
 } // namespace
@@ -269,7 +303,7 @@ void trace_structure_drawn() {
 }
 
 void create_structure_window() {
-  WindowGeometry g = structure_window_geometry(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+  WindowGeometry g = screen_layout().structure;
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(g.width, g.height);
   glutInitWindowPosition(g.x, g.y);
@@ -280,6 +314,7 @@ void create_structure_window() {
   g_shell.redisplay_structure = redisplay_structure;
   g_shell.structure_drawn = trace_structure_drawn;
   g_view.after_layout = relayout_children;
+  g_shell.fit_to_model = fit_to_model;
   install_model_dialog_window();
 
   glutDisplayFunc(on_display);

@@ -192,10 +192,14 @@ TEST_F(CrystalTest, ModelHasTheAbsorberAloneInPotentialZero) {
     EXPECT_EQ(0, g_model.potentials.items[first.potential].ipot);
     EXPECT_EQ(0.0f, first.pos.x);
     EXPECT_EQ(0.0f, first.pos.z);
-    int at_zero = 0;
-    for (int i = 0; i < g_model.atoms.count; i++)
+    int at_zero = 0, grouped = 0;
+    for (int i = 0; i < g_model.atoms.count; i++) {
       at_zero += g_model.potentials.items[g_model.atoms.items[i].potential].ipot == 0;
+      grouped += g_model.atoms.items[i].group != 0;
+    }
     EXPECT_EQ(1, at_zero);
+    // No rigid groups: setting one Zn-O length moves that oxygen alone.
+    EXPECT_EQ(0, grouped);
   }
   // A site without an element cannot go to FEFF.
   write_file_text(dir + "/noelement.cif",

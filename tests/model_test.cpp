@@ -663,6 +663,11 @@ TEST_F(Model, CenterExtentsAndReset) {
   EXPECT_EQ(e.reach, 4.0);
   atom(2).pos = {0, 0, -4.5f};
   EXPECT_EQ(model_extents().reach, 4.5);
+  // What the camera fits: the drawn atoms only.
+  atom(2).pos = {100, 100, 100};
+  EXPECT_EQ(model_extents_of(true).dx, 5.0);
+  EXPECT_EQ(model_extents_of(true).reach, 4.0);
+  atom(2).pos = {0, 0, -4.5f};
 
   model_center(0);
   EXPECT_EQ(atom(0).pos.x, 0.0f);

@@ -2,6 +2,8 @@
 // redisplay requests of status lines and pages.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -46,6 +48,38 @@ TEST(PanelTest, WindowFitsTheScreen) {
       EXPECT_LE(g.x + g.width, c.sw);
       EXPECT_LE(g.y + g.height, c.sh);
     }
+  }
+}
+
+TEST(PanelTest, TwoWindowsNeverCoverEachOther) {
+  // One above the other where the structure window keeps 480 pixels, beside
+  // each other on a wide enough screen, else the plot window over the
+  // structure window's lower part (and said so).
+  enum Arrangement { kStacked, kSideBySide, kCovering };
+  struct Case { int sw, sh; Arrangement arrangement; } cases[] = {
+      {1280, 1024, kStacked}, {1920, 1080, kStacked},   {2560, 1440, kStacked},
+      {1440, 900, kStacked},   {1366, 768, kSideBySide}, {1024, 768, kSideBySide},
+      {800, 600, kCovering},  {0, 0, kCovering},
+  };
+  for (const Case &c : cases) {
+    WindowLayout l = window_layout(c.sw, c.sh, 900, 300);
+    const WindowGeometry &s = l.structure, &p = l.plot;
+    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh));
+    EXPECT_EQ(c.arrangement == kCovering, l.plot_covers);
+    if (c.arrangement == kCovering) continue;
+    for (const WindowGeometry *g : {&s, &p}) {
+      EXPECT_GE(g->x, 0);
+      EXPECT_GE(g->y, 30); // room for a title bar
+      EXPECT_LE(g->x + g->width, c.sw);
+      EXPECT_LE(g->y + g->height, c.sh);
+    }
+    bool apart_across = s.x + s.width <= p.x || p.x + p.width <= s.x;
+    bool apart_down = s.y + s.height + 30 <= p.y || p.y + p.height + 30 <= s.y;
+    EXPECT_TRUE(apart_across || apart_down);
+    EXPECT_EQ(c.arrangement == kStacked, apart_down);
+    EXPECT_GE(s.height, 480);
+    EXPECT_GE(p.height, 300);
+    EXPECT_GE(p.width, 400);
   }
 }
 

@@ -30,7 +30,9 @@ void view_reset_state() {
 }
 
 void fit_view() {
-  double reach = model_extents().reach;
+  // The atoms on the picture: a cluster cut from a protein keeps the rest
+  // of the protein as deleted records far beyond it.
+  double reach = model_extents_of(true).reach;
   double t = std::tan(kFieldOfViewRad * 0.5);
   double d = 1.2 * reach / t;
   // Across, the model has to fit too: the camera looks a little to the

@@ -45,7 +45,7 @@ gui_xvfb() {
   rm -f "$base.display"
   # -noreset: the server keeps its state (the pointer's place among it)
   # when the last program closes, as a desktop's server does.
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$base.display" 2>"$base.log" &
+  Xvfb -displayfd 9 -screen 0 "${GUI_SCREEN:-1280x1024}x24" -nolisten tcp -noreset 9>"$base.display" 2>"$base.log" &
   GUI_XVFB_PID=$!
   until [ -s "$base.display" ] && grep -q '^[0-9][0-9]*$' "$base.display"; do
     kill -0 "$GUI_XVFB_PID" 2>/dev/null && [ $SECONDS -le $end ] || return 1

@@ -11,6 +11,22 @@ cd "$SCRATCH"
 atoms_drawn() { # atom positions traced after the last redraw
   awk -F'\t' '$1 == "drawn" { n = 0 } $1 == "atom" { n++ } END { print n }' "$TRACE"
 }
+# The model fitted to the picture, as at start-up: every atom drawn inside
+# the drawing area, and the cluster across at least a quarter of its shorter
+# side (a cut cluster once stayed a few dozen pixels wide at the whole
+# protein's distance).
+check_fitted() { # WHAT
+  gui_layout
+  local span
+  span=$(awk -F'\t' -v x0="$PIC_X" -v y0="$PIC_Y" -v w="$AW" -v h="$AH" '
+    $1 == "drawn" { n = 0; lx = ly = 1e9; hx = hy = -1e9; out = 0 }
+    $1 == "atom" { n++; if ($3 < lx) lx = $3; if ($3 > hx) hx = $3; if ($4 < ly) ly = $4; if ($4 > hy) hy = $4
+                   if ($3 < x0 || $3 > x0 + w || $4 < y0 || $4 > y0 + h) out++ }
+    END { s = (hx - lx > hy - ly) ? hx - lx : hy - ly; m = w < h ? w : h; printf "%d %d %d\n", out, s, m }' "$TRACE")
+  read -r out s m <<<"$span"
+  [ "$out" = 0 ] || gui_fail "$1: $out atoms drawn outside the picture"
+  [ $((s * 4)) -ge "$m" ] || gui_fail "$1: the cluster spans $s pixels of a $m-pixel picture"
+}
 # Atom lines of a FEFF input file.
 inp_atoms() { awk '/^ATOMS/{a=1;next} /^\*\*GROUPS/{a=0} a&&NF>=4&&$1+0==$1{n++} END{print n+0}' "$1"; }
 # Keys typed into the open dialog: the pointer rests on the drawing area
@@ -38,6 +54,7 @@ gui_wait '^status\t2\tCluster of 43 atoms within 4\.5 A of Cu$' "$m" || gui_fail
 gui_wait '^drawn\tstructure' "$m" || gui_fail "the cluster was not drawn"
 gui_sync 100 420
 [ "$(atoms_drawn)" = 43 ] || gui_fail "$(atoms_drawn) atoms drawn, expected 43"
+check_fitted "crystal cluster"
 # The input page is composed again: the absorber at the origin in potential 0.
 gui_wait '^row\t1\t\d+\t\d\tATOMS' "$m" || gui_fail "no ATOMS in the input page: $(gui_rows 1 | head)"
 gui_wait '^row\t1\t\d+\t\d\t +0\.0+ +0\.0+ +0\.0+ +0 ' "$m" || gui_fail "no absorber at the origin in potential 0"
@@ -123,6 +140,7 @@ kept=$(sed -n "${GUI_AT}p" "$TRACE" | awk '{ print $5 }')
 gui_wait '^status\t16\t \| Undo Cluster Around Atom$' "$m" || gui_fail "no undo step: '$(gui_top_bar)'"
 gui_sync 100 420
 [ "$(atoms_drawn)" = "$kept" ] || gui_fail "$(atoms_drawn) atoms drawn, the cut kept $kept"
+check_fitted "protein cluster"
 # The batch cut of the same atom keeps the same atoms.
 "$VELMORA" "$protein" "-central=$selector" -radius=5 -save=batch.inp >batch.out 2>&1 || gui_fail "batch cut: $(cat batch.out)"
 [ "$(inp_atoms batch.inp)" = "$kept" ] || gui_fail "the batch cut keeps $(inp_atoms batch.inp) atoms, the window $kept"

@@ -19,9 +19,10 @@ case "$msg" in *"cannot open display"*xvfb-run*) ;; *) gui_fail "dead display: $
 cp "$SRC/examples/zn_imidazole.inp" "$SCRATCH/zn.inp"
 cd "$SCRATCH"
 gui_start zn.inp
-# Three quarters of the 1280 x 1024 screen, centred across, 50 from the top.
-[ "$WW" = 960 ] && [ "$WH" = 768 ] || gui_fail "window is ${WW}x$WH"
-[ "$WX" = 160 ] && [ "$WY" = 50 ] || gui_fail "window at $WX,$WY"
+# Three quarters of the 1280 x 1024 screen across, centred, 30 from the
+# top, as tall as the plot window below it leaves (see run_layout).
+[ "$WW" = 960 ] && [ "$WH" = 654 ] || gui_fail "window is ${WW}x$WH"
+[ "$WX" = 160 ] && [ "$WY" = 30 ] || gui_fail "window at $WX,$WY"
 # The text columns start wider than the old 150 pixels: the FEFF input's
 # atom lines fit (a third of the window), the information column beside it.
 [ "$INPUT_W" = 320 ] && [ "$INFO_W" -gt 150 ] && [ "$INFO_W" -le 320 ] ||
