@@ -362,7 +362,8 @@ TEST_F(Inp, PotentialNumbersReassignedInTableOrder) {
 // The whole composed text of a small model, with the tags and the look of
 // every line.
 TEST_F(Inp, ComposedTextTagsAndLook) {
-  load("TITLE Zn site\n* note\nPOTENTIALS\n0 30 Zn\n1 7 N\nATOMS\n0 0 0 0 Zn\n1.9 0 0 1 N\n"
+  load("TITLE Zn site\n* note\nHOLE 1 1.0\nCONTROL 1 1 1 1\nPRINT 0 0 0 3\nDEBYE 10 1300 0\nCRITERIA 0.0 0.0\n"
+       "NLEG 4\nRMAX 5.0\nPOTENTIALS\n0 30 Zn\n1 7 N\nATOMS\n0 0 0 0 Zn\n1.9 0 0 1 N\n"
        "**GROUPS\n** 0 1 his\n**BONDS\n** 0 1\n");
   strcpy(g_inp_header.title2, "Created by Velmora: today");
   strcpy(g_inp_header.comments[2], "third");
@@ -730,7 +731,7 @@ TEST_F(Inp, RealFilesKeepTheirCards) {
       {"feff10_RIXS.inp", 1, "1 0 0 0 0 0",
        {"EDGE L3 VAL", "S02 1.0", "RIXS", "COREHOLE RPA", "EXCHANGE 2 0 -20.0 2 ", "SCF 20 1 100 0.2 1 ", "XES -20 15 0.05",
         "EGRID", "e_grid  -15  -1.0  1.0", "e_grid  last  10.0  0.1", "k_grid  last  5.0  0.05", "FMS 10 0     "}},
-      {"feff10_XANES_Cu.inp", 1, "0 0 0 3",
+      {"feff10_XANES_Cu.inp", 1, "",
        {"EXCHANGE 0 0 0 0 ", "SCF\t4.0 0", "COREHOLE RPA", "XANES 8.0 0.07 0.0", "FMS 4.0 0     "}},
   };
   for (const Case &c : cases) {
