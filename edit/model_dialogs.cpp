@@ -8,6 +8,7 @@
 
 #include "edit/report.h"
 #include "edit/undo.h"
+#include "files/inp_cards.h"
 #include "model/elements.h"
 #include "model/model.h"
 #include "text/field_reason.h"
@@ -180,29 +181,53 @@ void model_dialog_pointers(const ModelDialog &d, const char **labels, const char
 
 // ---- header and comments ----
 
+// The header cards of the dialog after the title, in field order; an empty
+// field is the card left out of the file.
+const int kHeaderCards[] = {INP_HOLE, INP_CONTROL, INP_DEBYE, INP_CRITERIA, INP_NLEG, INP_RMAX, INP_PRINT};
+constexpr int kHeaderCardCount = (int)(sizeof kHeaderCards / sizeof kHeaderCards[0]);
+
+char *header_card_value(InpHeader &h, int card) {
+  char *values[INP_CARD_COUNT] = {h.hole, h.control, h.print, h.debye, h.criteria, h.nleg, h.rmax};
+  return values[card];
+}
+
 int model_dialog_header(ModelDialog *d) {
-  const InpHeader &h = g_inp_header;
+  InpHeader &h = g_inp_header;
   InpHeader def;
   inp_header_fill_default(&def, "default");
-  model_dialog_init(d, MODEL_DIALOG_HEADER, "Edit INP Header", 60, 7, check_header);
+  model_dialog_init(d, MODEL_DIALOG_HEADER, "Edit INP Header", 60, 1 + kHeaderCardCount, check_header);
   header_field(d, 0, "TITLE", h.title, h.title);
-  header_field(d, 1, "HOLE", h.hole, def.hole);
-  header_field(d, 2, "CONTROL", h.control, def.control);
-  header_field(d, 3, "DEBYE", h.debye, def.debye);
-  header_field(d, 4, "CRITERIA", h.criteria, def.criteria);
-  header_field(d, 5, "NLEG", h.nleg, def.nleg);
-  header_field(d, 6, "RMAX", h.rmax, def.rmax);
+  for (int k = 0; k < kHeaderCardCount; k++) {
+    int card = kHeaderCards[k];
+    header_field(d, k + 1, inp_card_name(card), header_card_value(h, card), header_card_value(def, card));
+    copy_cut(d->hints[k + 1], kDialogReasonChars, "not in the file (FEFF default)");
+  }
   return 1;
 }
 
 int check_header(int count, char (*values)[kFieldChars], int *errors) {
   g_model_dialogs.outcome = EditOutcome();
-  if (count < 7) return 0;
+  std::memset(g_model_dialogs.reasons, 0, sizeof g_model_dialogs.reasons);
+  if (count < 1 + kHeaderCardCount) return 0;
+  for (int i = 0; i < count; i++) errors[i] = 0;
+  for (int k = 0; k < kHeaderCardCount; k++) {
+    char value[kFieldChars];
+    trimmed(value, sizeof value, values[k + 1]);
+    if (const char *problem = inp_card_problem(kHeaderCards[k], value)) {
+      errors[k + 1] = 1;
+      copy_cut(g_model_dialogs.reasons[k + 1], kDialogReasonChars, problem);
+    }
+  }
+  int refused = refused_count(errors, count);
+  if (refused) return refused;
   InpHeader &h = g_inp_header;
   undo_begin("Edit Header");
   copy_cut(h.title, sizeof h.title, values[0]);
-  char *cards[6] = {h.hole, h.control, h.debye, h.criteria, h.nleg, h.rmax};
-  for (int i = 0; i < 6; i++) copy_cut(cards[i], kCardChars + 1, values[i + 1]);
+  for (int k = 0; k < kHeaderCardCount; k++) {
+    char value[kFieldChars];
+    trimmed(value, sizeof value, values[k + 1]);
+    copy_cut(header_card_value(h, kHeaderCards[k]), kCardChars + 1, value);
+  }
   undo_commit();
   accepted(0);
   return 0;

@@ -5,7 +5,8 @@
 // (operation.h). This file describes each dialog (title, width, labels,
 // starting and "Default" texts) and holds the checks that run on "OK": a
 // check either refuses, flagging the wrong fields (it returns their number,
-// > 0, and the dialog stays open), or applies the values to the model as one
+// > 0, the header check gives each a reason in g_model_dialogs.reasons, and
+// the dialog stays open), or applies the values to the model as one
 // undo step and returns 0 (the dialog closes). Nothing of the model changes
 // before an accepted "OK".
 //
@@ -31,6 +32,8 @@
 
 // Fields of one dialog (the toolkit's kFieldCount).
 constexpr int kDialogFieldMax = kFieldCount;
+// A refusal's reason or an empty field's hint, beside the field.
+constexpr int kDialogReasonChars = 64;
 
 typedef int (*ModelDialogCheck)(int count, char (*values)[kFieldChars], int *errors);
 
@@ -54,6 +57,8 @@ struct ModelDialog {
   char defaults[kDialogFieldMax][kFieldChars]; // what "Default" puts back
   int x, y;         // position in the structure window
   ModelDialogCheck check;
+  // Shown in grey in a field while it is empty (what an empty field means).
+  char hints[kDialogFieldMax][kDialogReasonChars];
 };
 
 // What the dialogs keep between opening and "OK", and what the last
@@ -68,6 +73,8 @@ struct ModelDialogState {
   int potential = -1;
   int group = -1;
   EditOutcome outcome;
+  // Why the last check refused a field (UTF-8), for the fields it flagged.
+  char reasons[kDialogFieldMax][kDialogReasonChars] = {};
 };
 
 extern ModelDialogState g_model_dialogs;

@@ -130,7 +130,7 @@ void keep_flags(Group &, const Group &) {}
 
 // Field by field: the padding of a copied record need not be copied. A
 // record that gains a field must be compared here too.
-static_assert(sizeof(Atom) == 64 && sizeof(Bond) == 40 && sizeof(Potential) == 48 && sizeof(Group) == 36,
+static_assert(sizeof(Atom) == 64 && sizeof(Bond) == 40 && sizeof(Potential) == 132 && sizeof(Group) == 36,
               "compare the new record field in same()");
 bool same_vec(const Vec3f &a, const Vec3f &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same(const Atom &a, const Atom &b) {
@@ -145,7 +145,8 @@ bool same(const Bond &a, const Bond &b) {
 bool same(const Potential &a, const Potential &b) {
   return a.element == b.element && a.ipot == b.ipot && a.ipot_all == b.ipot_all &&
          std::memcmp(a.label, b.label, sizeof a.label) == 0 && a.hidden == b.hidden && a.hide_reason == b.hide_reason &&
-         a.central == b.central && a.use_count == b.use_count;
+         a.central == b.central && a.use_count == b.use_count &&
+         std::memcmp(a.more_columns, b.more_columns, sizeof a.more_columns) == 0;
 }
 bool same(const Group &a, const Group &b) {
   return std::memcmp(a.name, b.name, sizeof a.name) == 0 && a.seq == b.seq && a.hidden == b.hidden &&

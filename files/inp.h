@@ -28,7 +28,9 @@ struct InpHeader {
   char title2[81];     // second title, written as a comment line
   char comments[15][81];
   int comment_count;
-  char hole[61];       // card values are kept and written back as text
+  // Card values, kept and written back as text. An empty value: the card
+  // is not in the file (FEFF's default holds) and is not written.
+  char hole[61];
   char control[61];
   char print[61];
   char debye[61];
@@ -57,6 +59,8 @@ constexpr int kInpPage = PAGE_INPUT;
 
 // The default header for a model read from path ("Created from <base name>",
 // today's date in the second title, default card values, no comments).
+// A model made from a file without a FEFF header (PDB, mmCIF, CIF) keeps it;
+// the FEFF input reader then keeps only the cards its file has.
 void inp_header_default(const char *path);
 // The same defaults into any header record (the header dialog keeps one).
 void inp_header_fill_default(InpHeader *header, const char *path);

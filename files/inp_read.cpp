@@ -158,7 +158,27 @@ void store_card_value(char *field, const char *rest) {
   copy_cut(field, kCardValueMax + 1, value);
 }
 
+// The text after the first `count` tokens of line (blanks or tabs between
+// them), blanks at both ends removed, cut to kPotentialColumnsMax
+// characters.
+void columns_after(const char *line, int count, char *out) {
+  const char *p = line;
+  for (int k = 0; k < count; k++) {
+    while (is_blank(*p)) p++;
+    while (*p && !is_blank(*p)) p++;
+  }
+  while (is_blank(*p)) p++;
+  copy_cut(out, kPotentialColumnsMax + 1, p);
+  int n = (int)strlen(out);
+  while (n > 0 && is_blank(out[n - 1])) out[--n] = '\0';
+}
+
+// "ipot Z [tag [more columns]]": the columns after the tag (l_scmt, l_fms,
+// stoichiometry and whatever else a FEFF version reads there) are kept as
+// they stand and written back after the label.
 void parse_potential_line(char *text) {
+  char more[kPotentialColumnsMax + 1];
+  columns_after(text, 3, more);
   char *tok[kMaxTokens];
   int n = split_tokens(text, tok, kMaxTokens);
   if (n < 2 || !starts_like_number(tok[0])) return;
@@ -171,6 +191,7 @@ void parse_potential_line(char *text) {
   // Element 0 has no symbol: its untagged potential keeps an empty label,
   // as it was written.
   if (index > 0 && n < 3 && element == 0) g_model.potentials.items[index].label[0] = '\0';
+  if (index > 0 && n >= 3) copy_cut(g_model.potentials.items[index].more_columns, kPotentialColumnsMax + 1, more);
   if (index > 0) ipot_map_set(g_inp_reader, ipot, index);
 }
 
@@ -338,7 +359,12 @@ void inp_parse_line(char *line) {
     if ((rest = match_card(p, card.keyword, true))) {
       r.section = kSectionHeader;
       r.keeping = false;
-      store_card_value(card.field, rest);
+      char value[kCardValueMax + 1];
+      store_card_value(value, rest);
+      // An empty value means "no card" in the header record; a card line
+      // without a value is kept as it was written.
+      if (value[0]) copy_cut(card.field, kCardValueMax + 1, value);
+      else keep_line(line);
       return;
     }
   }
@@ -419,6 +445,10 @@ int inp_read(const char *path, std::string *why) {
     return 0;
   }
   inp_header_default(path);
+  // The file's own cards only: FEFF's defaults hold for the ones it leaves
+  // out, and a card written where the file had none would change them.
+  InpHeader &h = g_inp_header;
+  for (char *card : {h.hole, h.control, h.print, h.debye, h.criteria, h.nleg, h.rmax}) card[0] = '\0';
   g_inp_report = InpReadReport{};
   InpReader &r = g_inp_reader;
   r.section = kSectionNone;

@@ -5,9 +5,11 @@
 //   **    <second title>
 //   * <comment>                   up to 15 lines
 //   HOLE, CONTROL, PRINT, DEBYE, CRITERIA, NLEG, RMAX <value>
+//                                 only the cards the file had or the user set
 //   <kept lines>                  other cards of the file read, verbatim
 //   POTENTIALS
-//   <ipot> <Z> <label>            central potential (ipot 0) first
+//   <ipot> <Z> <label> [<more>]   central potential (ipot 0) first; the
+//                                 columns after the tag as read
 //   ATOMS
 //   <x> <y> <z> <ipot> <label>    Angstrom
 //   **GROUPS
@@ -235,13 +237,17 @@ void inp_compose() {
     other_line(" ");
   }
 
-  header_card("HOLE ", h.hole);
-  header_card("CONTROL ", h.control);
-  header_card("PRINT ", h.print);
-  header_card("DEBYE ", h.debye);
-  header_card("CRITERIA ", h.criteria);
-  header_card("NLEG ", h.nleg);
-  header_card("RMAX ", h.rmax);
+  // A card with an empty value is not in the file: FEFF's default holds.
+  auto value_card = [&](const char *card, const char *value) {
+    if (value[0]) header_card(card, value);
+  };
+  value_card("HOLE ", h.hole);
+  value_card("CONTROL ", h.control);
+  value_card("PRINT ", h.print);
+  value_card("DEBYE ", h.debye);
+  value_card("CRITERIA ", h.criteria);
+  value_card("NLEG ", h.nleg);
+  value_card("RMAX ", h.rmax);
   for (const std::string &kept : h.kept_lines) { // verbatim, uncut
     page_set_data_defaults(p, 6, header_line++);
     page_add_line(p, kept.c_str());
@@ -274,6 +280,10 @@ void inp_compose() {
     q = put_int(q, pot.element, 5);
     *q++ = ' ';
     q = put_padded(q, pot.label, 19, 0);
+    if (pot.more_columns[0] && pot.label[0]) {
+      q = put_text(q, "  ");
+      q = put_padded(q, pot.more_columns, kPotentialColumnsMax, 0);
+    }
     *q = '\0';
     page_set_data_defaults(p, 5, i);
     page_add_line(p, text);

@@ -15,6 +15,10 @@
 
 // Hide state, read as the pair (hidden, hide_reason):
 //   (0,0) normal  (1,0) deleted  (1,1) restricted  (0,1) unrestricted  (0,2) restored
+
+// Characters of a POTENTIALS line's columns after the tag that are kept.
+constexpr int kPotentialColumnsMax = 80;
+
 struct Potential {
   int element;
   int ipot;      // number written to the FEFF input; -1 = not written
@@ -23,6 +27,10 @@ struct Potential {
   int hidden, hide_reason;
   int central;
   int use_count;
+  // The columns a FEFF POTENTIALS line has after the tag (l_scmt, l_fms,
+  // stoichiometry, ...), as read; written back after the label. Empty for
+  // potentials made here.
+  char more_columns[kPotentialColumnsMax + 1];
 };
 
 struct Atom {

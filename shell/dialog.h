@@ -17,6 +17,10 @@ int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_cha
                    const char *const *defaults, const int *errors, int parent,
                    const ViewRecord *parent_size, int x, int y);
 int dialog_is_open();
+// Texts of field i of the open dialog: the reason a check refused it (shown
+// while the field is flagged) and the hint shown while it is empty.
+void dialog_set_reason(int i, const char *text);
+void dialog_set_hint(int i, const char *text);
 void dialog_key(int code);
 void dialog_ok();
 void dialog_default();

@@ -2,6 +2,7 @@
 #include <GL/freeglut.h>
 
 #include <cstring>
+#include <string>
 
 #include "shell/dialog.h"
 #include "shell/trace.h"
@@ -11,6 +12,23 @@
 #include "view/view.h"
 
 namespace {
+
+// The bitmap fonts hold Latin-1: two-byte UTF-8 characters of that range
+// ("Å") become their one byte, others a '?'.
+std::string latin1(const char *text) {
+  std::string out;
+  for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
+    if (*p < 0x80) {
+      out += (char)*p;
+    } else if ((*p == 0xC2 || *p == 0xC3) && (p[1] & 0xC0) == 0x80) {
+      out += (char)(((*p & 0x03) << 6) | (p[1] & 0x3F));
+      p++;
+    } else if ((*p & 0xC0) != 0x80) {
+      out += '?';
+    }
+  }
+  return out;
+}
 
 void dialog_display() {
   const DialogBox &d = g_widgets.dialog;
@@ -68,7 +86,12 @@ void dialog_display() {
     const char *reason = f.error ? field_reason(i) : "";
     if (f.error) {
       glColor3f(1, 0, 0);
-      text_at(x + cell + space, base, font, reason[0] ? reason : "(error)");
+      // A reason from the check's own store, else one the toolkit was given.
+      const char *why = reason[0] ? reason : f.reason;
+      text_at(x + cell + space, base, font, why[0] ? latin1(why).c_str() : "(error)");
+    } else if (n == 0 && f.hint[0]) {
+      grey(0.55f);
+      text_at(x + cell + space, base, font, latin1(f.hint).c_str());
     }
     trace_write("field\t%d\t%d\t%s\n", i, f.error, f.value);
     if (reason[0]) trace_write("reason\t%d\t%s\n", i, reason);

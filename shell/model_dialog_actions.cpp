@@ -48,7 +48,10 @@ int open_model_dialog(const ModelDialog &d) {
   if (!a.open_form) return 1;
   static char values[kDialogFieldMax * 80 + 1];
   model_dialog_flat_values(d, values, 80);
-  return a.open_form(model_dialog_ok, d, values);
+  int opened = a.open_form(model_dialog_ok, d, values);
+  if (opened)
+    for (int i = 0; i < d.field_count; i++) dialog_set_hint(i, d.hints[i]);
+  return opened;
 }
 
 // Describing a dialog sets the state its check reads (which atom, create or
@@ -108,7 +111,13 @@ int model_dialog_ok(int count, char (*values)[kFieldChars], int *errors) {
     trace_flush();
     return 0;
   }
+  std::memset(g_model_dialogs.reasons, 0, sizeof g_model_dialogs.reasons);
   int refused = a.check(count, values, errors);
+  for (int i = 0; i < count && i < kDialogFieldMax; i++) {
+    dialog_set_reason(i, g_model_dialogs.reasons[i]);
+    if (refused > 0 && errors[i] && g_model_dialogs.reasons[i][0])
+      trace_write("reason\t%d\t%s\n", i, g_model_dialogs.reasons[i]);
+  }
   trace_write("dialog\t%s\t%s\n", refused > 0 ? "refused" : "accepted", a.title);
   trace_flush();
   if (refused > 0) return refused;

@@ -59,6 +59,8 @@ struct TextField {
   char value[kFieldChars];
   char default_value[kFieldChars];
   int error;
+  char reason[64]; // why the check refused it, shown beside it in place of "(error)"
+  char hint[64];   // shown in grey while the field is empty
 };
 
 // Dialog kinds.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/inp.h"
+#include "files/inp_cards.h"
 #include "files/text_line.h"
 #include "files/pdb.h"
 #include "model/elements.h"
@@ -380,7 +381,8 @@ TEST_F(Inp, PotentialNumbersReassignedInTableOrder) {
 // The whole composed text of a small model, with the tags and the look of
 // every line.
 TEST_F(Inp, ComposedTextTagsAndLook) {
-  load("TITLE Zn site\n* note\nPOTENTIALS\n0 30 Zn\n1 7 N\nATOMS\n0 0 0 0 Zn\n1.9 0 0 1 N\n"
+  load("TITLE Zn site\n* note\nHOLE 1 1.0\nCONTROL 1 1 1 1\nPRINT 0 0 0 3\nDEBYE 10 1300 0\nCRITERIA 0.0 0.0\n"
+       "NLEG 4\nRMAX 5.0\nPOTENTIALS\n0 30 Zn\n1 7 N\nATOMS\n0 0 0 0 Zn\n1.9 0 0 1 N\n"
        "**GROUPS\n** 0 1 his\n**BONDS\n** 0 1\n");
   strcpy(g_inp_header.title2, "Created by Velmora: today");
   strcpy(g_inp_header.comments[2], "third");
@@ -657,9 +659,10 @@ TEST_F(Inp, CardsTheHeaderDoesNotHoldAreKept) {
        "POLARIZATION 1 0 0\n");
   strcpy(g_inp_header.title2, "date");
   std::vector<std::string> header = lines_of_kind(6);
-  EXPECT_THAT(header, ElementsAre("TITLE first", "TITLE  second title", "**    date", "HOLE 1 1.0",
-                                  "CONTROL 1 1 1 1 1 1", "PRINT 1 0 0 0 0 3", "DEBYE 10 1300 0", "CRITERIA 0.0 0.0",
-                                  "NLEG 4", "RMAX 5.0", "EDGE      K", "S02 0.9", "EXCHANGE 0 0.0 0.0", "\tSCF 4.0",
+  // No HOLE, DEBYE, CRITERIA, NLEG or RMAX: the file has none, and FEFF's
+  // defaults hold for them.
+  EXPECT_THAT(header, ElementsAre("TITLE first", "TITLE  second title", "**    date",
+                                  "CONTROL 1 1 1 1 1 1", "PRINT 1 0 0 0 0 3", "EDGE      K", "S02 0.9", "EXCHANGE 0 0.0 0.0", "\tSCF 4.0",
                                   "EGRID", "e_grid -10 10 0.5", "k_grid last 4 0.1", "ELNES 4.0 0.07 0.0", "300",
                                   "0 1 0", "RPATH 5.0", "EXAFS 20"));
   EXPECT_EQ(g_model.atoms.count, 2);
@@ -673,6 +676,63 @@ TEST_F(Inp, CardsTheHeaderDoesNotHoldAreKept) {
   ASSERT_EQ(inp_read(saved.c_str()), 1);
   strcpy(g_inp_header.title2, "date");
   EXPECT_EQ(compose(), first);
+}
+
+// Only the cards of the file are written (a card line without a value
+// stays as it was), and each POTENTIALS line keeps its columns after the
+// tag, in their order, through a save and a second read.
+TEST_F(Inp, SavedTextHasTheFilesCardsAndPotentialColumns) {
+  load("TITLE t\n"
+       "RMAX   6.5\n"
+       "NLEG  \n"
+       "POTENTIALS\n"
+       "  0  29  Cu   3  3  0.001\n"
+       "1\t29\tCu\t2 2\t12   * twelve\n"
+       "2 8 O\n"
+       "ATOMS\n0 0 0 0\n1.8 0 0 1\n0 1.8 0 2\n");
+  strcpy(g_inp_header.title2, "date");
+  EXPECT_THAT(lines_of_kind(6), ElementsAre("TITLE t", "**    date", "RMAX 6.5", "NLEG  "));
+  const char *potentials[] = {"    0    29 Cu  3  3  0.001", "    1    29 Cu  2 2\t12   * twelve", "    2     8 O"};
+  EXPECT_THAT(lines_of_kind(5), ElementsAreArray(potentials));
+  std::string saved = dir_ + "/columns.inp";
+  ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
+  model_reset();
+  g_inp_header = InpHeader{};
+  ASSERT_EQ(inp_read(saved.c_str()), 1);
+  EXPECT_STREQ(g_inp_header.hole, "");
+  EXPECT_STREQ(g_inp_header.rmax, "6.5");
+  EXPECT_THAT(lines_of_kind(5), ElementsAreArray(potentials));
+  // An edit of element and label leaves the other columns alone.
+  potential_edit(2, 26, "Fe", 1);
+  EXPECT_EQ(lines_of_kind(5)[1], "    1    26 Fe  2 2\t12   * twelve");
+}
+
+// What FEFF reads from each header card the dialog edits: empty (the card
+// left out) passes; words after the last number FEFF reads are its own.
+TEST(InpCards, ValuesAsFeffReadsThem) {
+  struct Case {
+    int card;
+    const char *value;
+    bool ok;
+  };
+  const Case cases[] = {
+      {INP_RMAX, "6.0", true},          {INP_RMAX, "", true},             {INP_RMAX, "  ", true},
+      {INP_RMAX, "abc", false},         {INP_RMAX, "0.4", false},         {INP_RMAX, "1001", false},
+      {INP_RMAX, "1e400", false},       {INP_RMAX, "nan", false},         {INP_RMAX, "5.0d0", true},
+      {INP_RMAX, "0x10", false},        {INP_NLEG, "4", true},            {INP_NLEG, "4.0", false},
+      {INP_NLEG, "1", false},           {INP_NLEG, "11", false},          {INP_CRITERIA, "4.0 2.5", true},
+      {INP_CRITERIA, "1e400 nan", false}, {INP_CRITERIA, "4.0", false},   {INP_CRITERIA, "-1 2", false},
+      {INP_HOLE, "1 1.0", true},        {INP_HOLE, "4", true},            {INP_HOLE, "K", false},
+      {INP_HOLE, "1 1.0 * Fe K edge", true}, {INP_HOLE, "1 1.0 4=L3 edge", true}, {INP_HOLE, "1 x", false},
+      {INP_HOLE, "41 1.0", false},      {INP_CONTROL, "1 1 1 1 1 1", true}, {INP_CONTROL, "1 2", false},
+      {INP_PRINT, "1 0 0 0 0 3", true}, {INP_PRINT, "-1", false},         {INP_DEBYE, "300 270", true},
+      {INP_DEBYE, "150.0 1073.0 5 feff.dym 6", true}, {INP_DEBYE, "300", false}, {INP_DEBYE, "300 0", false},
+  };
+  for (const Case &c : cases) {
+    const char *problem = inp_card_problem(c.card, c.value);
+    EXPECT_EQ(problem == nullptr, c.ok) << inp_card_name(c.card) << " \"" << c.value << '"';
+  }
+  EXPECT_STREQ(inp_card_problem(INP_RMAX, "abc"), "a number from 0.5 to 1000 \xC3\x85");
 }
 
 // Real inputs with cards such as SCF and EXCHANGE keep them.
@@ -690,7 +750,7 @@ TEST_F(Inp, RealFilesKeepTheirCards) {
       {"feff10_RIXS.inp", 1, "1 0 0 0 0 0",
        {"EDGE L3 VAL", "S02 1.0", "RIXS", "COREHOLE RPA", "EXCHANGE 2 0 -20.0 2 ", "SCF 20 1 100 0.2 1 ", "XES -20 15 0.05",
         "EGRID", "e_grid  -15  -1.0  1.0", "e_grid  last  10.0  0.1", "k_grid  last  5.0  0.05", "FMS 10 0     "}},
-      {"feff10_XANES_Cu.inp", 1, "0 0 0 3",
+      {"feff10_XANES_Cu.inp", 1, "",
        {"EXCHANGE 0 0 0 0 ", "SCF\t4.0 0", "COREHOLE RPA", "XANES 8.0 0.07 0.0", "FMS 4.0 0     "}},
   };
   for (const Case &c : cases) {

@@ -5,6 +5,8 @@
 #include "edit_fixture.h"
 #include "text/field_reason.h"
 
+#include <algorithm>
+
 namespace {
 
 class ModelDialogsTest : public ::testing::Test {
@@ -220,11 +222,11 @@ TEST_F(ModelDialogsTest, HeaderAndCommentsDialogs) {
   model_dialog_header(&d);
   EXPECT_STREQ(d.title, "Edit INP Header");
   EXPECT_EQ(d.field_chars, 60);
-  ASSERT_EQ(d.field_count, 7);
-  const char *labels[7] = {"TITLE", "HOLE", "CONTROL", "DEBYE", "CRITERIA", "NLEG", "RMAX"};
-  const char *defaults[7] = {"Zn(II) bound to four histidine imidazole rings", "1 1.0", "1 1 1 1", "10 1300 0",
-                             "0.0 0.0", "4", "5.0"};
-  for (int i = 0; i < 7; i++) {
+  ASSERT_EQ(d.field_count, 8);
+  const char *labels[8] = {"TITLE", "HOLE", "CONTROL", "DEBYE", "CRITERIA", "NLEG", "RMAX", "PRINT"};
+  const char *defaults[8] = {"Zn(II) bound to four histidine imidazole rings", "1 1.0", "1 1 1 1", "10 1300 0",
+                             "0.0 0.0", "4", "5.0", "0 0 0 3"};
+  for (int i = 0; i < 8; i++) {
     EXPECT_STREQ(d.labels[i], labels[i]);
     EXPECT_STREQ(d.defaults[i], defaults[i]);
   }
@@ -250,6 +252,59 @@ TEST_F(ModelDialogsTest, HeaderAndCommentsDialogs) {
   compose_input_page();
   std::vector<std::string> text = page_text(PAGE_INPUT);
   EXPECT_EQ(text[3], "* third");
+}
+
+// A value FEFF cannot read is refused with the field flagged and its reason,
+// and nothing changes; an emptied card leaves the file, a card typed into
+// an empty field joins it, and undo brings the header back.
+TEST_F(ModelDialogsTest, HeaderDialogChecksCardsAndAddsOrRemovesThem) {
+  struct Bad {
+    int field;
+    const char *text;
+  };
+  const Bad bad[] = {{6, "abc"}, {5, "4.5"}, {4, "1e400 nan"}, {1, "K"}, {3, "300"}, {2, "1 1 2"}, {7, "0 0 x"}};
+  ModelDialog d;
+  compose_input_page();
+  std::vector<std::string> before = page_text(PAGE_INPUT);
+  for (const Bad &b : bad) {
+    SCOPED_TRACE(b.text);
+    model_dialog_header(&d);
+    start_from(d);
+    type(b.field, b.text);
+    EXPECT_EQ(ok(d), 1);
+    for (int i = 0; i < d.field_count; i++) EXPECT_EQ(errors[i], i == b.field ? 1 : 0) << "field " << i;
+    EXPECT_STRNE(g_model_dialogs.reasons[b.field], "");
+  }
+  EXPECT_STREQ(g_model_dialogs.reasons[7], "up to 6 whole numbers from 0 to 9");
+  EXPECT_EQ(undo_count(), 0);
+  compose_input_page();
+  EXPECT_EQ(page_text(PAGE_INPUT), before);
+
+  model_dialog_header(&d);
+  EXPECT_STREQ(d.hints[6], "not in the file (FEFF default)");
+  start_from(d);
+  type(3, "");       // DEBYE leaves the file
+  type(4, "  ");     // CRITERIA too
+  type(5, " 3 ");    // NLEG changes, blanks dropped
+  ASSERT_EQ(ok(d), 0);
+  compose_input_page();
+  std::vector<std::string> text = page_text(PAGE_INPUT);
+  EXPECT_EQ(std::count(text.begin(), text.end(), "NLEG 3"), 1);
+  for (const std::string &line : text) {
+    EXPECT_NE(line.rfind("DEBYE", 0), 0u) << line;
+    EXPECT_NE(line.rfind("CRITERIA", 0), 0u) << line;
+  }
+  model_dialog_header(&d);
+  EXPECT_STREQ(d.values[3], "") << "the dialog shows the card out of the file";
+  start_from(d);
+  type(3, "300 270");
+  ASSERT_EQ(ok(d), 0);
+  EXPECT_STREQ(g_inp_header.debye, "300 270");
+  EditOutcome out;
+  ASSERT_EQ(undo_step(MODE_SELECT, &out), 1);
+  ASSERT_EQ(undo_step(MODE_SELECT, &out), 1);
+  compose_input_page();
+  EXPECT_EQ(page_text(PAGE_INPUT), before);
 }
 
 TEST_F(ModelDialogsTest, FlatValuesFollowTheToolkitsLayout) {

@@ -85,6 +85,25 @@ input_has '^TITLE Zn imidazole, edited$' || gui_fail "title not in the FEFF text
 input_has '^RMAX 6\.5$' || gui_fail "RMAX not in the FEFF text"
 status_has 16 ' \| Undo Edit Header$' "$CONFIRM_MARK"
 
+# A value FEFF cannot read is refused with its reason beside the field; a
+# good one is taken, and "Save INP" writes it.
+menu "$fx" "$fy" 3 1
+dialog_up "Edit INP Header"
+field 6 "abc"
+confirm refused
+fields_drawn | grep -qP '^6\t1\tabc$' || gui_fail "RMAX abc not flagged: $(fields_drawn)"
+tail -n "+$CONFIRM_MARK" "$TRACE" | grep -qxF "$(printf 'reason\t6\ta number from 0.5 to 1000 \xc3\x85')" \
+  || gui_fail "no reason for RMAX: $(grep -P '^reason\t' "$TRACE" | tail -n 2)"
+field 6 "7.25"
+confirm accepted
+read -r sx sy < <(gui_button_xy 6) # "Files": "Save INP"
+gui_menu_open "$sx" "$sy" 1
+gui_menu_choose 6
+gui_save_through "Save INP File" header.inp
+grep -qx 'RMAX 7.25' header.inp || gui_fail "saved text has no RMAX 7.25: $(grep -i rmax header.inp)"
+"$BUILD/velmora" -save=again.inp header.inp && grep -qx 'RMAX 7.25' again.inp \
+  || gui_fail "the saved text does not read back with RMAX 7.25"
+
 # The plot window's "Edit FEFF Header" opens the same dialog over the
 # structure window; "Cancel" changes nothing.
 gui_plot_raise
@@ -95,12 +114,12 @@ gui_menu_choose 1
 dialog_up "Edit INP Header"
 field 6 "9.9"
 # "Cancel": the middle one of the three buttons below the fields. The
-# dialog is 62 characters of the 8-pixel font wide, 7 * 16 + 70 high.
+# dialog is 62 characters of the 8-pixel font wide, 8 * 16 + 70 high.
 m=$(gui_mark)
-gui_click $((150 + 496 / 2)) $((85 + 182 - 16)) 1
+gui_click $((150 + 496 / 2)) $((85 + 198 - 16)) 1
 gui_wait '^dialog\tclosed' "$m" || gui_fail "Cancel did not close the header dialog"
 grep -qP '^dialog\t(accepted|refused)\t' <(tail -n "+$m" "$TRACE") && gui_fail "Cancel ran the check"
-input_has '^RMAX 6\.5$' || gui_fail "Cancel changed RMAX"
+input_has '^RMAX 7\.25$' || gui_fail "Cancel changed RMAX"
 
 menu $((INPUT_X + 50)) 200 3 2 # the FEFF input column: "Edit INP Comments"
 dialog_up "Edit INP Comments"
