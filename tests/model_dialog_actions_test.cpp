@@ -137,7 +137,8 @@ TEST_F(ModelDialogActionsTest, CreatedPotentialReachesTheListsTheTextAndTheModeL
   EXPECT_FALSE(dialog_is_open());
   const MenuSlot &list = g_menus.slots[MENU_POTENTIALS];
   EXPECT_STREQ(list.entries[list.marked - 1].shown, "*4 : Zn2*");
-  EXPECT_NE(status_text(STATUS_MODE).find(" : Zn2 | Group"), std::string::npos) << status_text(STATUS_MODE);
+  // A potential no atom uses yet says so in the mode line.
+  EXPECT_NE(status_text(STATUS_MODE).find(" : Zn2 (unused) | Group"), std::string::npos) << status_text(STATUS_MODE);
 }
 
 TEST_F(ModelDialogActionsTest, SetValueAndFixStructureFromTheOperationsMenu) {

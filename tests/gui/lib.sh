@@ -190,10 +190,9 @@ gui_layout() {
   MID_X=$((lo + aw / 2)) MID_Y=$((tb + ah / 2))
 }
 
-# The plot window starts below the structure window (it lowers itself after
-# its first picture), partly covered by it. gui_plot_raise brings it on top,
-# as a click on it does on a desktop, and sets PWID, PX, PY once it is drawn
-# there.
+# The plot window lowers itself after its first picture. gui_plot_raise
+# brings it on top, as a click on it does on a desktop, and sets PWID, PX,
+# PY once it is there.
 gui_stacked_below() { # true when window $1 is below window $2 among the top-level windows
   # xwininfo lists the root's children from the top of the stack down.
   xwininfo -root -children | awk -v a="$(printf '0x%x' "$1")" -v b="$(printf '0x%x' "$2")" '
@@ -208,9 +207,15 @@ gui_plot_raise() {
   m=$(gui_mark)
   xdotool windowraise "$PWID"
   gui_until gui_stacked_below "$WID" "$PWID" || gui_fail "the plot window was not raised"
-  gui_wait '^drawn\tplot\t' "$m" || gui_fail "the plot window was not drawn on top"
   eval "$(xdotool getwindowgeometry --shell "$PWID")"
   PX=$X PY=$Y
+  # A plot window the structure window covered in part is drawn again once
+  # on top; one that lay beside or below it (the usual screen) shows all it
+  # had already.
+  if [ $((WX + WW)) -gt "$PX" ] && [ $((PX + WIDTH)) -gt "$WX" ] &&
+     [ $((WY + WH)) -gt "$PY" ] && [ $((PY + HEIGHT)) -gt "$WY" ]; then
+    gui_wait '^drawn\tplot\t' "$m" || gui_fail "the plot window was not drawn on top"
+  fi
 }
 
 gui_stop() {
