@@ -140,16 +140,8 @@ bool is_file(const std::string &path) {
   return stat(path.c_str(), &s) == 0 && !S_ISDIR(s.st_mode);
 }
 
-bool is_folder(const std::string &path) {
-  struct stat s;
-  return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
-}
-
-std::string folder_of(const std::string &path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+bool is_folder(const std::string &path) { return open_is_folder(path); }
+std::string folder_of(const std::string &path) { return open_folder_of(path); }
 
 // path with "." and extension when its last component has no dot.
 std::string with_extension(const std::string &path, const char *extension) {
@@ -232,4 +224,15 @@ int open_handle_line(OpenState *state, const char *line, OpenShowDialog show, vo
       break;
     }
   return 0;
+}
+
+bool open_is_folder(const std::string &path) {
+  struct stat s;
+  return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+std::string open_folder_of(const std::string &path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }

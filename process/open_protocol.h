@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 constexpr int kOpenWorkMax = 999;        // characters of a command kept
 constexpr int kOpenDirMax = 520;         // initial directory, terminator included
@@ -93,3 +94,7 @@ enum OpenVerdict {
 // Nothing is cut: a path that does not fit is kVerdictTooLong, never a
 // shorter name.
 OpenVerdict open_check_answer(const OpenDialogRequest *request, const char *typed, char *path, int size);
+// The folder part of a typed path ("." for a bare name, "/" at the root),
+// and whether a path names an existing folder.
+std::string open_folder_of(const std::string &path);
+bool open_is_folder(const std::string &path);

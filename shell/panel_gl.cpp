@@ -114,6 +114,8 @@ float draw_status_text(int n_line, const StatusLine &s, float x, float y, int n,
     }
   }
   trace_write("status\t%d\t%.*s%s\n", n_line, n, s.text, cut ? kTopBarEllipsis : "");
+  // A shortened line also names what it stands for.
+  if (cut) trace_write("statuswhole\t%d\t%.*s\n", n_line, s.length, s.text);
   return x;
 }
 

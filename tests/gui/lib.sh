@@ -231,6 +231,12 @@ gui_status() { grep -P "^status\t$1\t" "$TRACE" | tail -n1 | cut -f3-; }
 # The left of the structure window's top bar as last drawn: line 1 (mode,
 # potential, group) and the undo and redo names after it (lines 16 and 17).
 gui_top_bar() { echo "$(gui_status 1)$(gui_status 16)$(gui_status 17)"; }
+# The same with the undo and redo names whole where the bar shortened them.
+gui_whole() { # N: status line N as set, whether drawn whole or shortened
+  awk -F'\t' -v n="$1" '$1 == "status" && $2 == n { t = substr($0, length($1 $2) + 3); w = "" }
+    $1 == "statuswhole" && $2 == n { w = substr($0, length($1 $2) + 3) } END { print (w != "" ? w : t) }' "$TRACE"
+}
+gui_top_bar_whole() { echo "$(gui_status 1)$(gui_whole 16)$(gui_whole 17)"; }
 
 # Rows of page P as last drawn: "i<TAB>held<TAB>text" per row.
 gui_rows() {
@@ -245,6 +251,45 @@ gui_page_first() { grep -P "^page\t$1\t" "$TRACE" | tail -n1 | cut -f3; }
 # Window position of atom I after the last redraw: "x y" (rounded).
 gui_atom_xy() {
   grep -P "^atom\t$1\t" "$TRACE" | tail -n1 | awk -F'\t' '{ printf "%d %d\n", $3 + 0.5, $4 + 0.5 }'
+}
+
+# The point of the drawing area farthest from every atom drawn last (clear
+# of the buttons at its left), as "x y" in window pixels.
+gui_empty_point() {
+  awk -F'\t' -v x0="$PIC_X" -v aw="$AW" -v wh="$((PIC_Y + AH + 30))" '
+  $1 == "drawn" { n = 0 } $1 == "atom" { x[n] = $3; y[n] = $4; n++ }
+  END {
+    best = -1
+    for (px = x0 + 130; px <= x0 + aw - 30; px += 10) for (py = 50; py <= wh - 50; py += 10) {
+      d = 1e9
+      for (i = 0; i < n; i++) { e = (px - x[i]) ^ 2 + (py - y[i]) ^ 2; if (e < d) d = e }
+      if (d > best) { best = d; bx = px; by = py }
+    }
+    print bx, by
+  }' "$TRACE"
+}
+
+# menu X Y BUTTON ENTRY...: chooses from the menu opened there; LAST_MARK
+# is the trace line before it.
+gui_menu_pick() {
+  local x=$1 y=$2 b=$3
+  shift 3
+  LAST_MARK=$(gui_mark)
+  gui_menu_open "$x" "$y" "$b"
+  gui_menu_choose "$@"
+}
+# Waits for the dialog to be drawn with that title since LAST_MARK; the
+# pointer then rests in the dialog, which gives it the keys.
+gui_dialog_up() {
+  gui_wait "^dialog\topen\t$1$" "$LAST_MARK" || gui_fail "no dialog \"$1\""
+  gui_move 300 120
+}
+# Field N of the open dialog: go to it from the first field, clear it, type.
+gui_field() {
+  local keys=() i
+  for ((i = 0; i < 20; i++)); do keys+=(Up); done
+  for ((i = 0; i < $1; i++)); do keys+=(Down); done
+  xdotool key "${keys[@]}" Home ctrl+k type --delay 5 -- "$2"
 }
 
 # Mouse actions in window coordinates.

@@ -11,26 +11,9 @@ read -r ex ey < <(gui_button_xy 2)   # "Edit": the edit menu
 read -r ox oy < <(gui_button_xy 1)   # the operation button: the operations menu
 read -r fx fy < <(gui_button_xy 4)   # " Run FEFF": the FEFF menu on the right button
 
-menu() { # menu X Y BUTTON ENTRY...: LAST_MARK is the trace line before it
-  local x=$1 y=$2 b=$3
-  shift 3
-  LAST_MARK=$(gui_mark)
-  gui_menu_open "$x" "$y" "$b"
-  gui_menu_choose "$@"
-}
-# Waits for the dialog to be drawn with that title; the pointer then rests
-# in the dialog, which gives it the keys.
-dialog_up() {
-  gui_wait "^dialog\topen\t$1$" "$LAST_MARK" || gui_fail "no dialog \"$1\""
-  gui_move 300 120
-}
-# Field N of the open dialog: go to it from the first field, clear it, type.
-field() {
-  local keys=() i
-  for ((i = 0; i < 20; i++)); do keys+=(Up); done
-  for ((i = 0; i < $1; i++)); do keys+=(Down); done
-  xdotool key "${keys[@]}" Home ctrl+k type --delay 5 -- "$2"
-}
+menu() { gui_menu_pick "$@"; }
+dialog_up() { gui_dialog_up "$@"; }
+field() { gui_field "$@"; }
 # Enter: waits for the check's verdict ("accepted" or "refused").
 confirm() {
   local m

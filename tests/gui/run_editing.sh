@@ -141,17 +141,7 @@ edit_menu 1
 case "$(gui_status 1)" in "Add Atoms |"*) ;; *) gui_fail "not in Add Atoms: '$(gui_status 1)'" ;; esac
 pick 5 # the anchor: the first ring's CE1
 # The point of the drawing area farthest from every atom drawn.
-read -r tx ty < <(awk -F'\t' -v x0="$PIC_X" -v aw="$AW" -v wh="$((PIC_Y + AH + 30))" '
-  $1 == "drawn" { n = 0 } $1 == "atom" { x[n] = $3; y[n] = $4; n++ }
-  END {
-    best = -1
-    for (px = x0 + 130; px <= x0 + aw - 30; px += 10) for (py = 50; py <= wh - 50; py += 10) {
-      d = 1e9
-      for (i = 0; i < n; i++) { e = (px - x[i]) ^ 2 + (py - y[i]) ^ 2; if (e < d) d = e }
-      if (d > best) { best = d; bx = px; by = py }
-    }
-    print bx, by
-  }' "$TRACE")
+read -r tx ty < <(gui_empty_point)
 gui_click "$tx" "$ty" 3
 settle
 read -r nx ny < <(gui_atom_xy 37)
@@ -197,7 +187,8 @@ undo_button() { # left button undoes, right button redoes
   gui_click "$x" "$y" "$1"
   settle
 }
-mode_line_has() { case "$(gui_top_bar)" in *"$1"*) return 0 ;; esac; return 1; }
+# The names as set: the bar may shorten them at a word (run_guards checks how).
+mode_line_has() { case "$(gui_top_bar_whole)" in *"$1"*) return 0 ;; esac; return 1; }
 
 save_inp edited.inp
 same_text edited.inp start.inp && gui_fail "the edits left the text as it was"

@@ -14,23 +14,9 @@ read -r ex ey < <(gui_button_xy 2) # "Edit": the edit menu (left), the view menu
 read -r ox oy < <(gui_button_xy 1) # the operation button: the operations menu (right)
 
 settle() { gui_sync $((INPUT_X + 30)) 300; }
-menu() { # menu X Y BUTTON ENTRY...: LAST_MARK is the trace line before it
-  local x=$1 y=$2 b=$3
-  shift 3
-  LAST_MARK=$(gui_mark)
-  gui_menu_open "$x" "$y" "$b"
-  gui_menu_choose "$@"
-}
-dialog_up() {
-  gui_wait "^dialog\topen\t$1$" "$LAST_MARK" || gui_fail "no dialog \"$1\""
-  gui_move 300 120
-}
-field() { # field N TEXT: go to field N from the first, clear it, type
-  local keys=() i
-  for ((i = 0; i < 20; i++)); do keys+=(Up); done
-  for ((i = 0; i < $1; i++)); do keys+=(Down); done
-  xdotool key "${keys[@]}" Home ctrl+k type --delay 5 -- "$2"
-}
+menu() { gui_menu_pick "$@"; }
+dialog_up() { gui_dialog_up "$@"; }
+field() { gui_field "$@"; }
 confirm() { # Enter, then the check's verdict; a refused dialog is drawn again
   local m
   m=$(gui_mark)
@@ -89,17 +75,7 @@ status_has 1 '.*Group = Pocket_of_the_zinc' "$CONFIRM_MARK"
 menu "$ex" "$ey" 1 1
 settle
 pick 5 # the anchor
-read -r tx ty < <(awk -F'\t' -v x0="$PIC_X" -v aw="$AW" -v wh="$((PIC_Y + AH + 30))" '
-  $1 == "drawn" { n = 0 } $1 == "atom" { x[n] = $3; y[n] = $4; n++ }
-  END {
-    best = -1
-    for (px = x0 + 130; px <= x0 + aw - 30; px += 10) for (py = 50; py <= wh - 50; py += 10) {
-      d = 1e9
-      for (i = 0; i < n; i++) { e = (px - x[i]) ^ 2 + (py - y[i]) ^ 2; if (e < d) d = e }
-      if (d > best) { best = d; bx = px; by = py }
-    }
-    print bx, by
-  }' "$TRACE")
+read -r tx ty < <(gui_empty_point)
 m=$(gui_mark)
 gui_click "$tx" "$ty" 3
 status_has 2 'Warning: atom Zn\(1:37\) is a second absorber \(potential 0\)$' "$m"

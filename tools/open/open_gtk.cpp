@@ -12,20 +12,8 @@
 #include <gtk/gtk.h>
 #include <string>
 #include <vector>
-#include <sys/stat.h>
 
 namespace {
-
-bool is_folder(const std::string &path) {
-  struct stat s;
-  return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
-}
-
-std::string folder_of(const std::string &path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string base_of(const std::string &path) {
   size_t slash = path.rfind('/');
@@ -112,7 +100,8 @@ std::string check_answer(GtkWidget *dialog, OpenDialogRequest *r, const std::str
     set_filters(chooser, &shown, 0);
     // Checks outside the program wait on this line to know the filter took.
     if (getenv("VELMORA_OPEN_TRACE")) fprintf(stderr, "filter\t%s\n", base.c_str());
-    if (is_folder(folder_of(typed))) gtk_file_chooser_set_current_folder(chooser, folder_of(typed).c_str());
+    std::string folder = open_folder_of(typed);
+    if (open_is_folder(folder)) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
     if (r->save) gtk_file_chooser_set_current_name(chooser, "");
     return "";
   }
