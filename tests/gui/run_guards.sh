@@ -194,7 +194,8 @@ for width in 1250 820 700 560; do
   xdotool windowsize "$WID" "$width" 700
   gui_wait "^panel\t0\t$width\t" "$m" || gui_fail "the top bar was not drawn $width wide"
   gui_wait '^statusbox\t1\t' "$GUI_AT" || gui_fail "line 1 not drawn at $width"
-  settle
+  # On the picture: the text columns may lie beyond a narrowed window.
+  gui_sync 100 300 || gui_fail "no redraw at $width"
   top_bar_ok " | Undo Restrict to Atom" " | Redo Delete Restricted Atoms" || gui_fail "top bar at $width: $(grep -P '^(panel\t0|status\t(1|3|16|17)|statusbox)\t' "$TRACE" | tail -n 6)"
   # Wide enough, both names show whole beside line 3.
   if [ "$width" = 1250 ]; then
