@@ -440,6 +440,9 @@ void crystal_fill_model(const CrystalData &data, const CrystalCluster &cluster, 
     }
     atom_add(potential, a.pos[0], a.pos[1], a.pos[2], 0, s.label.c_str(), 0);
   }
+  // Group 0, "None", is a record of its own as in every read model:
+  // group_add makes it with the group it adds, which is dropped again.
+  if (g_model.groups.count == 0 && group_add("None") == 1) g_model.groups.count = 1;
   model_renumber_all();
 }
 

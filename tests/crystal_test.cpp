@@ -200,6 +200,7 @@ TEST_F(CrystalTest, ModelHasTheAbsorberAloneInPotentialZero) {
     EXPECT_EQ(1, at_zero);
     // No rigid groups: setting one Zn-O length moves that oxygen alone.
     EXPECT_EQ(0, grouped);
+    EXPECT_GE(g_model.groups.count, 1); // group 0, "None", is there for them
   }
   // A site without an element cannot go to FEFF.
   write_file_text(dir + "/noelement.cif",
