@@ -20,9 +20,9 @@ expect_fail() {
 }
 
 # A compressed PDB cut short far beyond the head its type is told from.
-gzip -c "$fixtures/pdb/4JSV_large_xray.pdb" >"$work/whole.pdb.gz"
+cp "$fixtures/pdb/4JSV_large_xray.pdb.gz" "$work/whole.pdb.gz"
 size=$(stat -c %s "$work/whole.pdb.gz")
-[ "$size" -gt 100000 ] || fail "fixture: compressed ferritin is only $size bytes"
+[ "$size" -gt 100000 ] || fail "fixture: compressed 4JSV is only $size bytes"
 head -c $((size * 9 / 10)) "$work/whole.pdb.gz" >"$work/cut.pdb.gz"
 expect_fail cut_pdb "broken compressed data" "$work/cut.pdb.gz"
 
@@ -109,7 +109,7 @@ grep -q "atom 3 (O): x = -1600.667 does not fit PDB's columns" "$work/far.stderr
 # the program's libraries do not load at all (status 127).
 # The sanitizer build reserves terabytes of address space and cannot run
 # under such a limit at all: it skips this part.
-big=$fixtures/pdb/DERIVED_6zu5_ribosome_gemmi.pdb
+big=$fixtures/pdb/DERIVED_6zu5_ribosome_gemmi.pdb.gz
 limits="35000 40000 45000 50000 55000 60000 70000"
 grep -q '^VELMORA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && { echo "memory limits: not run in the sanitizer build"; limits=; }
 for limit in $limits; do

@@ -18,7 +18,8 @@ gui_start geh4.inp "$FIXTURES/chi/ifeffit_cu.chi"
 gui_wait '^plotwindow\t' 1 60 || gui_fail "no plot window"
 gui_plot_raise
 eval "$(xdotool getwindowgeometry --shell "$PWID")"
-[ "$WIDTH" = 900 ] && [ "$HEIGHT" = 300 ] || gui_fail "plot window is ${WIDTH}x$HEIGHT"
+# Under the structure window, as wide as it (1280 x 1024 screen).
+[ "$WIDTH" = "$WW" ] && [ "$HEIGHT" = 300 ] || gui_fail "plot window is ${WIDTH}x$HEIGHT"
 
 [ "$(gui_status 5)" = "File = ifeffit_cu.chi" ] || gui_fail "file line: '$(gui_status 5)'"
 [ "$(gui_status 6)" = "FEFF Stopped" ] || gui_fail "FEFF line: '$(gui_status 6)'"
