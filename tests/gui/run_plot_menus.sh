@@ -323,9 +323,11 @@ dialog_answer() {
   done
 }
 plot_menu 12 1
-dialog_answer "Save Text File" ctrl+a shown.png
+dialog_answer "Save Plot as PNG" ctrl+a shown.png
 gui_until test -s shown.png || gui_fail "no PNG written"
-[ "$(identify -format '%w %h' shown.png)" = "600 240" ] || gui_fail "PNG is $(identify -format '%w %h' shown.png)"
+# The drawing area as the window shows it: the window less its 300-pixel column.
+eval "$(xdotool getwindowgeometry --shell "$PWID")"
+[ "$(identify -format '%w %h' shown.png)" = "$((WIDTH - 300)) 240" ] || gui_fail "PNG is $(identify -format '%w %h' shown.png) in a ${WIDTH}-pixel window"
 for c in $RED $BLUE; do
   n=$(convert shown.png -crop 522x180+60+18 +repage -fuzz 12% -fill white -opaque "rgb($c)" \
     -fill black +opaque white -format "%[fx:int(mean*w*h+0.5)]" info:)
