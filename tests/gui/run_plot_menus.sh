@@ -351,6 +351,12 @@ read -r fx fy < <(gui_button_xy 6)
 gui_menu_open "$fx" "$fy" 1
 gui_menu_choose 3 # "Open EXAFS"
 dialog_answer "Open EXAFS Data File" ctrl+l "$(realpath "$FIXTURES/chi/ifeffit_cu.chi")"
+# Then the file's columns, in the structure window: the ones offered (k in
+# 1, chi in 2, no header lines to skip) are taken.
+gui_wait '^dialog\topen\tColumns of ifeffit_cu\.chi$' "$m" || gui_fail "no columns dialog"
+gui_wait '^button\t\d+\t1\tOK$' "$GUI_AT" || gui_fail "the columns dialog has no OK"
+xdotool mousemove --window "$SWID" 300 120 key Return
+gui_wait '^dialog\tclosed' "$m" || gui_fail "Return did not close the columns dialog"
 gui_wait '^status\t5\tFile = ifeffit_cu\.chi$' "$m" || gui_fail "data not loaded: '$(gui_status 5)'"
 # The k panel's x range follows the data (0.05..24.95) in the drawing.
 gui_wait '^plotrange\t0\t0\.05\d*\t24\.95' "$m" || gui_fail "not drawn with the data: $(plot_range 0)"
