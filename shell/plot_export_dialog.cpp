@@ -26,8 +26,8 @@ int within_limits(int pixels) {
 void plot_export_begin(FileAction format) { g_plot_export.format = format; }
 
 void plot_export_dialog_values(char *title, int title_size, char values[kExportSizeFields * 80]) {
-  snprintf(title, size_t(title_size), "Size of the %s (Default: paper)",
-           g_plot_export.format == FILE_EXPORT_SVG ? "SVG" : "PNG");
+  snprintf(title, size_t(title_size), "Size of the %s (Default: paper, %d x %d)",
+           g_plot_export.format == FILE_EXPORT_SVG ? "SVG" : "PNG", kExportPaperWidth, kExportPaperHeight);
   memset(values, 0, kExportSizeFields * 80);
   const CanvasLayout &l = g_canvas.layout;
   snprintf(values, 80, "%d", within_limits(l.aw));

@@ -25,8 +25,9 @@ extern PlotExport g_plot_export;
 
 // The export chosen from the menu; the size dialog comes next.
 void plot_export_begin(FileAction format);
-// The dialog's title ("Size of the PNG (Default: paper)") and its starting
-// values (80 bytes each): the drawing area's size, within the limits.
+// The dialog's title ("Size of the PNG (Default: paper, 1600 x 1000)") and
+// its starting values (80 bytes each): the drawing area's size, within the
+// limits.
 void plot_export_dialog_values(char *title, int title_size, char values[kExportSizeFields * 80]);
 // OK: flags a field that is not a whole number of pixels in the limits,
 // with the reason naming it, and returns 1; else keeps the size, asks the

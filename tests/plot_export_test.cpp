@@ -50,7 +50,7 @@ TEST(ExportSize, TheDialogStartsAtTheDrawingAreaAndDefaultsToPaper) {
   char title[80], values[kExportSizeFields * 80];
   ASSERT_EQ(plot_menu_choose(PMENU_EXPORT, 2).action, PACT_EXPORT_DIALOG);
   plot_export_dialog_values(title, sizeof title, values);
-  EXPECT_STREQ(title, "Size of the SVG (Default: paper)");
+  EXPECT_STREQ(title, "Size of the SVG (Default: paper, 1600 x 1000)");
   EXPECT_STREQ(values, "600");
   EXPECT_STREQ(values + 80, "240");
   // A drawing area below the smallest export starts at the smallest.

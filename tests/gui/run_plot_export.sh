@@ -2,9 +2,9 @@
 # "Save Plot as PNG" and "Save Plot as SVG" at the size the user chooses, as
 # a user does it on a 1280 x 1024 and a 1366 x 768 screen: the size dialog
 # starts at the drawing area's size and refuses a width that is not a whole
-# number, naming the field; a PNG of 1600 x 1000 (a figure for print) and an
-# SVG of 1200 x 800 are written through the save dialog, each of exactly
-# that size with the data and the fit drawn across it. "Save FEFF Output
+# number, naming the field; a PNG of 1600 x 1000 ("Default", a figure for
+# print) and an SVG of 1200 x 800 are written through the save dialog, each
+# of exactly that size with the data and the fit drawn across it. "Save FEFF Output
 # (EXAFS)" after a run saves its chi.dat and, beside it, its path files.
 . "$(dirname "$0")/lib.sh"
 build=$1 source=$2
@@ -88,7 +88,7 @@ for screen in 1280x1024 1366x768; do
   before=$(readout)
 
   # ---- PNG: a refused width first, then 1600 x 1000
-  export_menu 1 "Size of the PNG (Default: paper)"
+  export_menu 1 "Size of the PNG (Default: paper, 1600 x 1000)"
   m0=$(gui_mark)
   size_field 0 12.5
   m=$(gui_mark)
@@ -98,8 +98,17 @@ for screen in 1280x1024 1366x768; do
   gui_wait '^field\t0\t1\t12\.5$' "$m" || gui_fail "$screen: the refused width is not flagged"
   gui_shot "$SCRATCH/refused.png"
   cp "$SCRATCH/refused.png" "$ARTIFACTS/plot_export_refused_$screen.png"
-  m0=$(gui_mark)
-  size_ok 1600 1000
+  # "Default": the figure for print, 1600 x 1000; the dialog's buttons are
+  # its 60 x 22 subwindows, "Default" the rightmost.
+  read -r dx dy < <(xwininfo -tree -id "$PWID" |
+    awk '/ 60x22\+/ { split($NF, a, "+"); if (a[2] + 0 > x) { x = a[2] + 0; y = a[3] + 0 } } END { print x + 30, y + 11 }')
+  m=$(gui_mark)
+  xdotool mousemove "$dx" "$dy" click 1
+  gui_wait '^field\t0\t0\t1600$' "$m" || gui_fail "$screen: Default did not give the width 1600"
+  gui_wait '^field\t1\t0\t1000$' "$m" || gui_fail "$screen: Default did not give the height 1000"
+  m=$(gui_mark)
+  xdotool mousemove --window "$PWID" 60 60 key Return
+  gui_wait '^dialog\tclosed' "$m" || gui_fail "$screen: the size dialog did not close"
   dialog_answer "Save Plot as PNG" paper
   gui_until test -s paper.png || gui_fail "$screen: no PNG written (a name without .png gets it)"
   [ "$(head -c 16 paper.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a0000000d49484452 ] ||
@@ -120,7 +129,7 @@ for screen in 1280x1024 1366x768; do
   gui_alive || gui_fail "$screen: velmora ended"
 
   # ---- SVG at 1200 x 800
-  export_menu 2 "Size of the SVG (Default: paper)"
+  export_menu 2 "Size of the SVG (Default: paper, 1600 x 1000)"
   m0=$(gui_mark)
   size_ok 1200 800
   dialog_answer "Save Plot as SVG" figure
