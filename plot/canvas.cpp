@@ -19,9 +19,17 @@ void plot_projection(int aw, int ah) {
   l.aw = aw > 1 ? aw : 1;
   l.ah = ah > 1 ? ah : 1;
   l.small = aw < 300 || ah < 300;
+  bool large = aw >= kPlotLargeWidth && ah >= kPlotLargeHeight;
+  double tick = 6.0;
+  l.line_width = 1;
   if (l.small) {
     l.ml = 50, l.mr = 15, l.mt = 15, l.mb = 35;
     l.font = 0, l.font_height = 10;
+  } else if (large) {
+    l.ml = 90, l.mr = 27, l.mt = 27, l.mb = 63;
+    l.font = 2, l.font_height = 18;
+    l.line_width = 2;
+    tick = 9.0;
   } else {
     l.ml = 60, l.mr = 18, l.mt = 18, l.mb = 42;
     l.font = 1, l.font_height = 12;
@@ -37,8 +45,8 @@ void plot_projection(int aw, int ah) {
   l.top = 1000.0 * (1.0 + l.mt / ph);
   l.sx = (l.right - l.left) / l.aw;
   l.sy = (l.top - l.bottom) / l.ah;
-  l.tick_x = 6.0 * l.sy;
-  l.tick_y = 6.0 * l.sx;
+  l.tick_x = tick * l.sy;
+  l.tick_y = tick * l.sx;
 }
 
 void pixel_to_canvas(int px, int py, double *cx, double *cy) {

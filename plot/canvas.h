@@ -11,8 +11,9 @@ struct CanvasLayout {
   int aw, ah;         // drawing area, pixels
   int small;          // below 300 pixels wide or high
   int ml, mr, mt, mb; // margins, pixels
-  int font;           // text font code: 1 Helvetica 12, 0 Helvetica 10
+  int font;           // text font code: 2 Helvetica 18, 1 Helvetica 12, 0 Helvetica 10
   int font_height;    // pixels
+  int line_width;     // pixels
   double left, right, bottom, top; // orthographic projection, canvas units
   double sx, sy;      // canvas units per pixel
   double tick_x;      // tick length on horizontal axes (standing up), canvas units
@@ -31,7 +32,12 @@ struct PlotCanvas {
 
 extern PlotCanvas g_canvas;
 
-// Layout for a drawing area of aw x ah pixels (every reshape).
+// Layout for a drawing area of aw x ah pixels (every reshape, and each
+// export at the size the user chose). An area of at least kPlotLargeWidth
+// x kPlotLargeHeight (a figure for print) gets text, margins, ticks and
+// lines half as large again, so that they stay readable.
+constexpr int kPlotLargeWidth = 1200;
+constexpr int kPlotLargeHeight = 600;
 void plot_projection(int aw, int ah);
 
 // Pixel in the drawing area (rows from its top) to canvas coordinates.

@@ -3,6 +3,8 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "plot/canvas.h"
 #include "plot/exafs.h"
+#include "plot/plot_export.h"
 #include "plot/plot_gl.h"
 #include "plot/plot_png.h"
 #include "plot/plot_settings.h"
@@ -20,6 +23,7 @@
 #include "text/page.h"
 #include "text/status.h"
 #include "shell/panel.h"
+#include "shell/plot_export_dialog.h"
 #include "shell/plot_menu.h"
 #include "shell/plot_menu_gl.h"
 #include "shell/trace.h"
@@ -45,17 +49,36 @@ void plot_to_front() {
 }
 
 void *plot_font() {
-  return g_canvas.layout.font == 0 ? GLUT_BITMAP_HELVETICA_10 : GLUT_BITMAP_HELVETICA_12;
+  switch (g_canvas.layout.font) {
+  case 0: return GLUT_BITMAP_HELVETICA_10;
+  case 2: return GLUT_BITMAP_HELVETICA_18;
+  default: return GLUT_BITMAP_HELVETICA_12;
+  }
 }
 
+// The piece of the picture drawn now, in pixels of the picture (the layout's
+// aw x ah) from its bottom-left: the whole drawing area on the screen, one
+// tile of a larger export.
+ExportTile g_tile{0, 0, 1, 1};
+// Pixels drawn beyond a tile's edges so that lines wider than one pixel
+// that lie along an edge are whole on both sides; the scissor keeps them
+// inside the tile.
+constexpr int kTileGuard = 4;
+
+// The tile lands at the drawing area's bottom-left corner in the window.
 void apply_plot_projection() {
-  glViewport(g_record.lo, g_record.bb, g_record.aw, g_record.ah);
+  const CanvasLayout &l = g_canvas.layout;
+  const ExportTile &t = g_tile;
+  int guard = t.w < l.aw || t.h < l.ah ? kTileGuard : 0;
+  glViewport(g_record.lo - guard, g_record.bb - guard, t.w + 2 * guard, t.h + 2 * guard);
+  glScissor(g_record.lo, g_record.bb, t.w, t.h);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  const CanvasLayout &l = g_canvas.layout;
-  glOrtho(l.left, l.right, l.bottom, l.top, -1.0, 1.0);
+  glOrtho(l.left + (t.x - guard) * l.sx, l.left + (t.x + t.w + guard) * l.sx, l.bottom + (t.y - guard) * l.sy,
+          l.bottom + (t.y + t.h + guard) * l.sy, -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+  glLineWidth(float(l.line_width));
 }
 
 // ---- the painter ----
@@ -81,22 +104,37 @@ void gl_segment(void *, double x0, double y0, double x1, double y1) {
   glVertex2d(x1, y1);
   if (!g_in_curve) glEnd();
 }
-// Labels lie in the margins, where a raster position of their own could
-// fall outside the viewport and void the text: the position is set at the
-// plot area's corner and moved from there.
+// Labels lie in the margins or across a tile's edge, where a raster
+// position of their own could fall outside the viewport and void the text:
+// the position is set at a whole pixel in the middle of the tile and moved
+// from there.
 void gl_text(void *, double x, double y, const char *text) {
   const CanvasLayout &l = g_canvas.layout;
-  glRasterPos2d(0.0, 0.0);
-  glBitmap(0, 0, 0, 0, float(x / l.sx), float(y / l.sy), nullptr);
+  int ax = g_tile.x + g_tile.w / 2 - l.ml, ay = g_tile.y + g_tile.h / 2 - l.mb; // plot-area pixels
+  glRasterPos2d(ax * l.sx, ay * l.sy);
+  glBitmap(0, 0, 0, 0, float(x / l.sx - ax), float(y / l.sy - ay), nullptr);
   for (const char *c = text; *c; c++) glutBitmapCharacter(plot_font(), *c);
 }
 
-void draw_plot() {
+// Draws tile g_tile of the picture laid out in g_canvas.
+void draw_tile() {
   apply_plot_projection();
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
+  // On the screen the whole window is cleared, as ever; a tile touches only
+  // its own pixels.
+  const CanvasLayout &l = g_canvas.layout;
+  bool piece = g_tile.w < l.aw || g_tile.h < l.ah;
+  if (piece) glEnable(GL_SCISSOR_TEST);
   PlotPainter painter{nullptr, gl_clear, gl_colour, gl_begin_curve, gl_end_curve, gl_segment, gl_text};
   plot_paint(painter);
+  glDisable(GL_SCISSOR_TEST);
+  glLineWidth(1.0f);
+}
+
+void draw_plot() {
+  g_tile = ExportTile{0, 0, g_canvas.layout.aw, g_canvas.layout.ah};
+  draw_tile();
   if (g_plot.zooming) {
     const PlotRange &r = g_plot.range[g_plot.zoom_panel];
     panel_map(g_plot.plot_mode, g_plot.zoom_panel, r.xmin, r.xmax, r.ymin, r.ymax);
@@ -263,7 +301,7 @@ int plot_window_create(int x, int y, int width, int height, bool covers) {
   plot_menus_build_gl(window, panel_window(6));
 
   exafs_install_actions(plot_redisplay);
-  g_plot_menus.png_save = plot_png_save;
+  g_plot_export.png_save = plot_png_save;
   g_feff.on_end = feff_ended;
   plot_window_init();
   feff_show_stopped();
@@ -287,20 +325,36 @@ void plot_exafs_button() {
   plot_to_front();
 }
 
-int plot_png_save(const char *path) {
+int plot_png_save(const char *path, int width, int height) {
   if (g_plot_window <= 0) return 1;
+  if (width <= 0 || height <= 0) width = g_record.aw, height = g_record.ah;
+  if (g_record.aw < 1 || g_record.ah < 1) return 1;
+  std::vector<unsigned char> picture, piece;
+  try {
+    picture.resize(size_t(width) * size_t(height) * 3);
+    piece.resize(size_t(g_record.aw) * size_t(g_record.ah) * 3);
+  } catch (const std::bad_alloc &) {
+    errno = ENOMEM;
+    return 1;
+  }
   int current = glutGetWindow();
   glutSetWindow(g_plot_window);
-  // Drawn again into the back buffer and read from there: what the window
-  // shows, whatever covers it on the screen.
-  draw_plot();
-  glFinish();
-  int w = g_record.aw, h = g_record.ah;
-  std::vector<unsigned char> rgb(size_t(w) * size_t(h) * 3);
+  // Each piece is drawn into the back buffer and read from there: what the
+  // window shows, whatever covers it on the screen.
+  PlotCanvas window = g_canvas;
+  plot_projection(width, height);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
-  glReadPixels(g_record.lo, g_record.bb, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  for (const ExportTile &t : export_tiles(width, height, g_record.aw, g_record.ah)) {
+    g_tile = t;
+    draw_tile();
+    glReadPixels(g_record.lo, g_record.bb, t.w, t.h, GL_RGB, GL_UNSIGNED_BYTE, piece.data());
+    export_tile_place(picture.data(), width, t, piece.data());
+  }
+  g_canvas = window;
+  g_tile = ExportTile{0, 0, g_canvas.layout.aw, g_canvas.layout.ah};
   glutPostRedisplay();
   if (current > 0) glutSetWindow(current);
-  return png_write_rgb(path, rgb.data(), w, h);
+  errno = 0;
+  return png_write_rgb(path, picture.data(), width, height);
 }

@@ -17,6 +17,9 @@ void plot_window_start_size(int *width, int *height);
 void plot_redisplay();
 // The "Plot EXAFS" button: the fit of the last FEFF run, if it is one.
 void plot_exafs_button();
-// "Save Plot as PNG": the drawing area as the window shows it.
-int plot_png_save(const char *path);
+// "Save Plot as PNG": the drawing area drawn at width x height (the
+// window's own size for 0), in pieces of the window's drawing area read from
+// its back buffer, so that it needs nothing beyond plain OpenGL 1.1 (no
+// off-screen buffers) and holds what the window shows whatever covers it.
+int plot_png_save(const char *path, int width, int height);
 ViewRecord *plot_view_record();

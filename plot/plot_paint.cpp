@@ -182,7 +182,8 @@ void svg_start_path(SvgWriter &w, const char *cls, const char *name) {
   svg_flush(w);
   w.path_head = std::string("<path class=\"") + cls + "\"";
   if (name) w.path_head += std::string(" data-name=\"") + xml_escape(name) + "\"";
-  w.path_head += " fill=\"none\" stroke=\"" + svg_rgb(w.rgb) + "\" stroke-width=\"1\" d=\"";
+  w.path_head += " fill=\"none\" stroke=\"" + svg_rgb(w.rgb) + "\" stroke-width=\"" +
+                 std::to_string(g_canvas.layout.line_width) + "\" d=\"";
 }
 
 void svg_clear(void *c, const float rgb[3]) {

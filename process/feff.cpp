@@ -3,8 +3,10 @@
 // run is judged when it ends: how the program ended, what it printed and
 // whether it wrote "chi.dat".
 #include "process/feff.h"
+#include "process/feff_paths.h"
 
 #include "base/file_replace.h"
+#include "files/text_line.h"
 #include "model/model.h"
 #include "text/page.h"
 #include "text/status.h"
@@ -491,6 +493,19 @@ int feff_save_chi(const char *path) {
     return status_save_failed(path);
   }
   if (file_replace_bytes(path, text.data(), text.size(), kReplaceDefault) != 0) return status_save_failed(path);
+  // The path files go with it.
+  std::string failed;
+  int copied = feff_save_path_files(g_feff.outcome.folder, path, &failed);
+  if (copied < 0) return status_save_failed(failed.c_str());
+  if (copied > 0) {
+    std::string folder = feff_paths_folder(path);
+    size_t slash = folder.rfind('/');
+    char line[kStatusTextMax];
+    snprintf(line, sizeof line, "Saved %s and its %d FEFF path files in %s", path_base_name(path), copied,
+             folder.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+    status_set(STATUS_MODE, line, 1, 5);
+    status_redisplay(STATUS_MODE);
+  }
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "process/feff.h"
 #include "shell/file_requests.h"
 #include "shell/page_view.h"
+#include "shell/plot_export_dialog.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/status.h"
@@ -246,17 +247,11 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
   case PMENU_RUNS: plot_run_toggle(entry - 1); break;
   case PMENU_EXPORT:
     res.action = PACT_FILE_REQUEST;
-    if (entry == 1) {
-      if (!g_plot_menus.png_save) return PlotMenuResult{PACT_NONE, 0};
-      request_save(FILE_EXPORT_PNG, [](const char *path) {
-        errno = 0;
-        report_save(path, g_plot_menus.png_save(path), "the plot window is not open");
-      });
-    } else if (entry == 2) {
-      request_save(FILE_EXPORT_SVG, [](const char *path) {
-        errno = 0;
-        report_save(path, plot_svg_save(path), "nothing to draw");
-      });
+    if (entry == 1 || entry == 2) {
+      // The size first, then the file.
+      if (entry == 1 && !g_plot_export.png_save) return PlotMenuResult{PACT_NONE, 0};
+      plot_export_begin(entry == 1 ? FILE_EXPORT_PNG : FILE_EXPORT_SVG);
+      res.action = PACT_EXPORT_DIALOG;
     } else {
       request_save(FILE_EXPORT_CURVES, [](const char *path) {
         errno = 0;

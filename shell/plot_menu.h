@@ -58,9 +58,6 @@ struct PlotMenus {
   // Shows the columns dialog for pending_data (set by the window layer);
   // null: the file is read at once with the remembered columns.
   void (*ask_columns)() = nullptr;
-  // Writes the drawing area as a PNG (set by the window layer, which alone
-  // can read its pixels); returns 1 when failed.
-  int (*png_save)(const char *path) = nullptr;
 };
 
 extern PlotMenus g_plot_menus;
@@ -82,6 +79,7 @@ enum PlotMenuAction {
   PACT_WINDOW_DIALOG,   // the kmin, kmax, dk dialog of the windowed transform
   PACT_STOP_FEFF,
   PACT_FILE_REQUEST,    // a file dialog was asked for
+  PACT_EXPORT_DIALOG,   // the size of a PNG or SVG export (shell/plot_export_dialog.h)
 };
 struct PlotMenuResult {
   PlotMenuAction action;

@@ -5,6 +5,7 @@
 #include "plot/plot_gl.h"
 #include "shell/model_dialog_actions.h"
 #include "shell/page_view.h"
+#include "shell/plot_export_dialog.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/status.h"
@@ -34,6 +35,14 @@ void on_plot_menu(int value) {
     dialog_open(1, plot_window_dialog_check, kWindowDialogTitle, kWindowDialogChars, kWindowDialogFields, values,
                 kWindowDialogLabels, kWindowDialogDefaults, nullptr, g_plot_window, plot_view_record(),
                 20, 20);
+    break;
+  }
+  case PACT_EXPORT_DIALOG: {
+    static char title[80];
+    static char values[kExportSizeFields * 80];
+    plot_export_dialog_values(title, sizeof title, values);
+    dialog_open(DIALOG_FORM, plot_export_dialog_check, title, kExportSizeChars, kExportSizeFields, values,
+                kExportSizeLabels, kExportSizeDefaults, nullptr, g_plot_window, plot_view_record(), 20, 20);
     break;
   }
   case PACT_HEADER_DIALOG:

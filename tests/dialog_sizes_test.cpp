@@ -10,6 +10,7 @@
 #include "shell/cluster_dialogs.h"
 #include "shell/cmdline.h"
 #include "shell/dialog.h"
+#include "shell/plot_export_dialog.h"
 #include "shell/plot_menu.h"
 #include "support/test_support.h"
 #include "text/font_metrics.h"
@@ -165,6 +166,21 @@ TEST_F(DialogSizesTest, EveryFieldTakesItsFullLengthAndEveryDialogItsWidestLine)
   // toolkit widens it.
   window.field_chars = 12;
   check(window);
+  // The size of a PNG or SVG export, over the plot window.
+  for (FileAction format : {FILE_EXPORT_PNG, FILE_EXPORT_SVG}) {
+    plot_export_begin(format);
+    Described size;
+    char title[80], sizes[kExportSizeFields * 80];
+    plot_export_dialog_values(title, sizeof title, sizes);
+    size.title = title;
+    size.field_chars = kExportSizeChars;
+    for (int i = 0; i < kExportSizeFields; i++) {
+      size.labels.push_back(kExportSizeLabels[i]);
+      size.values.push_back(sizes + 80 * i);
+      size.defaults.push_back(kExportSizeDefaults[i]);
+    }
+    check(size);
+  }
   // The confirmation box.
   Described quit;
   quit.title = "Quit Velmora?";

@@ -8,6 +8,7 @@
 #include "model/model.h"
 #include "process/chooser.h"
 #include "process/feff.h"
+#include "process/feff_paths.h"
 #include "shell/file_requests.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
@@ -237,6 +238,65 @@ TEST_F(Feff, EachRunWorksInAFolderOfItsOwnBesideTheStructureFile) {
   feff_chi_save_request();
   EXPECT_EQ(status_text(1), "Save FEFF Output (EXAFS) : no FEFF run has written a chi.dat yet");
   EXPECT_FALSE(g_chooser.awaiting);
+}
+
+// "Save FEFF Output (EXAFS)" takes the run's path files along: every
+// feffNNNN.dat, files.dat and list.dat (nothing else of the run) into
+// "STEM-paths" beside the saved chi file, under their own names; an older
+// copy there is replaced whole, and a name in the way is reported.
+TEST_F(Feff, SavedChiTakesThePathFilesAlong) {
+  stand_in("echo '2 0.1' > chi.dat\n"
+           "for n in 0001 0002 0013; do echo \"path $n\" > feff$n.dat; done\n"
+           "echo files > files.dat; echo list > list.dat; echo log > log1.dat\n"
+           "echo old > feff0001.dat~; echo short > feff01.dat; mkdir feff0099.dat\n");
+  feff_start();
+  poll_until_idle();
+  ASSERT_EQ(g_feff.outcome.result, FEFF_RESULT_DONE) << g_feff.outcome.reason;
+  std::vector<std::string> want = {"feff0001.dat", "feff0002.dat", "feff0013.dat", "files.dat", "list.dat"};
+  EXPECT_EQ(feff_path_files(g_feff.outcome.folder), want);
+
+  std::filesystem::create_directories(dir + "/fits/cu fit-paths");
+  write_file_text(dir + "/fits/cu fit-paths/feff0001.dat", "the user's older copy\n");
+  ASSERT_EQ(feff_save_chi((dir + "/fits/cu fit.dat").c_str()), 1);
+  EXPECT_EQ(read_file_text(dir + "/fits/cu fit.dat"), "2 0.1\n");
+  std::vector<std::string> saved;
+  for (const auto &e : std::filesystem::directory_iterator(dir + "/fits/cu fit-paths"))
+    saved.push_back(e.path().filename().string());
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, want);
+  EXPECT_EQ(read_file_text(dir + "/fits/cu fit-paths/feff0001.dat"), "path 0001\n");
+  EXPECT_EQ(read_file_text(dir + "/fits/cu fit-paths/feff0013.dat"), "path 0013\n");
+  EXPECT_EQ(read_file_text(dir + "/fits/cu fit-paths/list.dat"), "list\n");
+  EXPECT_EQ(status_text(1), "Saved cu fit.dat and its 5 FEFF path files in cu fit-paths");
+
+  // A file where the folder goes, a folder where a path file goes.
+  write_file_text(dir + "/fits/in_the_way-paths", "mine\n");
+  EXPECT_EQ(feff_save_chi((dir + "/fits/in_the_way.chi").c_str()), 0);
+  EXPECT_EQ(status_text(1), "Cannot save in_the_way-paths: Not a directory");
+  EXPECT_EQ(read_file_text(dir + "/fits/in_the_way-paths"), "mine\n");
+  std::filesystem::create_directories(dir + "/fits/blocked-paths/files.dat");
+  EXPECT_EQ(feff_save_chi((dir + "/fits/blocked.dat").c_str()), 0);
+  EXPECT_EQ(status_text(1), "Cannot save files.dat: Is a directory");
+
+  // A run without path files saves chi.dat alone and makes no folder.
+  stand_in("echo '3 0.2' > chi.dat\n");
+  feff_start();
+  poll_until_idle();
+  status_clear(1);
+  ASSERT_EQ(feff_save_chi((dir + "/alone.dat").c_str()), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/alone-paths"));
+  EXPECT_EQ(status_text(1), "");
+}
+
+TEST(FeffPaths, TheFolderIsNamedAfterTheSavedChiFile) {
+  struct Case {
+    const char *chi, *folder;
+  } cases[] = {
+      {"/data/cu_fit.dat", "/data/cu_fit-paths"}, {"/data/chi", "/data/chi-paths"},
+      {"/d.x/chi", "/d.x/chi-paths"},             {"a.b.chi", "a.b-paths"},
+      {"/data/.chi", "/data/.chi-paths"},         {"chi.dat-paths", "chi-paths"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(feff_paths_folder(c.chi), c.folder) << c.chi;
 }
 
 // Where the structure file's folder cannot take a run folder, the runs go

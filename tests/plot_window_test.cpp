@@ -22,6 +22,7 @@
 #include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/status.h"
+#include "shell/plot_export_dialog.h"
 #include "shell/plot_menu.h"
 #include "support/test_support.h"
 
@@ -692,13 +693,21 @@ TEST(PlotActions, AFailedExportOrSaveIsReported) {
   exafs_install_actions(nullptr);
   // The requests go nowhere; the answer is given here.
   chooser_set_program("/nonexistent/velmora_open");
-  g_plot_menus.png_save = [](const char *path) {
+  g_plot_export.png_save = [](const char *path, int, int) {
     static const unsigned char rgb[12] = {};
     return png_write_rgb(path, rgb, 2, 2);
   };
+  // PNG and SVG ask for the size first; OK takes the one offered.
   auto export_entry = [](int entry) {
     return [entry](const char *path) {
-      plot_menu_choose(PMENU_EXPORT, entry);
+      if (plot_menu_choose(PMENU_EXPORT, entry).action == PACT_EXPORT_DIALOG) {
+        char title[80], values[kExportSizeFields * 80];
+        plot_export_dialog_values(title, sizeof title, values);
+        char fields[kFieldCount][kFieldChars] = {};
+        int errors[kFieldCount] = {};
+        for (int i = 0; i < kExportSizeFields; i++) snprintf(fields[i], kFieldChars, "%s", values + 80 * i);
+        ASSERT_EQ(plot_export_dialog_check(kExportSizeFields, fields, errors), 0);
+      }
       g_chooser.actions[g_chooser.pending_kind](path);
     };
   };
@@ -750,7 +759,7 @@ TEST(PlotActions, AFailedExportOrSaveIsReported) {
     struct stat st;
     EXPECT_TRUE(stat(path.c_str(), &st) == 0 && st.st_size > 0) << a.what;
   }
-  g_plot_menus.png_save = nullptr;
+  g_plot_export.png_save = nullptr;
   chooser_set_program(nullptr);
 }
 

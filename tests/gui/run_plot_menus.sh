@@ -4,7 +4,7 @@
 # drawn, readout groups), k-weight (marks and the readout's values), Rmax,
 # the plot modes, the windowed transform with Re and Im, zoom boxes in and
 # out dragged with the mouse, "Scale Y only" and "Undo Scale/Zoom", and
-# "Save Plot as PNG" through the save dialog; without data at the start,
+# "Save Plot as PNG" at the offered size through the save dialog; without data at the start,
 # "Open EXAFS" loads it later.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2"
@@ -323,6 +323,11 @@ dialog_answer() {
   done
 }
 plot_menu 12 1
+# The size asked first starts at the drawing area's: Return takes it.
+gui_wait "^dialog\topen\tSize of the PNG " "$LAST_MARK" || gui_fail "no size dialog"
+m=$(gui_mark)
+xdotool mousemove --window "$PWID" 60 60 key Return
+gui_wait '^dialog\tclosed' "$m" || gui_fail "the size dialog did not close"
 dialog_answer "Save Plot as PNG" ctrl+a shown.png
 gui_until test -s shown.png || gui_fail "no PNG written"
 # The drawing area as the window shows it: the window less its 300-pixel column.
