@@ -66,7 +66,7 @@ area_count() {
     -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 K0=62 K1=345 R0=401 R1=580 # the k and R panels in "k and FT"
-RED="255,0,0" BLUE="0,0,255" GREEN="0,255,0"
+RED="255,77,77" BLUE="77,191,255" GREEN="77,255,77"
 
 # Left press and release at window point ($1, $2): the readout of line 7.
 readout_at() {
