@@ -166,7 +166,7 @@ plot_menu 10 6
 expect_label 7 6 "Hide Re and Im"
 plot_shot parts.png
 cp parts.png "$ARTIFACTS/plot_menus_re_im.png"
-for c in "153,0,0" "0,0,153"; do
+for c in "153,46,46" "46,115,153"; do
   before=$(area_count $R0 $R1 "$c" hanning.png 6)
   after=$(area_count $R0 $R1 "$c" parts.png 6)
   [ "$after" -gt $((before + 30)) ] || gui_fail "Re not drawn in $c: $before -> $after pixels"
