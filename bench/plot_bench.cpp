@@ -60,7 +60,8 @@ static void BM_PlotPaintLayout(benchmark::State &state) {
                       [](void *, const char *) {},
                       [](void *) {},
                       [](void *c, double, double, double, double) { ++*static_cast<long *>(c); },
-                      [](void *, double, double, const char *) {}};
+                      [](void *, double, double, const char *) {},
+                      [](void *, const char *, const float *, const float *, int, double) {}};
   for (auto _ : state) plot_paint(counter);
   benchmark::DoNotOptimize(segments);
 }

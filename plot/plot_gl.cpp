@@ -7,13 +7,16 @@
 #include <new>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "plot/canvas.h"
 #include "plot/exafs.h"
 #include "plot/plot_export.h"
 #include "plot/plot_gl.h"
+#include "plot/plot_legend.h"
 #include "plot/plot_png.h"
 #include "plot/plot_settings.h"
 #include "plot/plot_window.h"
@@ -116,6 +119,15 @@ void gl_text(void *, double x, double y, const char *text) {
   for (const char *c = text; *c; c++) glutBitmapCharacter(plot_font(), *c);
 }
 
+void gl_fill(void *, const char *, const float *x, const float *top, int n, double base) {
+  glBegin(GL_TRIANGLE_STRIP);
+  for (int i = 0; i < n; i++) {
+    glVertex2d(x[i], base);
+    glVertex2d(x[i], top[i]);
+  }
+  glEnd();
+}
+
 // Draws tile g_tile of the picture laid out in g_canvas.
 void draw_tile() {
   apply_plot_projection();
@@ -126,7 +138,7 @@ void draw_tile() {
   const CanvasLayout &l = g_canvas.layout;
   bool piece = g_tile.w < l.aw || g_tile.h < l.ah;
   if (piece) glEnable(GL_SCISSOR_TEST);
-  PlotPainter painter{nullptr, gl_clear, gl_colour, gl_begin_curve, gl_end_curve, gl_segment, gl_text};
+  PlotPainter painter{nullptr, gl_clear, gl_colour, gl_begin_curve, gl_end_curve, gl_segment, gl_text, gl_fill};
   plot_paint(painter);
   glDisable(GL_SCISSOR_TEST);
   glLineWidth(1.0f);
@@ -172,6 +184,39 @@ void bench_redraws() {
   exit(0);
 }
 
+// Window pixels of canvas point (cx, cy).
+int window_px(double cx) { return g_record.lo + int(std::lround(g_canvas.layout.ml + cx / g_canvas.layout.sx)); }
+int window_py(double cy) {
+  const CanvasLayout &l = g_canvas.layout;
+  return g_record.tb + int(std::lround((l.ah - l.mb) - cy / l.sy));
+}
+
+// Where the legend and the shaded ranges were drawn, in window pixels:
+// "plotarea x0 y0 x1 y1", "plotlegend panel corner x0 y0 x1 y1
+// label|label|..." and "plotshade panel x0 x1" per shaded panel.
+void trace_plot_marks() {
+  if (!trace_enabled()) return;
+  trace_write("plotarea\t%d\t%d\t%d\t%d\n", window_px(0), window_py(1000), window_px(1000), window_py(0));
+  PlotLegendEntry e[kLegendMax];
+  int n = plot_legend_entries(e);
+  PlotLegendBox b;
+  if (plot_legend_place(e, n, &b)) {
+    std::string labels;
+    for (int i = 0; i < n; i++) labels += (i ? "|" : "") + std::string(e[i].label);
+    trace_write("plotlegend\t%d\t%d\t%d\t%d\t%d\t%d\t%s\n", b.panel, b.corner, window_px(b.x0),
+                window_py(b.y1), window_px(b.x1), window_py(b.y0), labels.c_str());
+  }
+  static float x[kShadeMax], top[kShadeMax];
+  for (int panel = 0; panel < 2; panel++) {
+    double cx0, cx1;
+    if (!panel_span(g_plot.plot_mode, panel, &cx0, &cx1)) continue;
+    const PlotRange &r = g_plot.range[panel];
+    panel_map(g_plot.plot_mode, panel, r.xmin, r.xmax, r.ymin, r.ymax);
+    int m = plot_shade_outline(panel, x, top, kShadeMax);
+    if (m > 0) trace_write("plotshade\t%d\t%d\t%d\n", panel, window_px(x[0]), window_px(x[m - 1]));
+  }
+}
+
 // ---- callbacks ----
 
 void plot_display() {
@@ -190,6 +235,7 @@ void plot_display() {
     const PlotRange &r = g_plot.range[p];
     trace_write("plotrange\t%d\t%.6f\t%.6f\t%.6f\t%.6f\n", p, r.xmin, r.xmax, r.ymin, r.ymax);
   }
+  trace_plot_marks();
   trace_write("drawn\tplot\t%d\t%d\t%d\t%d\n", g_plot.plot_mode, g_plot.background, g_record.aw,
               g_record.ah);
   trace_flush();

@@ -10,6 +10,7 @@
 
 #include "base/file_replace.h"
 #include "plot/axes.h"
+#include "plot/plot_legend.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/status.h"
@@ -106,6 +107,7 @@ void plot_paint(const PlotPainter &p) {
     if (!panel_span(g_plot.plot_mode, panel, &cx0, &cx1)) continue;
     const PlotRange &r = g_plot.range[panel];
     panel_map(g_plot.plot_mode, panel, r.xmin, r.xmax, r.ymin, r.ymax);
+    plot_shade_paint(p, panel);
     PlotCurveRef refs[kPlotCurveRefMax];
     int n = plot_panel_curves(panel, refs);
     for (int c = 0; c < n; c++) {
@@ -126,6 +128,7 @@ void plot_paint(const PlotPainter &p) {
     double w = canvas_text_width(title);
     paint_text(p, (cx0 + cx1) / 2 - w / 2, -3.0 * l.font_height * l.sy, title);
   }
+  plot_legend_paint(p);
 }
 
 // ---------------------------------------------------------------------------
@@ -246,6 +249,24 @@ void svg_text(void *c, double x, double y, const char *text) {
   w.out += "</text>\n";
 }
 
+void svg_fill(void *c, const char *what, const float *x, const float *top, int n, double base) {
+  SvgWriter &w = *static_cast<SvgWriter *>(c);
+  if (n < 2) return;
+  svg_flush(w);
+  std::string d;
+  char s[96];
+  snprintf(s, sizeof s, "M %.2f %.2f", svg_x(x[0]), svg_y(base));
+  d += s;
+  for (int i = 0; i < n; i++) {
+    snprintf(s, sizeof s, " L %.2f %.2f", svg_x(x[i]), svg_y(top[i]));
+    d += s;
+  }
+  snprintf(s, sizeof s, " L %.2f %.2f Z", svg_x(x[n - 1]), svg_y(base));
+  d += s;
+  w.out += std::string("<path class=\"") + what + "\" fill=\"" + svg_rgb(w.rgb) + "\" stroke=\"none\" d=\"" + d +
+           "\"/>\n";
+}
+
 } // namespace
 
 int plot_svg_save(const char *path) {
@@ -261,7 +282,7 @@ int plot_svg_save(const char *path) {
            "viewBox=\"0 0 %d %d\">\n",
            l.aw, l.ah, l.aw, l.ah);
   w.out = head;
-  PlotPainter painter{&w, svg_clear, svg_colour, svg_begin_curve, svg_end_curve, svg_segment, svg_text};
+  PlotPainter painter{&w, svg_clear, svg_colour, svg_begin_curve, svg_end_curve, svg_segment, svg_text, svg_fill};
   plot_paint(painter);
   svg_flush(w);
   w.out += "</svg>\n";

@@ -11,6 +11,7 @@
 
 #include "base/file_replace.h"
 #include "plot/axes.h"
+#include "plot/plot_legend.h"
 #include "plot/transform.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
@@ -69,16 +70,6 @@ int plot_group_colour(int group) {
   static const int colours[3] = {9, 1, 5};
   assert(group >= 0 && group < 3);
   return colours[group];
-}
-
-void plot_run_rgb(int index, float rgb[3]) {
-  // Palette entries that differ from the three group colours, each mixed
-  // half-way into the background so that earlier fits stay behind.
-  static const int hues[kPlotRunMax] = {7, 11, 2, 10, 6, 12, 4, 8};
-  float c[3], bg[3];
-  plot_colour(hues[((index % kPlotRunMax) + kPlotRunMax) % kPlotRunMax], c);
-  plot_background_rgb(bg);
-  for (int i = 0; i < 3; i++) rgb[i] = 0.55f * c[i] + 0.45f * bg[i];
 }
 
 // ---------------------------------------------------------------------------
@@ -187,21 +178,44 @@ void plot_scale(ScalePanels panels, ScaleAxes axes, int groups) {
       }
       first = g;
     }
-    if (first < 0) continue; // no curve: the panel keeps its range
-    // Second pass: every selected group widens it.
-    for (int g = first; g < 3; g++) {
-      const Spectrum &s = g_exafs.curves[curve_index(p, g)];
-      if (!group_selected(groups, g) || s.count == 0) continue;
+    // The earlier fits drawn with the fit widen y (never x) as the fit does.
+    const Spectrum *runs[kPlotRunMax];
+    int run_count = 0;
+    if ((scale_y || visible) && group_selected(groups, GROUP_FIT) && g_plot.shown[GROUP_FIT])
+      for (int i = 0; i < g_plot.run_count; i++) {
+        const PlotRun &run = g_plot.runs[i];
+        const Spectrum &s = p == 0 ? run.k : run.r;
+        if (run.shown && run.id != g_plot.current_run && s.count > 0) runs[run_count++] = &s;
+      }
+    bool y_unset = false;
+    if (first < 0) {
+      if (run_count == 0) continue; // no curve: the panel keeps its range
+      y_unset = true;
+    }
+    // Second pass: every selected group widens it, then the earlier fits.
+    auto widen = [&](const Spectrum &s, bool x_too) {
       if (visible) {
         for (int i = 0; i < s.count; i++) {
           if (s.x[i] < r.xmin || s.x[i] > r.xmax) continue;
+          if (y_unset) r.ymin = r.ymax = s.y[i], y_unset = false;
           r.ymin = std::min<double>(r.ymin, s.y[i]);
           r.ymax = std::max<double>(r.ymax, s.y[i]);
         }
       } else {
-        if (scale_x) r.xmin = std::min<double>(r.xmin, s.xmin), r.xmax = std::max<double>(r.xmax, s.xmax);
+        if (scale_x && x_too) r.xmin = std::min<double>(r.xmin, s.xmin), r.xmax = std::max<double>(r.xmax, s.xmax);
+        if (scale_y && y_unset) r.ymin = s.ymin, r.ymax = s.ymax, y_unset = false;
         if (scale_y) r.ymin = std::min<double>(r.ymin, s.ymin), r.ymax = std::max<double>(r.ymax, s.ymax);
       }
+    };
+    for (int g = std::max(first, 0); g < 3 && first >= 0; g++) {
+      const Spectrum &s = g_exafs.curves[curve_index(p, g)];
+      if (!group_selected(groups, g) || s.count == 0) continue;
+      widen(s, true);
+    }
+    for (int i = 0; i < run_count; i++) widen(*runs[i], false);
+    if (y_unset) { // no point of any curve within the range
+      r = before;
+      continue;
     }
     if ((scale_y || visible) && r.ymax == r.ymin) {
       r.ymin = g_plot.undo_range[p].ymin;
@@ -269,10 +283,11 @@ int plot_zoom(int p, double x0, double y0, double x1, double y1, int out) {
 }
 
 void plot_rescale_after_load(int mode) {
+  // The kept fits first: the y scaling covers them as drawn.
+  plot_runs_update();
   if (mode == 1) plot_scale(SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
   plot_scale(SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_DATA);
   plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
-  plot_runs_update();
   plot_transform_status_show();
   plot_rfactor_status_show();
 }
@@ -627,13 +642,15 @@ void plot_exafs_pressed(int feff_run, const char *chi, const char *name) {
   int failed = exafs_load(chi, kRawFit, 1, 2, 0);
   if (failed) exafs_fit_clear();
   residual_compute();
-  if (g_exafs.rescale) g_exafs.rescale(1);
+  // Which fit is the current one is settled before scaling, so that the
+  // scaling covers every earlier fit drawn beside it.
   if (failed) {
     g_plot.current_run = 0;
     g_plot.fit_name[0] = 0;
-    return;
+  } else if (!again) {
+    plot_run_add(feff_run, name);
   }
-  if (!again) plot_run_add(feff_run, name);
+  if (g_exafs.rescale) g_exafs.rescale(1);
 }
 
 void plot_feff_ended(int feff_run, int ok) {
@@ -772,7 +789,8 @@ int plot_panel_curves(int panel, PlotCurveRef *out) {
     static char names[kPlotRunMax][24];
     snprintf(names[i], sizeof names[i], "run %d", run.feff_run ? run.feff_run : run.id);
     out[n] = PlotCurveRef{&s, {0, 0, 0}, names[i], run.id};
-    plot_run_rgb(i, out[n].rgb);
+    // By its id, so that a run keeps its colour as older ones leave.
+    plot_run_slot_rgb(run.id - 1, out[n].rgb);
     n++;
   }
   static const char *const names[3] = {"fit", "data", "residual"};
@@ -780,7 +798,7 @@ int plot_panel_curves(int panel, PlotCurveRef *out) {
     const Spectrum &s = g_exafs.curves[curve_index(panel, g)];
     if (!g_plot.shown[g] || s.count == 0) continue;
     out[n] = PlotCurveRef{&s, {0, 0, 0}, names[g], 0};
-    plot_colour(plot_group_colour(g), out[n].rgb);
+    plot_group_rgb(g, out[n].rgb);
     n++;
   }
   if (panel == 1 && g_plot.show_parts && g_transform.kind == TRANSFORM_WINDOWED) {
@@ -792,7 +810,7 @@ int plot_panel_curves(int panel, PlotCurveRef *out) {
         if (curves[part]->count == 0) continue;
         out[n] = PlotCurveRef{curves[part], {0, 0, 0}, parts[g][part], 0};
         float c[3], bg[3];
-        plot_colour(plot_group_colour(g), c);
+        plot_group_rgb(g, c);
         plot_background_rgb(bg);
         // Parts are drawn lighter than the magnitude: Re at 60 %, Im at 35 %.
         float mix = part == 0 ? 0.6f : 0.35f;

@@ -205,9 +205,10 @@ int plot_svg_save(const char *path);
 // value and colour 0 black.
 void plot_colour(int index, float rgb[3]);
 void plot_background_rgb(float rgb[3]);
-// Colour of a group's curves (9 fit, 1 data, 5 residual).
+// Text palette colour of a group's readout (9 fit, 1 data, 5 residual);
+// the curves' own colours are plot_group_rgb's (plot/plot_legend.h).
 int plot_group_colour(int group);
-// Muted colour of a kept earlier fit.
+// Colour of a kept earlier fit by its slot (plot_run_slot_rgb).
 void plot_run_rgb(int index, float rgb[3]);
 
 // ---- drawing plan (shared by the GL display and the SVG writer) ----
@@ -237,8 +238,13 @@ struct PlotPainter {
   void (*end_curve)(void *context);
   void (*segment)(void *context, double x0, double y0, double x1, double y1);
   void (*text)(void *context, double x, double y, const char *text);
+  // Fills, in the current colour, the area between canvas y base and the
+  // outline through (x[i], top[i]), x ascending; what names it ("shade",
+  // "legend").
+  void (*fill)(void *context, const char *what, const float *x, const float *top, int n, double base);
 };
 // Draws the shown panels for the current layout (plot_projection), plot
-// mode, ranges, shown groups and earlier fits, and background. The zoom box
-// is the window's own.
+// mode, ranges, shown groups and earlier fits, and background: behind the
+// curves the ranges the R-factors are taken over, over them the legend
+// (plot/plot_legend.h). The zoom box is the window's own.
 void plot_paint(const PlotPainter &painter);

@@ -584,10 +584,10 @@ TEST(PlotFiles, SvgParsesWithOnePathPerShownCurve) {
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) n++;
     return n;
   };
-  // Fit and data in each of the two panels, blue and red.
+  // Fit and data in each of the two panels, light blue and light red.
   EXPECT_EQ(count("curve "), 4) << s;
-  EXPECT_EQ(count("curve fit #0000ff"), 2) << s;
-  EXPECT_EQ(count("curve data #ff0000"), 2) << s;
+  EXPECT_EQ(count("curve fit #4dbfff"), 2) << s;
+  EXPECT_EQ(count("curve data #ff4d4d"), 2) << s;
   EXPECT_GE(count("axes "), 2) << s;
   EXPECT_NE(s.find("text "), std::string::npos);
   // The titles' raised and lowered parts are separate texts, with no

@@ -50,9 +50,9 @@ SWID=$WID
 shot_synced "$SCRATCH/data.png"
 cp "$SCRATCH/data.png" "$ARTIFACTS/plot_data.png"
 for p in k R; do
-  n=$(panel_count $p "255,0,0" "$SCRATCH/data.png")
+  n=$(panel_count $p "255,77,77" "$SCRATCH/data.png")
   [ "$n" -gt 50 ] || gui_fail "data curve not drawn in the $p panel ($n red pixels)"
-  n=$(panel_count $p "0,0,255" "$SCRATCH/data.png")
+  n=$(panel_count $p "77,191,255" "$SCRATCH/data.png")
   [ "$n" -lt 5 ] || gui_fail "a fit is drawn in the $p panel before any run ($n blue pixels)"
 done
 
@@ -90,7 +90,7 @@ gui_wait '^drawn\tplot\t' "$mark" 60 || gui_fail "the plot was not drawn again"
 shot_synced "$SCRATCH/fit.png"
 cp "$SCRATCH/fit.png" "$ARTIFACTS/plot_fit.png"
 for p in k R; do
-  n=$(panel_count $p "0,0,255" "$SCRATCH/fit.png")
+  n=$(panel_count $p "77,191,255" "$SCRATCH/fit.png")
   [ "$n" -gt 20 ] || gui_fail "fit not drawn in the $p panel ($n blue pixels)"
 done
 
@@ -132,7 +132,7 @@ gui_wait '^drawn\tplot\t' "$mark" 60 || gui_fail "the plot was not drawn again"
 SWID=$WID
 shot_synced "$SCRATCH/failed.png"
 for p in k R; do
-  n=$(panel_count $p "0,0,255" "$SCRATCH/failed.png")
+  n=$(panel_count $p "77,191,255" "$SCRATCH/failed.png")
   [ "$n" -lt 5 ] || gui_fail "a fit is drawn after the failed run ($n blue pixels in $p)"
 done
 gui_stop

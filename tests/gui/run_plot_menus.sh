@@ -66,7 +66,7 @@ area_count() {
     -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 K0=62 K1=345 R0=401 R1=580 # the k and R panels in "k and FT"
-RED="255,0,0" BLUE="0,0,255" GREEN="0,255,0"
+RED="255,77,77" BLUE="77,191,255" GREEN="77,255,77"
 
 # Left press and release at window point ($1, $2): the readout of line 7.
 readout_at() {
@@ -166,7 +166,7 @@ plot_menu 10 6
 expect_label 7 6 "Hide Re and Im"
 plot_shot parts.png
 cp parts.png "$ARTIFACTS/plot_menus_re_im.png"
-for c in "153,0,0" "0,0,153"; do
+for c in "153,46,46" "46,115,153"; do
   before=$(area_count $R0 $R1 "$c" hanning.png 6)
   after=$(area_count $R0 $R1 "$c" parts.png 6)
   [ "$after" -gt $((before + 30)) ] || gui_fail "Re not drawn in $c: $before -> $after pixels"
