@@ -121,7 +121,7 @@ for screen in 1280x1024 1366x768; do
   # pixels wide, in both halves (the pieces it is put together from).
   for half in "800x1000+0+0" "800x1000+800+0"; do
     convert paper.png -crop "$half" +repage half.png
-    for c in 255,0,0 0,0,255; do
+    for c in 255,77,77 77,191,255; do
       n=$(colour_count half.png "$c")
       [ "$n" -gt 1500 ] || gui_fail "$screen: the $half of the PNG holds $n pixels of $c"
     done
