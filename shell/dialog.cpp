@@ -333,6 +333,9 @@ void dialog_key(int code) {
   if (d.field_count < 1) return;
   TextField &f = d.fields[d.current_field];
   int n = (int)std::strlen(f.value);
+  // The list follows the text of its field, not the cursor: keys that
+  // change nothing leave a page the user turned to.
+  std::string before = f.value;
   switch (code) {
   case 8:
     if (d.cursor <= 0) return;
@@ -372,7 +375,7 @@ void dialog_key(int code) {
     f.error = 0;
     break;
   }
-  if (d.current_field == lst().field) follow_field();
+  if (d.current_field == lst().field && before != f.value) follow_field();
   redraw_dialog();
 }
 

@@ -344,6 +344,9 @@ TEST_F(DialogFixture, ListSizesThePagesAndChoosesARow) {
       EXPECT_EQ(c.shown, l.first);
       dialog_mouse(3, 0, 40, top + 20);
       EXPECT_EQ(c.shown - 3, l.first);
+      // A key that changes no text leaves the page where it is.
+      dialog_key(-9);
+      EXPECT_EQ(c.shown - 3, l.first);
       dialog_mouse(0, 0, 20, top + 16 * (c.shown + 1) + 5);
       EXPECT_EQ(0, l.first);
     }

@@ -17,6 +17,16 @@ dialog_box() {
 # Keys typed into the dialog: the pointer rests on the window left of it,
 # which the keys reach without a window manager.
 dialog_keys() { xdotool mousemove --window "$WID" 100 420 key --delay 20 "$@"; }
+# Waits until the dialog has drawn once more after every event sent so far
+# (End moves the text cursor and types nothing), so that a screenshot shows
+# the finished dialog.
+dialog_sync() {
+  local m
+  m=$(gui_mark)
+  dialog_keys End
+  gui_wait '^dialogbox\t' "$m" || gui_fail "the dialog was not drawn again"
+  gui_wait '^list\t' "$GUI_AT" || gui_fail "the list was not drawn again"
+}
 # Window point of the middle of the list's row R (0 = the first shown).
 row_xy() { echo "$((DX + 60)) $((DY + LIST_TOP + 16 * ($1 + 1) + 8))"; }
 # The dialog lies inside the window and is as wide as its longest row
@@ -50,7 +60,7 @@ for screen in 1280x1024 1366x768; do
   done
   grep -qP '^listpage\t' "$TRACE" && gui_fail "$screen: four sites paged"
   check_box "$screen magnetite"
-  gui_sync 100 420
+  dialog_sync
   gui_shot "$SCRATCH/sites.png"
   cp "$SCRATCH/sites.png" "$ARTIFACTS/site_list_magnetite_$screen.png"
   m=$(gui_mark)
@@ -73,7 +83,7 @@ for screen in 1280x1024 1366x768; do
     gui_fail "$screen: first row: $(grep -P '^listrow\t0\t' "$TRACE" | tail -n1)"
   gui_wait "^listrow\t$((shown - 1))\t0\t" || gui_fail "$screen: row $shown not shown"
   check_box "$screen 98 sites"
-  gui_sync 100 420
+  dialog_sync
   gui_shot "$SCRATCH/long.png"
   cp "$SCRATCH/long.png" "$ARTIFACTS/site_list_98_$screen.png"
   # The wheel scrolls by three rows, the paging line's right half a page on.
@@ -87,7 +97,7 @@ for screen in 1280x1024 1366x768; do
   gui_wait "^listpage\trows $((shown + 4))-" "$m" || gui_fail "$screen: next page: $(grep -P '^listpage\t' "$TRACE" | tail -n1)"
   # A hydride typed by name: its row comes into sight, marked.
   m=$(gui_mark)
-  dialog_keys ctrl+k H 2
+  dialog_keys Home ctrl+k H 2
   gui_wait '^field\t0\t0\tH2$' "$m" || gui_fail "$screen: typing did not reach the field"
   gui_wait '^listrow\t91\t1\t92  H   H2 ' "$m" || gui_fail "$screen: the typed site's row is not shown marked"
   # Ru1 by name; OK makes the cluster around it.
