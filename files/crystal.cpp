@@ -2,6 +2,7 @@
 #include "files/crystal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -152,8 +153,21 @@ int crystal_parse(const char *path, CrystalData *data, std::string *why) {
         data->frac[i][j] = cell.frac.mat.a[i][j];
       }
     data->space_group = st.spacegroup_hm;
+    // The numbers as written, row by row as gemmi read the sites.
+    enum { kTextX, kTextY, kTextZ, kTextOcc };
+    gemmi::cif::Table written = block->find("_atom_site_", {"label", "?fract_x", "?fract_y", "?fract_z", "?occupancy"});
+    std::vector<std::array<std::string, 4>> texts;
+    for (auto row : written) {
+      std::array<std::string, 4> t;
+      for (int k = kTextX; k <= kTextOcc; k++)
+        if (row.has(k + 1)) t[k] = gemmi::cif::as_string(row[k + 1]);
+      texts.push_back(t);
+    }
     std::map<std::string, int> seen;
+    size_t row = 0;
     for (const gemmi::SmallStructure::Site &s : st.sites) {
+      const std::array<std::string, 4> *text = row < texts.size() ? &texts[row] : nullptr;
+      row++;
       if (!std::isfinite(s.fract.x) || !std::isfinite(s.fract.y) || !std::isfinite(s.fract.z)) {
         g_crystal_notes.push_back("site " + s.label + " has no coordinates: left out");
         g_crystal_sites_skipped++;
@@ -168,6 +182,10 @@ int crystal_parse(const char *path, CrystalData *data, std::string *why) {
       site.fract[0] = s.fract.x;
       site.fract[1] = s.fract.y;
       site.fract[2] = s.fract.z;
+      if (text) {
+        for (int k = 0; k < 3; k++) site.fract_text[k] = (*text)[k];
+        site.occupancy_text = (*text)[kTextOcc];
+      }
       data->sites.push_back(site);
     }
     if (data->sites.empty()) {
@@ -361,6 +379,15 @@ int crystal_cell_atom_count(const CrystalData &data) {
   int kept = 0;
   for (const CellAtom &a : cell) kept += a.kept;
   return kept;
+}
+
+std::vector<int> crystal_site_multiplicities(const CrystalData &data) {
+  std::vector<CellAtom> cell;
+  std::vector<std::string> notes;
+  expand_cell(data, &cell, &notes);
+  std::vector<int> count(data.sites.size(), 0);
+  for (const CellAtom &a : cell) count[a.site]++;
+  return count;
 }
 
 void crystal_cluster(const CrystalData &data, int absorber, double radius, CrystalCluster *cluster) {

@@ -23,6 +23,10 @@ struct CrystalSite {
   int element;       // atomic number, 0 when unknown
   double occupancy;
   double fract[3];
+  // As written in the file (s.u. in parentheses kept); the occupancy is
+  // empty when the file has no occupancy column.
+  std::string fract_text[3] = {};
+  std::string occupancy_text = {};
 };
 
 struct CrystalData {
@@ -67,6 +71,12 @@ std::string crystal_site_name(const CrystalData &data, int site);
 
 // The atoms of one unit cell after images that fall together are merged.
 int crystal_cell_atom_count(const CrystalData &data);
+
+// Per site, its positions in one unit cell: the symmetry images of the
+// site after images that fall together are merged (a site on a special
+// position has fewer than there are operators). A position shared with
+// another site (partial occupancy) counts for each of them.
+std::vector<int> crystal_site_multiplicities(const CrystalData &data);
 
 // The atoms within radius (Angstrom) of the absorbing site.
 void crystal_cluster(const CrystalData &data, int absorber, double radius, CrystalCluster *cluster);

@@ -15,6 +15,7 @@
 #include "model/elements.h"
 #include "model/model.h"
 #include "shell/cmdline.h"
+#include "shell/dialog.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
 #include "text/page.h"
@@ -79,6 +80,7 @@ int crystal_site_prepare(const char *path, std::string *why) {
     return -1;
   }
   c.crystal_path = path;
+  c.sites = crystal_site_table(c.crystal);
   c.crystal_pending = 1;
   const char *base = path_base_name(path);
   snprintf(g_startup.file_name, sizeof g_startup.file_name, "%s", base);
@@ -92,13 +94,8 @@ void crystal_site_list() {
   char line[256];
   snprintf(line, sizeof line, "Sites of %s:", g_startup.file_name);
   page_add_line(PAGE_INFO, line);
-  for (size_t i = 0; i < c.crystal.sites.size(); i++) {
-    const CrystalSite &s = c.crystal.sites[i];
-    const char *symbol = s.element > 0 && s.element < kElementCount ? g_elements.entries[s.element].symbol : "?";
-    snprintf(line, sizeof line, "%3zu  %-10s %-2s  occ %.3f  (%.4f %.4f %.4f)", i + 1,
-             crystal_site_name(c.crystal, (int)i).c_str(), symbol, s.occupancy, s.fract[0], s.fract[1], s.fract[2]);
-    page_add_line(PAGE_INFO, line);
-  }
+  page_add_line(PAGE_INFO, c.sites.header.c_str());
+  for (const std::string &row : c.sites.lines) page_add_line(PAGE_INFO, row.c_str());
   page_refresh(PAGE_INFO);
   page_redisplay(PAGE_INFO);
   report_file(g_startup.file_name);
@@ -117,6 +114,11 @@ int crystal_site_dialog(ModelDialog *d) {
   model_dialog_field(d, SITE_FIELD_POTENTIALS, "Potentials (element/site)", cl.potentials_per_site ? "site" : "element",
                      "element");
   return 1;
+}
+
+void crystal_site_stage_list() {
+  const ClusterDialogs &c = g_cluster_dialogs;
+  if (c.crystal_pending) dialog_stage_list(c.sites.header, c.sites.lines, c.sites.names, SITE_FIELD_SITE);
 }
 
 int check_crystal_site(int count, char (*values)[kFieldChars], int *errors) {
@@ -173,6 +175,7 @@ void crystal_site_cancelled() {
   // Nothing of the crystal is kept: opening it again starts afresh.
   c.crystal_pending = 0;
   c.crystal = CrystalData();
+  c.sites = CrystalSiteTable();
   c.crystal_path.clear();
   page_free(PAGE_INFO);
   page_refresh(PAGE_INFO);

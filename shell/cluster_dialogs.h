@@ -2,9 +2,11 @@
 //
 // The crystal site dialog: a crystal CIF opened in the window without
 // -central is parsed at start-up and the window comes up empty, with the
-// crystal's sites listed on the info page; the dialog asks for the
-// absorbing site (its name as listed, LABEL or LABEL#N, or its number in
-// the list), the cluster radius and one potential per element or per site.
+// crystal's sites listed on the info page; the dialog shows the same list
+// (element, name, multiplicity, occupancy, fractional coordinates as
+// written) and asks for the absorbing site (its name as listed, LABEL or
+// LABEL#N, or its number in the list; a click on a row fills it in), the
+// cluster radius and one potential per element or per site.
 // "OK" builds the cluster exactly as -central/-radius/-potentials would;
 // "Cancel" leaves the model empty and says so on status line 1.
 //
@@ -22,6 +24,7 @@
 
 #include "edit/model_dialogs.h"
 #include "files/crystal.h"
+#include "files/crystal_sites.h"
 
 // Fields of the two dialogs.
 enum SiteDialogField { SITE_FIELD_SITE = 0, SITE_FIELD_RADIUS = 1, SITE_FIELD_POTENTIALS = 2, kSiteFieldCount = 3 };
@@ -34,6 +37,7 @@ struct ClusterDialogs {
   int crystal_pending = 0;
   std::string crystal_path;
   CrystalData crystal;
+  CrystalSiteTable sites; // the crystal's site list as the dialog shows it
   // "Cluster Around Atom...": the atom picked when the dialog opened and
   // the selector text shown for it (-1 and "" without a pick).
   int atom = -1;
@@ -53,6 +57,9 @@ int crystal_site_prepare(const char *path, std::string *why);
 void crystal_site_list();
 // Describes the site dialog; 0 when no crystal waits.
 int crystal_site_dialog(ModelDialog *d);
+// Gives the toolkit the site list for the site dialog about to open: every
+// site's row, a click on one fills the site field with its name.
+void crystal_site_stage_list();
 int check_crystal_site(int count, char (*values)[kFieldChars], int *errors);
 // "Cancel" of the site dialog: the model stays empty, status line 1 says
 // that nothing was loaded.

@@ -22,6 +22,7 @@ void open_crystal_site_dialog() {
   ModelDialog d;
   if (dialog_is_open() || !crystal_site_dialog(&d)) return;
   crystal_site_list();
+  crystal_site_stage_list();
   if (open_described(d)) dialog_set_cancel(crystal_site_cancelled);
   else crystal_site_cancelled();
 }

@@ -2,6 +2,8 @@
 #include "shell/dialog.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +29,58 @@ void copy_text(char *dst, int size, const char *src) {
 }
 
 DialogBox &dlg() { return g_widgets.dialog; }
+DialogList &lst() { return g_widgets.dialog_list; }
+
+constexpr int kRowHeight = 16;
+constexpr int kListGap = 3;      // between the last field (or the heading) and the list
+constexpr int kFewestRows = 3;   // a paged list shows at least these
+constexpr int kWheelRows = 3;
+
+bool has_list() { return lst().shown > 0; }
+int list_length() { return (int)lst().rows.size(); }
+
+// Pixels the list takes below the fields: the heading, the rows shown and
+// the paging line when the list does not show whole.
+int list_height(const DialogList &l) {
+  if (l.shown <= 0) return 0;
+  bool paged = l.shown < (int)l.rows.size();
+  return 2 * kListGap + kRowHeight * (1 + l.shown + (paged ? 1 : 0));
+}
+
+// Trimmed text of a field's value.
+std::string trimmed_value(const char *v) {
+  std::string s = v;
+  size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// The list's first row shown, kept so that the page is full and in range.
+void clamp_first() {
+  DialogList &l = lst();
+  int most = std::max(0, list_length() - l.shown);
+  l.first = std::clamp(l.first, 0, most);
+}
+
+// The row the list's field names (its key, else its number) is the chosen
+// one, scrolled into sight.
+void follow_field() {
+  DialogList &l = lst();
+  DialogBox &d = dlg();
+  if (!has_list() || l.field < 0 || l.field >= d.field_count) return;
+  std::string v = trimmed_value(d.fields[l.field].value);
+  int row = -1;
+  for (int i = 0; i < list_length() && row < 0; i++)
+    if (l.keys[i] == v) row = i;
+  if (row < 0 && !v.empty() && v.size() < 10 && v.find_first_not_of("0123456789") == std::string::npos) {
+    int n = std::atoi(v.c_str());
+    if (n >= 1 && n <= list_length()) row = n - 1;
+  }
+  l.chosen = row;
+  if (row >= 0 && (row < l.first || row >= l.first + l.shown)) {
+    l.first = row - l.shown / 2;
+    clamp_first();
+  }
+}
 
 void redraw_dialog() { post(dlg().window); }
 
@@ -65,7 +119,15 @@ int widest_line(const DialogBox &d) {
   int fields = 0;
   if (d.field_count > 0)
     fields = kMarginX + d.label_column + (d.max_value_chars + 1) * text_char_width(kDialogFont, 'A') + 6;
-  return std::max({title, buttons, fields});
+  // The list's heading and rows, whole, and its paging line.
+  int list = 0;
+  const DialogList &l = g_widgets.dialog_list;
+  if (l.shown > 0) {
+    list = field_width(l.heading.c_str());
+    for (const std::string &row : l.rows) list = std::max(list, field_width(row.c_str()));
+    list = kMarginX + list + kMarginX;
+  }
+  return std::max({title, buttons, fields, list});
 }
 
 // Column and value-length limits from the labels (8x13 font).
@@ -129,6 +191,28 @@ void place_cursor(int x, int y) {
   }
 }
 
+// Left press on the list: a row fills the list's field; the paging line
+// turns a page back (its left half) or on (its right half).
+void choose_row(int x, int y) {
+  DialogBox &d = dlg();
+  DialogList &l = lst();
+  int r = (y - dialog_list_top()) / kRowHeight - 1; // -1: the heading
+  if (r < 0) return;
+  if (r >= l.shown) {
+    if (r == l.shown && dialog_list_paged()) dialog_list_scroll(x < d.width / 2 ? -l.shown : l.shown);
+    return;
+  }
+  int row = l.first + r;
+  if (row >= list_length() || l.field < 0 || l.field >= d.field_count) return;
+  TextField &f = d.fields[l.field];
+  copy_text(f.value, sizeof f.value, l.keys[row].substr(0, d.max_value_chars).c_str());
+  f.error = 0;
+  d.current_field = l.field;
+  d.cursor = (int)std::strlen(f.value);
+  l.chosen = row;
+  redraw_dialog();
+}
+
 } // namespace
 
 int dialog_width_for(int field_chars) {
@@ -143,7 +227,11 @@ int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_cha
                    const char *const *defaults, const int *errors, int parent,
                    const ViewRecord *parent_size, int x, int y) {
   DialogBox &d = dlg();
-  if (d.open) return 0;
+  if (d.open) {
+    g_widgets.staged_list = DialogList();
+    g_widgets.list_staged = false;
+    return 0;
+  }
   if (field_count > kFieldCount) field_count = kFieldCount;
   if (field_count < 0) field_count = 0;
   std::memset(&d, 0, sizeof d);
@@ -159,13 +247,34 @@ int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_cha
     copy_text(f.default_value, kFieldChars, defaults ? defaults[i] : "");
     f.error = errors ? errors[i] : 0;
   }
-  // Sized from its labels and fields: never narrower than its widest line.
+  // A staged list belongs to this dialog only.
+  DialogList &l = lst();
+  l = DialogList();
+  if (g_widgets.list_staged && d.kind == DIALOG_FORM && !g_widgets.staged_list.rows.empty()) {
+    l = g_widgets.staged_list;
+    l.shown = (int)l.rows.size();
+  }
+  g_widgets.staged_list = DialogList();
+  g_widgets.list_staged = false;
+  d.parent = parent;
+  d.parent_size = parent_size;
+  // Sized from its labels, fields and list: never narrower than its widest
+  // line; a list the parent has no room for is shown a page at a time.
   d.field_chars = fitted_field_chars(d);
   measure_labels();
   d.width = std::max(dialog_width_for(d.field_chars), widest_line(d));
   d.height = d.kind == DIALOG_FORM ? field_count * 16 + 70 : 58;
-  d.parent = parent;
-  d.parent_size = parent_size;
+  int pw, ph;
+  parent_extent(&pw, &ph);
+  if (has_list() && ph > 0) {
+    int room = ph - d.height - 2 * kListGap - kRowHeight; // below the heading
+    int fit = room / kRowHeight;
+    if (fit < l.shown) l.shown = std::max(kFewestRows, fit - 1); // one row for the paging line
+  }
+  d.height += list_height(l);
+  // A dialog that would reach below its parent moves up as far as needed.
+  if (ph > 0 && y + d.height > ph) y = std::max(0, ph - d.height);
+  if (pw > 0 && x + d.width > pw) x = std::max(0, pw - d.width);
   d.x = x;
   d.y = y;
   d.window = 0;
@@ -174,7 +283,32 @@ int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_cha
   for (int &b : d.buttons) b = -1;
   field_reasons_clear();
   d.open = 1;
+  follow_field();
   return 1;
+}
+
+void dialog_stage_list(const std::string &heading, const std::vector<std::string> &rows,
+                       const std::vector<std::string> &keys, int field) {
+  DialogList &l = g_widgets.staged_list;
+  l = DialogList();
+  l.heading = heading;
+  l.rows = rows;
+  l.keys = keys;
+  l.keys.resize(rows.size());
+  l.field = field;
+  g_widgets.list_staged = true;
+}
+
+int dialog_list_top() { return dlg().open && has_list() ? dlg().field_count * kRowHeight + 40 + kListGap : -1; }
+
+bool dialog_list_paged() { return has_list() && lst().shown < list_length(); }
+
+void dialog_list_scroll(int n) {
+  if (!dlg().open || !has_list()) return;
+  int before = lst().first;
+  lst().first += n;
+  clamp_first();
+  if (lst().first != before) redraw_dialog();
 }
 
 int dialog_is_open() { return dlg().open; }
@@ -199,6 +333,9 @@ void dialog_key(int code) {
   if (d.field_count < 1) return;
   TextField &f = d.fields[d.current_field];
   int n = (int)std::strlen(f.value);
+  // The list follows the text of its field, not the cursor: keys that
+  // change nothing leave a page the user turned to.
+  std::string before = f.value;
   switch (code) {
   case 8:
     if (d.cursor <= 0) return;
@@ -238,6 +375,7 @@ void dialog_key(int code) {
     f.error = 0;
     break;
   }
+  if (d.current_field == lst().field && before != f.value) follow_field();
   redraw_dialog();
 }
 
@@ -281,6 +419,7 @@ void dialog_default() {
     int len = (int)std::strlen(d.fields[d.current_field].value);
     if (d.cursor > len) d.cursor = len;
   }
+  follow_field();
   redraw_dialog();
 }
 
@@ -293,6 +432,7 @@ void dialog_close() {
   d.open = 0;
   d.on_cancel = nullptr;
   d.window = 0;
+  lst() = DialogList();
   if (window > 0 && g_widgets.destroy_window) g_widgets.destroy_window(window);
   post(parent);
 }
@@ -328,7 +468,15 @@ void dialog_mouse(int button, int state, int x, int y) {
     d.dragging = 0;
     return;
   }
+  if (has_list() && (button == 3 || button == 4)) { // the wheel
+    dialog_list_scroll(button == 3 ? -kWheelRows : kWheelRows);
+    return;
+  }
   if (button != 0) return;
+  if (has_list() && y >= dialog_list_top()) {
+    choose_row(x, y);
+    return;
+  }
   if (y < 30) {
     d.dragging = 1;
     d.drag_x = x;
@@ -347,7 +495,8 @@ void dialog_motion(int x, int y) {
 
 int dialog_passive_motion(int x, int y) {
   DialogBox &d = dlg();
-  int shape = (x >= 8 && x < d.width - 7 && y >= 33 && y < d.height - 32) ? 8 : 1;
+  int bottom = has_list() ? dialog_list_top() : d.height - 32;
+  int shape = (x >= 8 && x < d.width - 7 && y >= 33 && y < bottom) ? 8 : 1;
   if (shape == d.cursor_shape) return 0;
   d.cursor_shape = shape;
   return shape;

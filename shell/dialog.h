@@ -17,6 +17,20 @@ int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_cha
                    const char *const *defaults, const int *errors, int parent,
                    const ViewRecord *parent_size, int x, int y);
 int dialog_is_open();
+// A list (widgets.h) for the dialog the next dialog_prepare opens: rows to
+// choose from, keys[i] what row i puts in field `field`. The dialog is
+// sized to show it (as many rows as its parent has room for, a page at a
+// time beyond that). The next dialog_prepare takes or forgets it.
+void dialog_stage_list(const std::string &heading, const std::vector<std::string> &rows,
+                       const std::vector<std::string> &keys, int field);
+// Where the list lies in the open dialog (y from the top): its heading's
+// row starts at dialog_list_top(); row r of those shown (0 = the first
+// shown) at dialog_list_top() + 16 * (r + 1); the paging line, when the
+// list is paged, after the last row shown. -1 without a list.
+int dialog_list_top();
+bool dialog_list_paged();
+// Scrolls the list by n rows (negative: up), within its length.
+void dialog_list_scroll(int n);
 // Texts of field i of the open dialog: the reason a check refused it (shown
 // while the field is flagged) and the hint shown while it is empty.
 void dialog_set_reason(int i, const char *text);

@@ -1,6 +1,8 @@
 // The dialog box in a GLUT subwindow.
 #include <GL/freeglut.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -30,6 +32,46 @@ std::string latin1(const char *text) {
   return out;
 }
 
+// The list below the fields (widgets.h): its heading in grey, the rows
+// shown in white, the chosen one on a blue bar, and the paging line.
+void draw_list(const DialogBox &d, void *font) {
+  const DialogList &l = g_widgets.dialog_list;
+  int top = dialog_list_top();
+  if (top < 0) return;
+  int h = d.height, n = (int)l.rows.size();
+  auto baseline = [&](int row) { return (float)(h - (top + 16 * row + 12)); };
+  grey(0.4f);
+  line(5.5f, h - top + 0.5f, d.width - 5.5f, h - top + 0.5f);
+  grey(0.75f);
+  text_at(10, baseline(0), font, latin1(l.heading.c_str()).c_str());
+  trace_write("list\t%d\t%d\t%d\t%d\t%s\n", l.first, l.shown, n, l.chosen, l.heading.c_str());
+  for (int r = 0; r < l.shown && l.first + r < n; r++) {
+    int row = l.first + r;
+    bool chosen = row == l.chosen;
+    if (chosen) {
+      glColor3f(0.1f, 0.2f, 0.6f);
+      glRectf(6, baseline(r + 1) - 4, d.width - 6, baseline(r + 1) + 12);
+      glColor3f(1, 1, 0);
+    } else {
+      grey(1);
+    }
+    text_at(10, baseline(r + 1), font, latin1(l.rows[row].c_str()).c_str());
+    trace_write("listrow\t%d\t%d\t%s\n", row, chosen ? 1 : 0, l.rows[row].c_str());
+  }
+  if (dialog_list_paged()) {
+    char middle[64];
+    std::snprintf(middle, sizeof middle, "rows %d-%d of %d", l.first + 1, std::min(n, l.first + l.shown), n);
+    float y = baseline(l.shown + 1);
+    glColor3f(0.5f, 0.8f, 1);
+    text_at(10, y, font, "< previous page");
+    const char *next = "next page >";
+    text_at(d.width - 10 - glutBitmapLength(font, (const unsigned char *)next), y, font, next);
+    grey(0.75f);
+    text_at((d.width - glutBitmapLength(font, (const unsigned char *)middle)) / 2.0f, y, font, middle);
+    trace_write("listpage\t%s\n", middle);
+  }
+}
+
 void dialog_display() {
   const DialogBox &d = g_widgets.dialog;
   if (!d.open) return;
@@ -57,6 +99,7 @@ void dialog_display() {
   grey(0.1f);
   text_at(10, h - 19, GLUT_BITMAP_HELVETICA_12, d.title);
   trace_write("dialog\topen\t%s\n", d.title);
+  trace_write("dialogbox\t%d\t%d\t%d\t%d\t%d\n", d.x, d.y, w, h, dialog_list_top());
   void *font = GLUT_BITMAP_8_BY_13;
   int cell = glutBitmapWidth(font, 'A');
   int space = glutBitmapWidth(font, ' ');
@@ -96,6 +139,7 @@ void dialog_display() {
     trace_write("field\t%d\t%d\t%s\n", i, f.error, f.value);
     if (reason[0]) trace_write("reason\t%d\t%s\n", i, reason);
   }
+  draw_list(d, font);
   glutSwapBuffers();
   trace_flush();
 }

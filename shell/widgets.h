@@ -15,6 +15,9 @@
 // hooks. Refusals return 0 or -1 and change nothing.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "text/field.h"
 
 struct ViewRecord;
@@ -87,9 +90,29 @@ struct DialogBox {
   int cursor_shape;   // 1 arrow, 8 text
 };
 
+// Lines a dialog shows below its fields for the user to choose from (the
+// crystal's sites): a heading, then rows; a click on a row puts its key in
+// the field the list serves. A list longer than the parent has room for is
+// shown a page at a time (first .. first + shown - 1), scrolled by the
+// wheel, by a click on the paging line below it, and to the row whose key
+// or number is typed into that field.
+struct DialogList {
+  std::string heading;
+  std::vector<std::string> rows;
+  std::vector<std::string> keys;  // per row
+  int field = 0;                  // the field a row fills
+  int first = 0;                  // first row shown
+  int shown = 0;                  // rows shown at once; 0 = no list
+  int chosen = -1;                // the row the field names, -1 for none
+};
+
 struct WidgetTable {
   Button buttons[kButtonSlots];
   DialogBox dialog;
+  // The list of the open dialog, and one given for the next dialog_prepare.
+  DialogList dialog_list;
+  DialogList staged_list;
+  bool list_staged = false;
   // Installed by the window layer; null in tests.
   void (*post_redisplay)(int window) = nullptr;
   void (*destroy_window)(int window) = nullptr;

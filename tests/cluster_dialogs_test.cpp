@@ -4,6 +4,7 @@
 
 #include "edit_fixture.h"
 #include "shell/cmdline.h"
+#include "shell/widgets.h"
 #include "support/test_support.h"
 
 namespace {
@@ -127,8 +128,17 @@ TEST_F(ClusterDialogsTest, CrystalSiteRefusalsThenTheCluster) {
   EXPECT_STREQ("element", d.values[SITE_FIELD_POTENTIALS]);
   crystal_site_list();
   std::vector<std::string> info = page_text(PAGE_INFO);
-  ASSERT_EQ(2u, info.size());
-  EXPECT_EQ(0u, info[1].find("  1  Cu")) << info[1];
+  ASSERT_EQ(3u, info.size());
+  EXPECT_EQ("#  El  Site  Mult  Occ  x        y        z", info[1]);
+  EXPECT_EQ("1  Cu  Cu       4  1    0.00000  0.00000  0.00000", info[2]);
+  // The dialog shows the same rows; a row puts the site's name in the field.
+  crystal_site_stage_list();
+  ASSERT_TRUE(g_widgets.list_staged);
+  EXPECT_EQ(info[1], g_widgets.staged_list.heading);
+  EXPECT_EQ(std::vector<std::string>{info[2]}, g_widgets.staged_list.rows);
+  EXPECT_EQ(std::vector<std::string>{"Cu"}, g_widgets.staged_list.keys);
+  EXPECT_EQ(SITE_FIELD_SITE, g_widgets.staged_list.field);
+  g_widgets = WidgetTable{};
 
   struct Case {
     const char *site, *radius, *potentials;

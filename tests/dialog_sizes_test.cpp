@@ -82,6 +82,13 @@ protected:
     if (label_px) label_px += 2 * text_char_width(FONT_FIXED_8X13, ' ');
     if (!d.labels.empty()) widest = std::max(widest, 10 + label_px + (box.max_value_chars + 1) * cell + 6);
     EXPECT_GE(box.width, widest);
+    // A list below the fields: every row whole, and the dialog inside its
+    // parent however long the list.
+    const DialogList &list = g_widgets.dialog_list;
+    if (list.shown > 0) {
+      for (const std::string &row : list.rows) EXPECT_GE(box.width, 10 + text_width(FONT_FIXED_8X13, row.c_str()) + 10);
+      EXPECT_LE(box.y + box.height, parent.tb + parent.bb + parent.ah);
+    }
     EXPECT_EQ(box.label_column, label_px);
     if (d.labels.empty()) return;
     EXPECT_GE(box.max_value_chars, kUsableValue);
@@ -149,6 +156,11 @@ TEST_F(DialogSizesTest, EveryFieldTakesItsFullLengthAndEveryDialogItsWidestLine)
   ASSERT_EQ(0, crystal_site_prepare(fixture_path("cif/NiO_calColor.cif").c_str(), &why)) << why;
   ModelDialog site;
   ASSERT_EQ(1, crystal_site_dialog(&site));
+  check(from_model(site));
+  // With its site list: 98 sites, rows wider than the fields.
+  ASSERT_EQ(0, crystal_site_prepare(fixture_path("cif/tBu3CpRu2H4.cif").c_str(), &why)) << why;
+  ASSERT_EQ(1, crystal_site_dialog(&site));
+  crystal_site_stage_list();
   check(from_model(site));
   // The plot window's Window Range dialog, opened as its menu opens it.
   Described window;

@@ -292,3 +292,80 @@ TEST(ButtonTest, SlotsRunOut) {
 }
 
 } // namespace
+
+// A list below the fields: the dialog takes the width of its longest row,
+// shows as many rows as its parent has room for and pages the rest; a row
+// clicked, a key or a number typed chooses a row.
+TEST_F(DialogFixture, ListSizesThePagesAndChoosesARow) {
+  struct Case {
+    int rows, parent_h;
+    int shown;  // rows shown at once
+    bool paged;
+  } cases[] = {
+      {4, 500, 4, false},
+      // 118 (three fields) + 6 + 16 (heading): 366 of 500 left, 22 rows,
+      // one of them the paging line.
+      {98, 500, 21, true},
+      // No room beyond the fields: still three rows.
+      {40, 150, 3, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rows);
+    parent = parent_record(900, c.parent_h);
+    std::vector<std::string> rows, keys;
+    for (int i = 0; i < c.rows; i++) {
+      keys.push_back("S" + std::to_string(i + 1));
+      rows.push_back(std::to_string(i + 1) + "  " + keys.back() + "  0.123456789(12)  0.5  -0.25");
+    }
+    rows[1] += "  the longest row of the list, wider than the fields";
+    dialog_stage_list("#  Site  x  y  z", rows, keys, 0);
+    open_form(nullptr);
+    const DialogBox &d = g_widgets.dialog;
+    const DialogList &l = g_widgets.dialog_list;
+    EXPECT_EQ(c.shown, l.shown);
+    EXPECT_EQ(c.paged, dialog_list_paged());
+    EXPECT_GE(d.width, 10 + text_width(FONT_FIXED_8X13, rows[1].c_str()) + 10);
+    // Inside the parent: moved up as far as its height needs.
+    EXPECT_LE(d.y + d.height, std::max(c.parent_h, d.height));
+    EXPECT_EQ(d.height, 118 + 6 + 16 * (1 + c.shown + (c.paged ? 1 : 0)));
+    int top = dialog_list_top();
+    EXPECT_EQ(3 * 16 + 40 + 3, top);
+
+    // A click on the third row shown fills the field and chooses it.
+    dialog_mouse(0, 0, 40, top + 16 * 3 + 5);
+    EXPECT_EQ("S3", value(0));
+    EXPECT_EQ(2, l.chosen);
+    // The heading chooses nothing.
+    dialog_mouse(0, 0, 40, top + 5);
+    EXPECT_EQ("S3", value(0));
+    if (c.paged) {
+      // The paging line's right half turns a page on, the wheel scrolls.
+      dialog_mouse(0, 0, d.width - 20, top + 16 * (c.shown + 1) + 5);
+      EXPECT_EQ(c.shown, l.first);
+      dialog_mouse(3, 0, 40, top + 20);
+      EXPECT_EQ(c.shown - 3, l.first);
+      // A key that changes no text leaves the page where it is.
+      dialog_key(-9);
+      EXPECT_EQ(c.shown - 3, l.first);
+      dialog_mouse(0, 0, 20, top + 16 * (c.shown + 1) + 5);
+      EXPECT_EQ(0, l.first);
+    }
+    // Typing the last row's number (the field is current) scrolls to it.
+    dialog_key(-10);
+    dialog_key(8);
+    dialog_key(8);
+    for (char ch : std::to_string(c.rows)) dialog_key(ch);
+    EXPECT_EQ(c.rows - 1, l.chosen);
+    EXPECT_GE(c.rows - 1, l.first);
+    EXPECT_LT(c.rows - 1, l.first + l.shown);
+    EXPECT_LE(l.first + l.shown, c.rows);
+    // "Default" goes back to the field's default, which names no row.
+    dialog_default();
+    EXPECT_EQ(-1, l.chosen);
+    dialog_close();
+    EXPECT_EQ(0, g_widgets.dialog_list.shown);
+  }
+  // A list is for the next dialog only.
+  open_form(nullptr);
+  EXPECT_EQ(-1, dialog_list_top());
+}

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the crystal CIF reader as a file: it reads them
 // or refuses them with a reason; a cluster it makes has its absorber alone
 // at the origin in the central potential, every other atom within the
-// radius, and every site name it lists leads back to its site.
+// radius, every site name it lists leads back to its site, and the site
+// list has a line for each site.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "files/crystal.h"
+#include "files/crystal_sites.h"
 #include "input_file.h"
 #include "model/model.h"
 
@@ -25,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string name = crystal_site_name(crystal, (int)i), reason;
     if (crystal_find_site(crystal, name, &reason) != (int)i) abort();
   }
+  // The site list has a line per site, each with at least one position.
+  CrystalSiteTable table = crystal_site_table(crystal);
+  if (table.lines.size() != crystal.sites.size() || table.names.size() != crystal.sites.size()) abort();
+  for (int m : crystal_site_multiplicities(crystal))
+    if (m < 1 || m > (int)crystal.operators.size()) abort();
   // The first byte chooses the radius (1 to 8 A) and the potentials.
   double radius = 1.0 + (size > 0 ? data[0] % 8 : 0);
   int per_site = size > 0 && (data[0] & 8);

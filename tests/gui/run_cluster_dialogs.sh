@@ -32,15 +32,20 @@ inp_atoms() { awk '/^ATOMS/{a=1;next} /^\*\*GROUPS/{a=0} a&&NF>=4&&$1+0==$1{n++}
 # Keys typed into the open dialog: the pointer rests on the drawing area
 # beside the dialog, which the keys reach without a window manager.
 dialog_keys() { xdotool mousemove --window "$WID" 100 420 key --delay 20 "$@"; }
-# The site and cluster dialogs lie at (150, 85), 432 x 118 (three fields,
-# 52 characters); "Cancel" is the middle of three 60 x 22 buttons.
-cancel_xy="$((150 + 186 + 30)) $((85 + 118 - 27 + 11))"
+# "Cancel" of the open dialog, as last traced: the middle of three 60 x 22
+# buttons, 27 pixels above its bottom.
+cancel_xy() {
+  local x y w h
+  gui_wait '^dialogbox\t' || gui_fail "no dialog box in the trace"
+  read -r x y w h _ < <(grep -P '^dialogbox\t' "$TRACE" | tail -n1 | cut -f2-)
+  echo "$((x + w / 2)) $((y + h - 16))"
+}
 
 # --- A crystal: the site dialog lists the sites and builds the cluster.
 gui_start "$FIXTURES/cif/Cu_AMCSD-0011145.cif"
 gui_wait '^dialog\topen\tAbsorbing Site$' || gui_fail "no site dialog"
 gui_wait '^field\t0\t0\tCu$' || gui_fail "the site field does not start at Cu"
-gui_wait '^row\t0\t1\t0\t  1  Cu ' || gui_fail "the sites are not listed: $(gui_rows 0)"
+gui_wait '^row\t0\t2\t0\t1  Cu  Cu       4  1    0\.00000' || gui_fail "the sites are not listed: $(gui_rows 0)"
 gui_wait '^status\t1\tChoose the absorbing site of the crystal$' || gui_fail "mode line: '$(gui_status 1)'"
 [ "$(atoms_drawn)" = 0 ] || gui_fail "atoms drawn before a site was chosen"
 # A wrong radius is refused in the dialog; then 4.5 A: 1 + 12 + 6 + 24 atoms.
@@ -64,7 +69,7 @@ gui_stop
 gui_start "$FIXTURES/cif/NiO_calColor.cif"
 gui_wait '^button\t\d+\t1\tCancel$' || gui_fail "no Cancel button"
 m=$(gui_mark)
-gui_click $cancel_xy 1
+gui_click $(cancel_xy) 1
 gui_wait '^dialog\tclosed' "$m" || gui_fail "Cancel did not close the site dialog"
 gui_wait '^status\t1\tNo absorbing site chosen: nothing was loaded$' "$m" || gui_fail "mode line: '$(gui_status 1)'"
 gui_alive || gui_fail "Cancel ended the program"
@@ -104,7 +109,7 @@ for round in 1 2; do
   opened=$(newest_window)
   [ -n "$opened" ] && [ "$opened" != "$from" ] || gui_fail "round $round: no window of its own"
   m=$(gui_mark)
-  xdotool mousemove --window "$opened" $cancel_xy click 1
+  xdotool mousemove --window "$opened" $(cancel_xy) click 1
   gui_wait '^status\t1\tNo absorbing site chosen: nothing was loaded$' "$m" || gui_fail "round $round: Cancel: '$(gui_status 1)'"
 done
 # The programs the menus started: each window's child, by its process id.
