@@ -14,6 +14,7 @@
 #include "model/elements.h"
 #include "model/model.h"
 #include "plot/exafs.h"
+#include "plot/transform.h"
 #include "process/feff.h"
 #include "support/test_support.h"
 #include "text/page.h"
@@ -258,6 +259,7 @@ TEST(Refine, RefusedWithoutDataCentralPotentialOrParameters) {
     data.x[i] = 0.05f * i;
     data.y[i] = std::sin(data.x[i]);
   }
+  curve_process(1);
   g_refine.params.clear();
   for (RefineGlobalParam &g : g_refine.globals) g.on = false;
   EXPECT_EQ(refine_make_job(&job, &why), 0);
