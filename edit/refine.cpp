@@ -787,7 +787,17 @@ std::vector<std::string> refine_report(const RefineResult &result) {
 // ---- the worker ----
 
 namespace {
-std::thread g_worker;
+// A fit still running when the program ends is stopped (its FEFF runs
+// with it) and waited for.
+struct Worker {
+  std::thread thread;
+  ~Worker() {
+    if (!thread.joinable()) return;
+    g_refine_session.stop = true;
+    thread.join();
+  }
+};
+Worker g_worker;
 RefineJob g_job;
 } // namespace
 
@@ -804,7 +814,7 @@ int refine_start(std::string *why) {
   s.result = RefineResult();
   s.shown_serial = -1;
   s.running = true;
-  g_worker = std::thread([] {
+  g_worker.thread = std::thread([] {
     RefineSession &session = g_refine_session;
     RefineResult r = refine_fit(g_job, &session.stop, &session.progress, &session.lock);
     {
@@ -826,7 +836,7 @@ int refine_poll(RefineProgress *progress, RefineResult *result) {
   RefineSession &s = g_refine_session;
   if (!s.running) return 0;
   if (s.done) {
-    g_worker.join();
+    g_worker.thread.join();
     s.running = false;
     std::lock_guard<std::mutex> hold(s.lock);
     *result = s.result;

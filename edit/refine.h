@@ -61,11 +61,15 @@ struct RefineGlobalParam {
   double start = 0, lower = 0, upper = 0;
 };
 
+// S0^2, dE0 (eV), sigma^2 (A^2): on, start, bounds.
+constexpr RefineGlobalParam kRefineGlobalDefaults[kRefineGlobalCount] = {
+    {true, 1.0, 0.5, 1.2}, {true, 0.0, -10.0, 10.0}, {true, 0.0, 0.0, 0.03}};
+
 // What the user has set up; the information column's page lists it.
 struct RefineSetup {
   std::vector<RefineParam> params;
-  RefineGlobalParam globals[kRefineGlobalCount] = {
-      {true, 1.0, 0.5, 1.2}, {true, 0.0, -10.0, 10.0}, {true, 0.0, 0.0, 0.03}};
+  RefineGlobalParam globals[kRefineGlobalCount] = {kRefineGlobalDefaults[0], kRefineGlobalDefaults[1],
+                                                   kRefineGlobalDefaults[2]};
   RefineSpace space = REFINE_SPACE_BOTH;
   PoolSettings pool;
 };
@@ -92,7 +96,8 @@ struct RefineAtom {
 };
 struct RefineJob {
   std::vector<RefineParam> params;
-  RefineGlobalParam globals[kRefineGlobalCount];
+  RefineGlobalParam globals[kRefineGlobalCount] = {kRefineGlobalDefaults[0], kRefineGlobalDefaults[1],
+                                                   kRefineGlobalDefaults[2]};
   RefineSpace space = REFINE_SPACE_BOTH;
   std::vector<std::string> lines; // the FEFF input text
   std::vector<RefineAtom> atoms;  // every atom some parameter moves
