@@ -91,3 +91,7 @@ void inp_compose();
 // Returns the length, 0 (and "") for an atom out of range or a short buffer.
 constexpr int kInpAtomLineSize = 256;
 int inp_atom_line(int atom, char *out, int size);
+// The same line for an atom at (x, y, z) with potential number ipot and
+// label: what a run of a moved copy of the geometry writes without touching
+// the model.
+int inp_atom_line_at(float x, float y, float z, int ipot, const char *label, char *out, int size);

@@ -171,21 +171,29 @@ int inp_atom_line(int atom, char *out, int size) {
   const Atom &a = g_model.atoms.items[atom];
   const Table<Potential> &pots = g_model.potentials;
   assert(a.potential >= 0 && a.potential < pots.count);
+  return inp_atom_line_at(a.pos.x, a.pos.y, a.pos.z, pots.items[a.potential].ipot, a.label, out, size);
+}
+
+int inp_atom_line_at(float x, float y, float z, int ipot, const char *label, char *out, int size) {
+  if (size < kInpAtomLineSize) {
+    if (size > 0) out[0] = '\0';
+    return 0;
+  }
   // Layout "%10.5f %10.5f %10.5f %5d %-20.9s": x, y, z, ipot, label
   // without leading blanks.
   char *q = out;
-  q = put_coordinate(q, a.pos.x);
+  q = put_coordinate(q, x);
   *q++ = ' ';
-  q = put_coordinate(q, a.pos.y);
+  q = put_coordinate(q, y);
   *q++ = ' ';
-  q = put_coordinate(q, a.pos.z);
+  q = put_coordinate(q, z);
   *q++ = ' ';
-  q = put_int(q, pots.items[a.potential].ipot, 5);
+  q = put_int(q, ipot, 5);
   *q++ = ' ';
   // A PDB atom name keeps its leading blank in the model (" CA "); FEFF and
   // this reader take the tag as one token, so it is written without it and
   // the text reads back as written.
-  const char *tag = a.label;
+  const char *tag = label;
   while (*tag == ' ') tag++;
   q = put_padded(q, tag, 9, 20);
   *q = '\0';

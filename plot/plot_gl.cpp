@@ -29,6 +29,7 @@
 #include "shell/plot_export_dialog.h"
 #include "shell/plot_menu.h"
 #include "shell/plot_menu_gl.h"
+#include "shell/refine_actions.h"
 #include "shell/trace.h"
 #include "shell/trace_gl.h"
 #include "shell/window_gl.h"
@@ -349,6 +350,7 @@ int plot_window_create(int x, int y, int width, int height, bool covers) {
   exafs_install_actions(plot_redisplay);
   g_plot_export.png_save = plot_png_save;
   g_feff.on_end = feff_ended;
+  g_refine_plot_redisplay = plot_redisplay;
   plot_window_init();
   feff_show_stopped();
   trace_write("plotwindow\t%d\t%d\t%d\n", window, width, height);

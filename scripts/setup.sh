@@ -9,7 +9,7 @@ packages=(
   libgtk-3-dev libfftw3-dev libpng-dev python3-numpy zlib1g-dev gemmi-dev tao-pegtl-dev gemmi
   libgtest-dev libgmock-dev libbenchmark-dev time
   xvfb xauth xdotool x11-utils imagemagick
-  feff85exafs
+  feff85exafs libceres-dev
 )
 
 missing=()

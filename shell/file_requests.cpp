@@ -15,6 +15,7 @@
 #include "files/text_line.h"
 #include "files/xyz_write.h"
 #include "process/feff.h"
+#include "shell/refine_actions.h"
 #include "text/status.h"
 
 extern char **environ;
@@ -104,6 +105,7 @@ void install_open_actions() {
 void poll_children() {
   chooser_poll();
   feff_poll();
+  refine_window_poll();
   std::vector<pid_t> &started = g_file_requests.started;
   for (size_t k = 0; k < started.size();) {
     if (waitpid(started[k], nullptr, WNOHANG) != 0) {

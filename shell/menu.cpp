@@ -38,7 +38,7 @@ namespace {
 struct StaticMenu {
   int slot;
   int default_mark;
-  const char *labels[18];
+  const char *labels[19];
 };
 
 const char *const kLimitLabels[] = {"3", "4", "5", "6", "7", "8", "9",
@@ -62,7 +62,8 @@ const StaticMenu kStaticMenus[] = {
                     "Delete Restricted Atoms", " ", "Check for Bonds"}},
     {MENU_OPERATIONS, 1, {"Length", "Rock", "Twist", "Flap", "Side Tilt", "Front Tilt",
                           "Tilt", " ", "Move Atom or Group>18", "Show/Vectors>28", " ",
-                          "Reset to Start", "Fix Structure", "Set Value..."}},
+                          "Reset to Start", "Fix Structure", "Set Value...", " ",
+                          "Add to Refinement", "Remove from Refinement", "Refine", "Stop Refine"}},
     {MENU_FILES, 0, {"Open INP", "Open PDB", "Open EXAFS", "Open EXAFS and Fit", " ",
                      "Save INP", "Save EXAFS and Fit", "Save Fit", " ", "Quit Velmora", " ",
                      "Save as PDB", "Save as XYZ"}},

@@ -16,6 +16,7 @@
 #include "shell/dispatch.h"
 #include "shell/file_requests.h"
 #include "shell/model_dialog_actions.h"
+#include "shell/refine_actions.h"
 #include "text/page.h"
 #include "view/render.h"
 #include "view/selection.h"
@@ -173,6 +174,14 @@ void menu_choose(int slot, int entry, MenuActions *out) {
       fix_structure();
     } else if (entry == OPERATIONS_SET_VALUE) {
       act(out, ACT_VALUE_DIALOG, g_editor.mode);
+    } else if (entry == OPERATIONS_ADD_REFINE) {
+      refine_add_pressed();
+    } else if (entry == OPERATIONS_REMOVE_REFINE) {
+      refine_remove_pressed();
+    } else if (entry == OPERATIONS_REFINE) {
+      refine_pressed(-1);
+    } else if (entry == OPERATIONS_STOP_REFINE) {
+      refine_stop_pressed();
     }
     break;
   case MENU_POTENTIALS:

@@ -14,6 +14,7 @@
 #include "shell/file_requests.h"
 #include "shell/page_view.h"
 #include "shell/plot_export_dialog.h"
+#include "shell/refine_actions.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/status.h"
@@ -33,9 +34,9 @@ struct MenuLayout {
 const MenuLayout kMenus[] = {
     {PMENU_MAIN, PMARK_CAPITALS, 1,
      {"Position", "Zoom in", "Zoom out", "Scale", "data mode", "Plot mode", "k weight", "FT Rmax",
-      "Background", "Transform", "Runs", "Export"},
+      "Background", "Transform", "Runs", "Export", "Refine"},
      {0, 0, 0, PMENU_SCALE, PMENU_DATA, PMENU_PLOT, PMENU_KWEIGHT, PMENU_RMAX, PMENU_BACKGROUND,
-      PMENU_TRANSFORM, PMENU_RUNS, PMENU_EXPORT}},
+      PMENU_TRANSFORM, PMENU_RUNS, PMENU_EXPORT, PMENU_REFINE}},
     {PMENU_SCALE, PMARK_NONE, 0,
      {"Scale to Both", "Scale X to Data", "Scale X to Fit", "Scale Y only", "Undo Scale/Zoom"},
      {}},
@@ -54,6 +55,7 @@ const MenuLayout kMenus[] = {
      {}},
     {PMENU_RUNS, PMARK_NONE, 0, {"(no fits yet)"}, {}},
     {PMENU_EXPORT, PMARK_NONE, 0, {"Save Plot as PNG", "Save Plot as SVG", "Export Curves"}, {}},
+    {PMENU_REFINE, PMARK_NONE, 0, {"Refine in k and R", "Refine in k", "Refine in R", " ", "Stop Refine"}, {}},
     {PMENU_COLUMN, PMARK_NONE, 0,
      {"Edit FEFF Header", " ", "Save INP File", "Save FEFF Output (Text)",
       "Save FEFF Output (EXAFS)", " ", "Stop FEFF"},
@@ -258,6 +260,11 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
         report_save(path, plot_curves_export(path), "no curve is shown");
       });
     }
+    break;
+  case PMENU_REFINE:
+    if (entry <= 3) refine_pressed(entry == 1 ? REFINE_SPACE_BOTH : entry == 2 ? REFINE_SPACE_K : REFINE_SPACE_R);
+    else if (entry == 5) refine_stop_pressed();
+    res.action = PACT_REDISPLAY;
     break;
   case PMENU_COLUMN:
     // As the structure window's INP and FEFF menus.

@@ -20,6 +20,7 @@ enum PlotMenuId {
   PMENU_TRANSFORM,
   PMENU_RUNS,
   PMENU_EXPORT,
+  PMENU_REFINE, // "Refine in k and R", "Refine in k", "Refine in R", "Stop Refine"
   PMENU_COLUMN, // right button on the FEFF output column
   PMENU_COUNT
 };
@@ -27,7 +28,7 @@ enum PlotMenuId {
 // How a menu shows its current choice.
 enum PlotMarkStyle { PMARK_NONE = 0, PMARK_CAPITALS = 1, PMARK_STARS = 2 };
 
-constexpr int kPlotMenuEntryMax = 12;
+constexpr int kPlotMenuEntryMax = 13;
 constexpr int kPlotMenuLabelMax = 64;
 
 struct PlotMenuEntry {

@@ -24,6 +24,7 @@
 #include "text/page.h"
 #include "text/status.h"
 #include "shell/panel.h"
+#include "shell/refine_actions.h"
 #include "shell/plot_menu_gl.h"
 #include "shell/display_gl.h"
 #include "shell/trace_gl.h"
@@ -34,6 +35,7 @@
 #include "shell/cluster_dialogs.h"
 #include "shell/cluster_dialogs_gl.h"
 #include "shell/file_requests.h"
+#include "shell/refine_actions.h"
 #include "shell/trace.h"
 #include "shell/window.h"
 #include "shell/window_gl.h"
@@ -404,6 +406,7 @@ int window_main(int argc, char **argv) {
   if (!read_ok) return 1;
   create_structure_window();
   install_open_actions();
+  g_refine_structure_redisplay = redisplay_structure;
   // The plot window and the menus come after the first picture (on_idle).
   open_crystal_site_dialog();
   glutMainLoop();
