@@ -68,6 +68,7 @@ constexpr const char kTaskScript[] =
     "#!/bin/sh\n"
     "# $1 list of run folders, $2 program, $3 folder of this job's files\n"
     "task=$SLURM_ARRAY_TASK_ID\n"
+    "exec >\"$3/task-$task.log\" 2>&1\n"
     "folder=$(sed -n \"${task}p\" \"$1\")\n"
     "status=127\n"
     "if cd \"$folder\"; then \"$2\" >feff_output.txt 2>&1; status=$?; fi\n"
@@ -108,18 +109,20 @@ bool pool_run_all_slurm(const PoolSettings &settings, std::vector<PoolRun> &runs
                         std::string *reason) {
   if (runs.empty()) return true;
   std::error_code error;
-  std::string list;
+  std::string list, first;
   for (PoolRun &r : runs) {
     if (r.folder.empty() || r.folder.find('\n') != std::string::npos)
       return fail(reason, "a run folder name is empty or holds a line break");
-    r.folder = fs::absolute(r.folder, error).lexically_normal().string();
-    if (!fs::is_directory(r.folder, error)) return fail(reason, "no run folder " + r.folder);
-    list += r.folder + "\n";
+    // The tasks start elsewhere: they get whole paths.
+    std::string folder = fs::absolute(r.folder, error).lexically_normal().string();
+    if (!fs::is_directory(folder, error)) return fail(reason, "no run folder " + folder);
+    if (first.empty()) first = folder;
+    list += folder + "\n";
     r.finished = false;
     r.exit_status = -1;
     r.reason.clear();
   }
-  std::string pattern = (fs::path(runs[0].folder).parent_path() / ".velmora-slurm-XXXXXX").string();
+  std::string pattern = (fs::path(first).parent_path() / ".velmora-slurm-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return fail(reason, "cannot make the job folder: " + std::string(strerror(errno)));
   fs::path job = pattern;
   {
@@ -131,8 +134,10 @@ bool pool_run_all_slurm(const PoolSettings &settings, std::vector<PoolRun> &runs
   std::string array = "--array=1-" + std::to_string(runs.size());
   if (settings.size > 0) array += "%" + std::to_string(settings.size);
   std::string output;
-  int status = run_capture({"sbatch", "--parsable", "--job-name=velmora-feff", array,
-                            "--output=" + (job / "task-%a.log").string(), (job / "task.sh").string(),
+  // Each task writes its own log into the job folder: Slurm would take a
+  // '%' in the folder's name as a pattern of its log file names.
+  int status = run_capture({"sbatch", "--parsable", "--job-name=velmora-feff", array, "--chdir=" + job.string(),
+                            "--output=/dev/null", (job / "task.sh").string(),
                             (job / "folders.txt").string(), settings.program, job.string()},
                            &output);
   std::string job_id = trimmed(output.substr(0, output.find(';')));

@@ -67,11 +67,13 @@ TEST_F(SlurmPool, EveryRunEndsInItsOwnFolderWithItsStatus) {
   settings.backend = POOL_SLURM;
   settings.size = 2;
   settings.program = stand_in("pwd > ran_in.txt\nexit $(cat status)\n");
-  // Names a shell would take apart or run.
+  // Names a shell would take apart or run, under a folder whose name
+  // Slurm would take as a file name pattern.
   const std::vector<std::string> names = {"plain", "two words", "it's", "$(touch injected)", "a;b`touch x`"};
+  std::string parent = dir + "/pool 100%j";
   std::vector<PoolRun> runs;
   for (size_t i = 0; i < names.size(); ++i) {
-    std::string folder = dir + "/" + names[i];
+    std::string folder = parent + "/" + names[i];
     fs::create_directories(folder);
     write_file_text(folder + "/status", i == 2 ? "3\n" : "0\n");
     runs.push_back(run_in(folder));
@@ -85,11 +87,12 @@ TEST_F(SlurmPool, EveryRunEndsInItsOwnFolderWithItsStatus) {
     EXPECT_EQ(read_file_text(runs[i].folder + "/ran_in.txt"), runs[i].folder + "\n");
   }
   EXPECT_EQ(runs[2].reason, "exit status 3");
-  EXPECT_FALSE(fs::exists(dir + "/injected"));
-  EXPECT_FALSE(fs::exists(dir + "/x"));
-  // The job's own files are gone once every run has finished.
-  for (const auto &entry : fs::directory_iterator(dir))
-    EXPECT_EQ(entry.path().filename().string().find(".velmora-slurm-"), std::string::npos);
+  for (const auto &entry : fs::recursive_directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name != "injected" && name != "x") << "a folder name was run: " << entry.path();
+    // The job's own files are gone once every run has finished.
+    EXPECT_EQ(name.find(".velmora-slurm-"), std::string::npos);
+  }
 }
 
 TEST_F(SlurmPool, RealFeffWritesChiInEachFolder) {
