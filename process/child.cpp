@@ -93,16 +93,24 @@ int child_start_argv_in(const char *folder, const char *const *argv) {
       if (getcwd(here, sizeof here)) program = std::string(here) + "/" + program;
     }
   }
+  // Nothing of velmora's beyond the three standard streams (the trace file,
+  // the X connection, files being read).
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_init(&attr);
-  // Its own process group, so that a stop also ends what it started (FEFF
-  // runs its modules as programs of their own); SIGPIPE back to default,
-  // since the ignored disposition of this process would be inherited.
+  // A session of its own, and so a process group of its own, so that a stop
+  // also ends what it started (FEFF runs its modules as programs of their
+  // own). The session matters for speed: the scheduler shares the processor
+  // between sessions first (autogroups), so a child in velmora's session
+  // would compete with velmora's redraws and everything else started with
+  // it (a whole desktop, when velmora comes from a launcher), where a
+  // program started in a terminal has its terminal's session to itself.
+  // SIGPIPE back to default, since the ignored disposition of this process
+  // would be inherited.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
   int failed = posix_spawnp(&pid, program.c_str(), &actions, &attr, const_cast<char *const *>(argv), environ);

@@ -15,7 +15,7 @@ constexpr int kChildCommandMax = 500; // command line, terminator included
 
 struct ChildProcess {
   bool in_use;
-  pid_t pid;        // also the id of the child's own process group
+  pid_t pid;        // also the id of the child's own session and process group
   int out_read = -1; // parent's end of the child's standard output and error
   int in_write = -1; // parent's end of the child's standard input
 };

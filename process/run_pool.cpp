@@ -4,6 +4,8 @@
 // request is seen promptly.
 #include "process/run_pool.h"
 
+#include "process/run_pool_slurm.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -115,10 +117,7 @@ int pool_effective_size(const PoolSettings &settings) {
 
 bool pool_run_all(const PoolSettings &settings, std::vector<PoolRun> &runs, const std::atomic<bool> *stop,
                   std::string *reason) {
-  if (settings.backend == POOL_SLURM) {
-    if (reason) *reason = "Slurm pool not built";
-    return false;
-  }
+  if (settings.backend == POOL_SLURM) return pool_run_all_slurm(settings, runs, stop, reason);
   const int size = pool_effective_size(settings);
   const std::string program = program_path(settings.program);
   for (PoolRun &run : runs) {

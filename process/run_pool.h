@@ -6,7 +6,8 @@
 // process group of its own, and waits for each by its own process id (never
 // for any child), so the child programs of process/child.h and the pool's
 // runs never reap each other's children. A pool may run on a worker thread
-// while the window's idle loop supervises its own children.
+// while the window's idle loop supervises its own children. The Slurm
+// backend sends the same runs out as one job array (process/run_pool_slurm.h).
 #pragma once
 
 #include <atomic>

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev time
   xvfb xauth xdotool x11-utils imagemagick
   feff85exafs libceres-dev
+  munge slurmctld slurmd slurm-client
 )
 
 missing=()

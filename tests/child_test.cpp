@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -165,6 +166,30 @@ TEST(Child, StopEndsWhatTheChildStarted) {
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(gone) << "program started by the child still runs";
+}
+
+// The child leads a session of its own (the scheduler then shares the
+// processor with it as with a program started in a terminal, not as a part
+// of velmora's session) and holds none of velmora's descriptors, even one
+// opened without close-on-exec.
+TEST(Child, RunsInASessionOfItsOwnWithOnlyTheStandardStreams) {
+  std::string dir = scratch_dir();
+  int opened = open((dir + "/open.txt").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(opened, 3);
+  // Far above what the shell uses for itself.
+  int leaked = fcntl(opened, F_DUPFD, 60);
+  close(opened);
+  ASSERT_GE(leaked, 60);
+  int slot = child_start(
+      script(dir, "who.sh", "set -- $(cut -d' ' -f6 /proc/$$/stat); echo \"$$ $1\"; ls /proc/$$/fd\n").c_str());
+  ASSERT_GE(slot, 0);
+  std::string out = collect(slot);
+  close(leaked);
+  int pid = 0, session = 0, consumed = 0;
+  ASSERT_EQ(sscanf(out.c_str(), "%d %d%n", &pid, &session, &consumed), 2) << out;
+  EXPECT_EQ(session, pid);
+  std::string fds = out.substr(size_t(consumed));
+  EXPECT_EQ(fds.find(std::to_string(leaked) + "\n"), std::string::npos) << fds;
 }
 
 // ---- line reader ----

@@ -115,7 +115,7 @@ TEST(RunPool, StopEndsTheRunningOnesAndStartsNoMore) {
   EXPECT_EQ(names_in(probe, "seen.").size(), 2u);
 }
 
-TEST(RunPool, ProgramThatCannotStartAndSlurmNotBuilt) {
+TEST(RunPool, ProgramThatCannotStart) {
   std::string dir = scratch_dir();
   std::vector<PoolRun> runs = make_runs(dir, 2);
   PoolSettings settings;
@@ -124,7 +124,4 @@ TEST(RunPool, ProgramThatCannotStartAndSlurmNotBuilt) {
   EXPECT_TRUE(pool_run_all(settings, runs, nullptr, &reason));
   EXPECT_FALSE(runs[0].finished);
   EXPECT_NE(runs[0].reason.find("cannot start"), std::string::npos) << runs[0].reason;
-  settings.backend = POOL_SLURM;
-  EXPECT_FALSE(pool_run_all(settings, runs, nullptr, &reason));
-  EXPECT_EQ(reason, "Slurm pool not built");
 }
