@@ -55,11 +55,11 @@ const MenuLayout kMenus[] = {
      {}},
     {PMENU_RUNS, PMARK_NONE, 0, {"(no fits yet)"}, {}},
     {PMENU_EXPORT, PMARK_NONE, 0, {"Save Plot as PNG", "Save Plot as SVG", "Export Curves"}, {}},
-    {PMENU_REFINE, PMARK_NONE, 0, {"Refine in k and R", "Refine in k", "Refine in R", " ", "Stop Refine"}, {}},
     {PMENU_COLUMN, PMARK_NONE, 0,
      {"Edit FEFF Header", " ", "Save INP File", "Save FEFF Output (Text)",
       "Save FEFF Output (EXAFS)", " ", "Stop FEFF"},
      {}},
+    {PMENU_REFINE, PMARK_NONE, 0, {"Refine in k and R", "Refine in k", "Refine in R", " ", "Stop Refine"}, {}},
 };
 static_assert(sizeof kMenus / sizeof kMenus[0] == PMENU_COUNT, "one layout per plot menu");
 

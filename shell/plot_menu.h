@@ -20,8 +20,8 @@ enum PlotMenuId {
   PMENU_TRANSFORM,
   PMENU_RUNS,
   PMENU_EXPORT,
-  PMENU_REFINE, // "Refine in k and R", "Refine in k", "Refine in R", "Stop Refine"
   PMENU_COLUMN, // right button on the FEFF output column
+  PMENU_REFINE, // "Refine in k and R", "Refine in k", "Refine in R", "Stop Refine"
   PMENU_COUNT
 };
 
