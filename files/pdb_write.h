@@ -30,6 +30,11 @@ struct ResidueGroupName {
 // 1 when name has that form, else 0.
 int residue_group_parse(const char *name, ResidueGroupName *out);
 
+struct ModelTables;
+struct TextSink;
+// The PDB text of a model as it stands, into sink in blocks; false when the
+// sink failed (errno set).
+bool pdb_write_text(const ModelTables &model, const TextSink &sink);
 // The PDB text of the model as it stands.
 std::string pdb_compose();
 // 0 when every written coordinate fits its eight columns ("%8.3f": -999.999

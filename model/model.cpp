@@ -92,10 +92,6 @@ template <typename R> void set_state(R &r, int hidden, int reason) {
   r.hide_reason = reason;
 }
 
-bool atom_ok(int i) { return i >= 0 && i < g_model.atoms.count; }
-bool potential_ok(int i) { return i >= 0 && i < g_model.potentials.count; }
-bool bond_ok(int i) { return i >= 0 && i < g_model.bonds.count; }
-bool group_ok(int i) { return i >= 0 && i < g_model.groups.count; }
 
 // Copies at most `max` characters; with cut_at_blank the copy ends at the
 // first blank.
@@ -145,12 +141,6 @@ void ensure_group_placeholder() {
 
 void fresh_group_name(char *dst, size_t size) {
   std::snprintf(dst, size, "GROUP_%i", g_model.group_name_counter++);
-}
-
-int element_of_atom(const Atom &a) {
-  if (!potential_ok(a.potential)) return 0;
-  int e = g_model.potentials.items[a.potential].element;
-  return e >= 0 && e < kElementCount ? e : 0;
 }
 
 // ---- renumbering passes ----
@@ -731,7 +721,7 @@ int model_check_bonds() {
   ids.reserve(t.count);
   double largest = 0.0;
   for (int i = 0; i < t.count; i++) {
-    radius[i] = g_elements.entries[element_of_atom(t.items[i])].radius;
+    radius[i] = g_elements.entries[element_of_atom(g_model, i)].radius;
     if (deleted(t.items[i]) || !finite3(t.items[i].pos)) continue;
     ids.push_back(i);
     largest = std::max(largest, radius[i]);

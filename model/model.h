@@ -94,6 +94,27 @@ struct ModelTables {
 
 extern ModelTables g_model;
 
+// Whether an index names a record of the table.
+inline bool atom_ok(const ModelTables &m, int i) { return i >= 0 && i < m.atoms.count; }
+inline bool potential_ok(const ModelTables &m, int i) { return i >= 0 && i < m.potentials.count; }
+inline bool bond_ok(const ModelTables &m, int i) { return i >= 0 && i < m.bonds.count; }
+inline bool group_ok(const ModelTables &m, int i) { return i >= 0 && i < m.groups.count; }
+// The element of an atom's potential; 0 when the atom, its potential or the
+// element number is out of range.
+inline int element_of_atom(const ModelTables &m, int atom) {
+  if (!atom_ok(m, atom)) return 0;
+  int p = m.atoms.items[atom].potential;
+  if (!potential_ok(m, p)) return 0;
+  int z = m.potentials.items[p].element;
+  return z >= 0 && z < kElementCount ? z : 0;
+}
+// The same for the model being edited.
+inline bool atom_ok(int i) { return atom_ok(g_model, i); }
+inline bool potential_ok(int i) { return potential_ok(g_model, i); }
+inline bool bond_ok(int i) { return bond_ok(g_model, i); }
+inline bool group_ok(int i) { return group_ok(g_model, i); }
+inline int element_of_atom(int atom) { return element_of_atom(g_model, atom); }
+
 // Clears every table and counter (start-up state). Used by tests and tools.
 void model_reset();
 
