@@ -145,7 +145,14 @@ if command -v gemmi >/dev/null; then
   echo "== velmora -save=X.pdb against gemmi convert, $runs pairs each"
   convert_pairs "ribosome" "$src"
   convert_pairs "100,000 atoms" "$work/e5.pdb"
-  convert_pairs "1,000,000 atoms" "$work/million.pdb"
+  # The million atoms with the copies in a cube (x, y and z shifted) rather
+  # than side by side: centred, the row would not fit PDB's columns.
+  awk '/^(ATOM  |HETATM)/ {
+      c = int(n++ / 165175)
+      x = substr($0, 31, 8) + 400 * (c % 2); y = substr($0, 39, 8) + 400 * (int(c / 2) % 2); z = substr($0, 47, 8) + 400 * int(c / 4)
+      print substr($0, 1, 30) sprintf("%8.3f%8.3f%8.3f", x, y, z) substr($0, 55); next }
+    { print }' "$work/million.pdb" >"$work/million_cube.pdb"
+  convert_pairs "1,000,000 atoms" "$work/million_cube.pdb"
 fi
 
 if [ "${OBABEL:-0}" = 1 ] && command -v obabel >/dev/null; then

@@ -28,7 +28,6 @@
 #include "model/elements.h"
 #include "model/model.h"
 
-PdbReadReport g_pdb_report;
 
 namespace {
 

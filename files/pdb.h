@@ -49,4 +49,4 @@ struct PdbReadReport {
   int out_of_memory;          // 1 when a model table could not grow: the
                               // read stopped there
 };
-extern PdbReadReport g_pdb_report;
+extern PdbReadReport &g_pdb_report; // the window's document (files/document.h)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/file_replace.h"
+#include "files/document.h"
 #include "files/number_text.h"
 #include "files/text_line.h"
 #include "files/text_sink.h"
@@ -182,9 +183,8 @@ char *put_hybrid36(char *out, int value, int width) {
   return out + width;
 }
 
-} // namespace
 
-bool pdb_write_text(const ModelTables &model, const TextSink &sink) {
+bool write_text(const ModelTables &model, const TextSink &sink) {
   TextBlocks out(sink);
   out.line("REMARK   1 WRITTEN BY VELMORA");
   const Table<Atom> &atoms = model.atoms;
@@ -265,15 +265,6 @@ bool pdb_write_text(const ModelTables &model, const TextSink &sink) {
   return out.finish();
 }
 
-std::string pdb_compose() {
-  std::string text;
-  text.reserve((size_t)g_model.atoms.count * 82 + 256);
-  pdb_write_text(g_model, string_sink(&text));
-  return text;
-}
-
-namespace {
-
 // Whether "%8.3f" of v fills no more than its eight columns.
 bool fits_coordinate_columns(double v) {
   if (v > -999.99 && v < 9999.99) return true;
@@ -284,12 +275,12 @@ bool fits_coordinate_columns(double v) {
 
 } // namespace
 
-int pdb_check_columns(std::string *why) {
+int pdb_check_columns(const ModelTables &model, std::string *why) {
   int serial = 0;
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    if (g_model.atoms.items[i].hidden) continue;
+  for (int i = 0; i < model.atoms.count; i++) {
+    if (model.atoms.items[i].hidden) continue;
     serial++;
-    const Atom &a = g_model.atoms.items[i];
+    const Atom &a = model.atoms.items[i];
     const double xyz[3] = {a.pos.x, a.pos.y, a.pos.z};
     for (int k = 0; k < 3; k++) {
       if (fits_coordinate_columns(xyz[k])) continue;
@@ -304,17 +295,38 @@ int pdb_check_columns(std::string *why) {
   return 0;
 }
 
-int pdb_write(const char *path, std::string *why) {
-  std::string reason;
-  if (!why) why = &reason;
-  why->clear();
+FileResult pdb_write(const Document &doc, const TextSink &sink) {
+  FileResult result;
   // A coordinate past its columns would shift the next field and read back
   // as another position: such a model is not written as PDB at all.
-  if (pdb_check_columns(why) != 0) {
+  if (pdb_check_columns(doc.model, &result.reason) != 0) {
+    result.ok = false;
     errno = ERANGE;
-    return 0;
+    return result;
   }
-  // Written in blocks as it is composed: the text is never held whole.
-  FileWriter write = [](FILE *file, void *) { return pdb_write_text(g_model, stream_sink(file)) ? 0 : -1; };
-  return file_replace(path, write, nullptr, kReplaceDefault) == 0 ? 1 : 0;
+  if (!write_text(doc.model, sink)) result = {false, strerror(errno)};
+  return result;
+}
+
+FileResult pdb_write(const Document &doc, const char *path) {
+  std::string why;
+  if (pdb_check_columns(doc.model, &why) != 0) {
+    errno = ERANGE;
+    return {false, why};
+  }
+  FileWriter write = [](FILE *file, void *context) {
+    return write_text(static_cast<const Document *>(context)->model, stream_sink(file)) ? 0 : -1;
+  };
+  if (file_replace(path, write, const_cast<Document *>(&doc), kReplaceDefault) == 0) return {};
+  int error = errno;
+  FileResult result{false, file_replace_reason(error)};
+  errno = error;
+  return result;
+}
+
+std::string pdb_compose(const Document &doc) {
+  std::string text;
+  text.reserve((size_t)doc.model.atoms.count * 82 + 256);
+  write_text(doc.model, string_sink(&text));
+  return text;
 }

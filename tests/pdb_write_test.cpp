@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/document.h"
 #include "files/pdb.h"
 #include "files/xyz_write.h"
 #include "model/elements.h"
@@ -116,7 +117,7 @@ TEST_F(PdbWriteTest, SavedFilesReadBackToTheSameModel) {
     atom_delete(3);
     Snapshot before = snapshot();
     std::string path = dir + "/saved.pdb";
-    ASSERT_EQ(1, pdb_write(path.c_str()));
+    ASSERT_TRUE(pdb_write(g_document, path.c_str()).ok);
     model_reset();
     ASSERT_EQ(0, pdb_read(path.c_str(), 1));
     expect_same(before, snapshot());
@@ -135,7 +136,7 @@ TEST_F(PdbWriteTest, AtomsFromOtherSourcesAndLongChains) {
   bond_add(0, 1);
   model_renumber_all();
   std::string path = dir + "/feff.pdb";
-  ASSERT_EQ(1, pdb_write(path.c_str()));
+  ASSERT_TRUE(pdb_write(g_document, path.c_str()).ok);
   model_reset();
   ASSERT_EQ(0, pdb_read(path.c_str(), 1));
   ASSERT_EQ(3, g_model.atoms.count);
@@ -153,12 +154,14 @@ TEST_F(PdbWriteTest, XyzListsVisibleAtomsBySymbol) {
   atom_add(s, 2.3, 0, 0, 0, "S1", 0);
   atom_add(s, -2.3, 0, 0, 0, "S2", 0);
   atom_delete(2);
+  snprintf(g_inp_header.title, sizeof g_inp_header.title, "two\nline");
   EXPECT_EQ("2\ntwo line\nZn      0.00000      0.00000      0.00000\nS       2.30000      0.00000      0.00000\n",
-            xyz_compose("two\nline"));
+            xyz_compose(g_document));
   std::string path = dir + "/a.xyz";
-  ASSERT_EQ(1, xyz_write(path.c_str(), "x"));
-  EXPECT_EQ(xyz_compose("x"), read_file_text(path));
-  EXPECT_EQ(0, xyz_write((dir + "/no/such/a.xyz").c_str(), "x"));
+  snprintf(g_inp_header.title, sizeof g_inp_header.title, "x");
+  ASSERT_TRUE(xyz_write(g_document, path.c_str()).ok);
+  EXPECT_EQ(xyz_compose(g_document), read_file_text(path));
+  EXPECT_FALSE(xyz_write(g_document, (dir + "/no/such/a.xyz").c_str()).ok);
 }
 
 // The atom records as printf writes them, field by field, for comparing
@@ -231,7 +234,7 @@ TEST_F(PdbWriteTest, AtomRecordsAreWhatPrintfWrites) {
   model_reset();
   ASSERT_EQ(0, pdb_read(fixture_path("pdb/DERIVED_6zu5_ribosome_gemmi.pdb.gz").c_str(), 1));
   for (int i = 0; i < g_model.atoms.count; i += 7) g_model.atoms.items[i].pos.y *= -1.0f;
-  std::string written = pdb_compose();
+  std::string written = pdb_compose(g_document);
   expect_same_lines(printf_atom_records(), atom_records(written));
   EXPECT_EQ(0u, written.rfind("REMARK   1 WRITTEN BY VELMORA\n", 0));
   EXPECT_EQ("END\n", written.substr(written.size() - 4));
@@ -250,7 +253,7 @@ TEST_F(PdbWriteTest, AtomRecordsAreWhatPrintfWrites) {
       atom_add(k == 0 ? zn : k == 1 ? c : x, v, -v, v * 0.5f, 0, labels[n % 10], n % 7 == 6 ? 0 : group[n % 6]);
   atom_delete(4);
   model_renumber_all();
-  expect_same_lines(printf_atom_records(), atom_records(pdb_compose()));
+  expect_same_lines(printf_atom_records(), atom_records(pdb_compose(g_document)));
 }
 
 // "%8.3f" holds -999.999 to 9999.999: a coordinate beyond would push the
@@ -268,7 +271,9 @@ TEST_F(PdbWriteTest, CoordinatesBeyondTheColumnsAreRefused) {
     atom_add(s, 0, c.x, 0, 0, "S1", 0);
     std::string path = dir + "/range.pdb", why;
     remove(path.c_str());
-    EXPECT_EQ(c.fits ? 1 : 0, pdb_write(path.c_str(), &why)) << c.x;
+    FileResult written = pdb_write(g_document, path.c_str());
+    why = written.reason;
+    EXPECT_EQ(c.fits, written.ok) << c.x;
     if (c.fits) continue;
     EXPECT_NE(std::string::npos, why.find("atom 2 (S1): y = ")) << why;
     EXPECT_NE(0, access(path.c_str(), F_OK)) << c.x;
