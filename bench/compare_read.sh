@@ -7,7 +7,11 @@
 #  2. a generated file of 1,000,000 atoms (copies of the ribosome side by
 #     side, hybrid-36 serials, a CONECT record every 100 atoms):
 #     `velmora -save` elapsed time and peak resident size (/usr/bin/time -v);
-#  3. with OBABEL=1, obabel -ipdb -oxyz on the first 100,000 ribosome atoms
+#  3. `velmora -save=X.pdb` (read the PDB file, write it as PDB) against
+#     `gemmi convert` (the same) on the ribosome, its first 100,000 atoms and
+#     the 1,000,000-atom file, in pairs as in 1 (PDB_SAVE_ONLY=1 runs this
+#     part alone);
+#  4. with OBABEL=1, obabel -ipdb -oxyz on the first 100,000 ribosome atoms
 #     (it perceives bonds and takes minutes).
 #   bench/compare_read.sh [BUILD_DIR] [RUNS]
 # KEEP_MILLION=PATH keeps a copy of the generated file (for profiling).
@@ -35,8 +39,11 @@ measure() {
 }
 column() { awk -v c="$1" '{print $c}' "$2"; }
 
+only=${PDB_SAVE_ONLY:-0}
 echo "== ribosome, $(grep -c -E '^(ATOM  |HETATM)' "$src") atom records, $runs pairs"
-if command -v gemmi >/dev/null; then
+if [ "$only" = 1 ]; then
+  echo "(PDB_SAVE_ONLY=1: velmora -save=X.pdb against gemmi convert only)"
+elif command -v gemmi >/dev/null; then
   : >"$work/v" ; : >"$work/g"
   for i in $(seq "$runs"); do
     if [ $((i % 2)) -eq 1 ]; then
@@ -84,7 +91,7 @@ if command -v gemmi >/dev/null; then
   echo "== first 100,000 ribosome atoms, $runs pairs"
   awk 'BEGIN{n=0} /^(ATOM  |HETATM)/{ if (n < 100000) { print; n++ } next } /^(TER|END|CONECT)/{next} {print}' "$src" >"$work/e5.pdb"
   echo "END" >>"$work/e5.pdb"
-  pairs "100,000 atoms" "$work/e5.pdb" 0.50
+  [ "$only" = 1 ] || pairs "100,000 atoms" "$work/e5.pdb" 0.50
 fi
 
 echo "== 1,000,000 atoms"
@@ -110,10 +117,43 @@ awk '
 [ -z "${KEEP_MILLION:-}" ] || cp "$work/million.pdb" "$KEEP_MILLION"
 echo "input: $(grep -c -E '^(ATOM  |HETATM)' "$work/million.pdb") atom records, $(grep -c ^CONECT "$work/million.pdb") CONECT records"
 : >"$work/m"
-for _ in $(seq 3); do measure "$work/m" "$velmora" -save="$work/million.inp" "$work/million.pdb"; done
-printf '%-34s elapsed %6.3f s  cpu %6.3f s  peak %5.0f MB  (targets < 1 s, < 150 MB)\n' "velmora -save, median of 3" \
+[ "$only" = 1 ] || for _ in $(seq 3); do measure "$work/m" "$velmora" -save="$work/million.inp" "$work/million.pdb"; done
+[ "$only" = 1 ] || printf '%-34s elapsed %6.3f s  cpu %6.3f s  peak %5.0f MB  (targets < 1 s, < 150 MB)\n' "velmora -save, median of 3" \
   "$(column 1 "$work/m" | median)" "$(column 2 "$work/m" | median)" "$(column 3 "$work/m" | median | awk '{print $1 / 1024}')"
-echo "written: $(awk '/^ATOMS$/{a=1;next} /^ $/{a=0} a{n++} END{print n}' "$work/million.inp") atom lines, $(wc -c <"$work/million.inp") bytes"
+[ "$only" = 1 ] || echo "written: $(awk '/^ATOMS$/{a=1;next} /^ $/{a=0} a{n++} END{print n}' "$work/million.inp") atom lines, $(wc -c <"$work/million.inp") bytes"
+
+# convert_pairs NAME FILE: velmora -save=X.pdb against gemmi convert FILE
+# X.pdb, back to back with the order alternating; medians and the per-pair
+# ratio (target <= 0.5).
+convert_pairs() {
+  local name=$1 file=$2
+  : >"$work/v" ; : >"$work/g"
+  for i in $(seq "$runs"); do
+    if [ $((i % 2)) -eq 1 ]; then
+      measure "$work/v" "$velmora" -save="$work/v.pdb" "$file"; measure "$work/g" gemmi convert "$file" "$work/g.pdb"
+    else
+      measure "$work/g" gemmi convert "$file" "$work/g.pdb"; measure "$work/v" "$velmora" -save="$work/v.pdb" "$file"
+    fi
+  done
+  paste "$work/v" "$work/g" | awk '{ print $1 / $4, $2 / $5 }' >"$work/ratio"
+  printf '%-34s elapsed %6.3f s  cpu %6.3f s\n' "velmora -save=X.pdb, $name" "$(column 1 "$work/v" | median)" "$(column 2 "$work/v" | median)"
+  printf '%-34s elapsed %6.3f s  cpu %6.3f s\n' "gemmi convert, $name" "$(column 1 "$work/g" | median)" "$(column 2 "$work/g" | median)"
+  printf '%-34s elapsed %6.2f    cpu %6.2f    (target <= 0.50)\n' "ratio velmora/gemmi, median of pairs" \
+    "$(column 1 "$work/ratio" | median)" "$(column 2 "$work/ratio" | median)"
+}
+if command -v gemmi >/dev/null; then
+  echo "== velmora -save=X.pdb against gemmi convert, $runs pairs each"
+  convert_pairs "ribosome" "$src"
+  convert_pairs "100,000 atoms" "$work/e5.pdb"
+  # The million atoms with the copies in a cube (x, y and z shifted) rather
+  # than side by side: centred, the row would not fit PDB's columns.
+  awk '/^(ATOM  |HETATM)/ {
+      c = int(n++ / 165175)
+      x = substr($0, 31, 8) + 400 * (c % 2); y = substr($0, 39, 8) + 400 * (int(c / 2) % 2); z = substr($0, 47, 8) + 400 * int(c / 4)
+      print substr($0, 1, 30) sprintf("%8.3f%8.3f%8.3f", x, y, z) substr($0, 55); next }
+    { print }' "$work/million.pdb" >"$work/million_cube.pdb"
+  convert_pairs "1,000,000 atoms" "$work/million_cube.pdb"
+fi
 
 if [ "${OBABEL:-0}" = 1 ] && command -v obabel >/dev/null; then
   echo "== obabel, first 100,000 ribosome atoms (bounded at ${OBABEL_LIMIT:-300} s)"

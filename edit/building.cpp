@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kFont = 1;
 
-bool atom_ok(int a) { return a >= 0 && a < g_model.atoms.count; }
 
 // Renumbering after an edit that may start or stop the use of a potential
 // or group, keeping the interface's current potential and group (a

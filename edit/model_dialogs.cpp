@@ -19,9 +19,6 @@ namespace {
 
 constexpr int kCardChars = 60;  // header cards hold 60 characters, the title 80
 
-bool potential_ok(int p) { return p >= 0 && p < g_model.potentials.count; }
-bool group_ok(int g) { return g >= 0 && g < g_model.groups.count; }
-bool atom_ok(int a) { return a >= 0 && a < g_model.atoms.count; }
 
 // Copies at most capacity - 1 characters: texts longer than a field are cut.
 void copy_cut(char *dest, int capacity, const char *src) {

@@ -34,7 +34,6 @@ const char *const kOperationNames[9] = {" ", " ", "Adjust Length", "Rock Atoms",
 
 const char *operation_name(int mode) { return edit_is_operation_mode(mode) ? kOperationNames[mode] : " "; }
 
-bool atom_ok(int a) { return a >= 0 && a < g_model.atoms.count; }
 
 int pick_count() {
   int n = g_selection.count < kMaxPicks ? g_selection.count : kMaxPicks;

@@ -26,19 +26,9 @@ constexpr int kFont = 1;
 constexpr int kNameMax = 64;
 constexpr int kNeighbourMax = 40;
 
-bool atom_ok(int i) { return i >= 0 && i < g_model.atoms.count; }
-bool bond_ok(int b) { return b >= 0 && b < g_model.bonds.count; }
-bool potential_ok(int p) { return p >= 0 && p < g_model.potentials.count; }
-bool group_ok(int g) { return g >= 0 && g < g_model.groups.count; }
 
 const char *group_name(int g) { return group_ok(g) ? g_model.groups.items[g].name : ""; }
 
-int element_of_atom(int atom) {
-  int p = g_model.atoms.items[atom].potential;
-  if (!potential_ok(p)) return 0;
-  int z = g_model.potentials.items[p].element;
-  return (z >= 0 && z < kElementCount) ? z : 0;
-}
 
 struct Name { char text[kNameMax]; };
 

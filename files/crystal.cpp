@@ -21,8 +21,6 @@
 #include "model/elements.h"
 #include "model/model.h"
 
-std::vector<std::string> g_crystal_notes;
-int g_crystal_sites_skipped = 0;
 
 namespace {
 

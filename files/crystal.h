@@ -92,6 +92,6 @@ void crystal_fill_model(const CrystalData &data, const CrystalCluster &cluster, 
 int crystal_read(const char *path, const std::string &central, double radius, int per_site, std::string *why);
 
 // The notes of the last crystal_read (also written as FEFF comment lines).
-extern std::vector<std::string> g_crystal_notes;
+extern std::vector<std::string> &g_crystal_notes; // the window's document (files/document.h)
 // Sites the last crystal_read left out for want of coordinates.
-extern int g_crystal_sites_skipped;
+extern int &g_crystal_sites_skipped;

@@ -53,7 +53,7 @@ constexpr int kInpTitleMax = 80;   // characters of a title
 constexpr double kInpCoordinateMax = 1e6;
 constexpr int kInpLineSize = 200; // read_text_line buffer: 199 characters a line
 
-extern InpHeader g_inp_header;
+extern InpHeader &g_inp_header; // the window's document (files/document.h)
 
 constexpr int kInpPage = PAGE_INPUT;
 
@@ -81,16 +81,24 @@ struct InpReadReport {
   int read_failed;            // the file opened but could not be read to its
                               // end (inp_read returned 0)
 };
-extern InpReadReport g_inp_report;
-// Appends the complete FEFF input text of the model to page 1. Callers that
-// rebuild the page free it first.
+extern InpReadReport &g_inp_report;
+struct Document;
+struct FileResult;
+struct ModelTables;
+struct TextSink;
+// The complete FEFF input text of a document into sink, each line with the
+// page 1 tags above.
+FileResult inp_write(const Document &doc, const TextSink &sink);
+// Appends the FEFF input text of the window's document to page 1. Callers
+// that rebuild the page free it first.
 void inp_compose();
 // The ATOMS line of one atom as inp_compose writes it, for callers that
 // rewrite single lines of page 1 after moving atoms. out needs
 // kInpAtomLineSize characters (a coordinate beyond 1e9 A widens its field).
 // Returns the length, 0 (and "") for an atom out of range or a short buffer.
 constexpr int kInpAtomLineSize = 256;
-int inp_atom_line(int atom, char *out, int size);
+int inp_atom_line(const ModelTables &m, int atom, char *out, int size);
+int inp_atom_line(int atom, char *out, int size); // of the window's document
 // The same line for an atom at (x, y, z) with potential number ipot and
 // label: what a run of a moved copy of the geometry writes without touching
 // the model.

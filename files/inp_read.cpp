@@ -23,8 +23,6 @@
 #include "model/elements.h"
 #include "model/model.h"
 
-InpHeader g_inp_header;
-InpReadReport g_inp_report;
 
 namespace {
 

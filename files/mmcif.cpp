@@ -36,7 +36,6 @@
 #include "model/elements.h"
 #include "model/model.h"
 
-MmcifReadReport g_mmcif_report;
 
 namespace {
 

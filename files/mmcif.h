@@ -21,4 +21,4 @@ struct MmcifReadReport {
   int metal_links;        // struct_conn metal links made bonds
   int long_chain_names;   // chains whose name does not fit PDB's columns
 };
-extern MmcifReadReport g_mmcif_report;
+extern MmcifReadReport &g_mmcif_report; // the window's document (files/document.h)

@@ -8,6 +8,8 @@
 //   31-38, 39-46, 47-54  x, y, z (Angstrom)  77-78 element symbol
 #include "files/pdb.h"
 
+#include "files/document.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -28,7 +30,6 @@
 #include "model/elements.h"
 #include "model/model.h"
 
-PdbReadReport g_pdb_report;
 
 namespace {
 
@@ -281,6 +282,7 @@ struct PairSet {
 // ---------------------------------------------------------------------------
 // The state of one read.
 struct PdbReader {
+  Document *doc = nullptr; // the document read into
   int drop_water = 1;
   int potential_of_element[kElementCount] = {};
   short element_of_column[1 << 16]; // columns 77-78 -> Z; -1 = not looked up yet
@@ -345,7 +347,7 @@ uint64_t pair_key(int a, int b) {
 
 void add_bond(PdbReader &r, int a, int b) {
   if (a < 0 || b < 0) return;
-  if (bond_add(a, b) >= 0 && r.bond_pairs_kept) r.bond_pairs.insert(pair_key(a, b));
+  if (bond_add(r.doc->model, a, b) >= 0 && r.bond_pairs_kept) r.bond_pairs.insert(pair_key(a, b));
 }
 
 void remember_serial(PdbReader &r, int serial, int atom) {
@@ -356,7 +358,7 @@ void remember_serial(PdbReader &r, int serial, int atom) {
       return;
     }
     // Grow the dense array only as far as the atom count justifies.
-    size_t limit = 2 * (size_t)g_model.atoms.count + 4096;
+    size_t limit = 2 * (size_t)r.doc->model.atoms.count + 4096;
     if (s < limit) {
       size_t size = std::max(s + 1, 2 * r.atom_of_serial.size());
       r.atom_of_serial.resize(std::min(size, limit), -1);
@@ -548,7 +550,7 @@ void start_residue(PdbReader &r, const char *line, const char *label, char inser
   pdb_residue_name(line, name);
   r.dropping = r.drop_water && residue_is_water(name);
   if (r.dropping) return;
-  r.group = group_add(label);
+  r.group = group_add(r.doc->model, label);
   if (r.group < 0) {
     r.group = 0;
     r.out_of_memory = true;
@@ -569,16 +571,16 @@ void start_residue(PdbReader &r, const char *line, const char *label, char inser
 // record's own columns for them are not looked at).
 void read_atom_at(PdbReader &r, const char *line, double x, double y, double z, int serial) {
   if (r.first_model_done) {
-    g_pdb_report.later_model_skipped++;
+    r.doc->reports.pdb.later_model_skipped++;
     return;
   }
   if (!keep_altloc(r, line)) {
-    g_pdb_report.altloc_skipped++;
+    r.doc->reports.pdb.altloc_skipped++;
     return;
   }
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) ||
       fabs(x) > 1e6 || fabs(y) > 1e6 || fabs(z) > 1e6) {
-    g_pdb_report.bad_coordinate_skipped++;
+    r.doc->reports.pdb.bad_coordinate_skipped++;
     return;
   }
 
@@ -631,7 +633,7 @@ void read_atom_at(PdbReader &r, const char *line, double x, double y, double z, 
     if (strcmp(label, r.residue_label) != 0 || line[20] != r.residue_col21) start_residue(r, line, label, insertion_code);
   }
   if (r.dropping) {
-    g_pdb_report.water_skipped++;
+    r.doc->reports.pdb.water_skipped++;
     return;
   }
 
@@ -639,24 +641,24 @@ void read_atom_at(PdbReader &r, const char *line, double x, double y, double z, 
   int element = atom_element(r, line, atom_name, r.standard);
   if (element < 0 || element >= kElementCount) element = 0;
   if (r.potential_of_element[element] == 0) {
-    int potential = potential_add(element, g_elements.entries[element].symbol, 0);
+    int potential = potential_add(r.doc->model, element, g_elements.entries[element].symbol, 0);
     if (potential < 0) {
       r.out_of_memory = true;
       return;
     }
     // Atoms of unknown element share one potential with an empty label;
     // element 0 is never written to the FEFF input.
-    if (element == 0) g_model.potentials.items[potential].label[0] = '\0';
+    if (element == 0) r.doc->model.potentials.items[potential].label[0] = '\0';
     r.potential_of_element[element] = potential;
   }
 
-  int atom = atom_add(r.potential_of_element[element], x, y, z, serial, atom_name, r.group);
+  int atom = atom_add(r.doc->model, r.potential_of_element[element], x, y, z, serial, atom_name, r.group);
   if (atom < 0) {
     r.out_of_memory = true;
     return;
   }
   remember_serial(r, serial, atom);
-  g_pdb_report.atoms_read++;
+  r.doc->reports.pdb.atoms_read++;
 
   if (r.kind >= 1) bond_amino_acid(r, atom, atom_name, number, element);
   else if (r.kind == 0) bond_other_residue(r, atom, atom_name, number);
@@ -690,17 +692,17 @@ void read_conect_serials(PdbReader &r, const int *serials, int count) {
   if (!r.bond_pairs_kept) {
     // The bonds so far, once; from here on add_bond keeps the set up to date.
     r.bond_pairs_kept = true;
-    r.bond_pairs.reserve((size_t)g_model.bonds.count + 1024);
-    for (int i = 0; i < g_model.bonds.count; i++)
+    r.bond_pairs.reserve((size_t)r.doc->model.bonds.count + 1024);
+    for (int i = 0; i < r.doc->model.bonds.count; i++)
       if (bond_state_test(i, 0))
-        r.bond_pairs.insert(pair_key(g_model.bonds.items[i].atom_a, g_model.bonds.items[i].atom_b));
+        r.bond_pairs.insert(pair_key(r.doc->model.bonds.items[i].atom_a, r.doc->model.bonds.items[i].atom_b));
   }
   for (int i = 1; i < count; i++) {
     int other = atom_of_serial(r, serials[i]);
     if (other < 0 || other == first) continue;
     if (r.bond_pairs.contains(pair_key(first, other))) continue;
     add_bond(r, first, other);
-    g_pdb_report.conect_bonds++;
+    r.doc->reports.pdb.conect_bonds++;
   }
 }
 
@@ -732,38 +734,40 @@ struct PdbFeed {
   PdbReader reader;
 };
 
-int pdb_read(const char *path, int drop_water, std::string *why) {
+FileResult pdb_read(const char *path, const PdbReadOptions &options, Document &doc) {
   assert(path);
-  std::string reason;
-  if (!why) why = &reason;
+  FileResult result{false, ""};
+  std::string *why = &result.reason;
   FILE *file = structure_file_open(path); // gzip read transparently
   if (!file) {
     *why = strerror(errno ? errno : ENOENT);
-    return -1;
+    return result;
   }
-  pdb_read_stream(file, path, drop_water);
+  pdb_read(file, path, options, doc);
   if (structure_file_close(file, why) != 0) {
     // The atoms of a part of the file are not the structure.
-    model_reset();
-    inp_header_default(path);
+    model_reset(doc.model);
+    inp_header_fill_default(&doc.header, path);
     errno = EIO;
-    return -1;
+    return result;
   }
-  if (g_pdb_report.out_of_memory) {
+  if (doc.reports.pdb.out_of_memory) {
     *why = "out of memory";
-    model_reset();
-    inp_header_default(path);
+    model_reset(doc.model);
+    inp_header_fill_default(&doc.header, path);
     errno = ENOMEM;
-    return -1;
+    return result;
   }
-  return 0;
+  return {};
 }
 
-PdbFeed *pdb_feed_begin(const char *path, int drop_water, long atoms_expected) {
-  inp_header_default(path);
-  g_pdb_report = PdbReadReport{};
+PdbFeed *pdb_feed_begin(Document &doc, const char *path, int drop_water, long atoms_expected) {
+  inp_header_fill_default(&doc.header, path);
+  doc.path = path;
+  doc.reports.pdb = PdbReadReport{};
   PdbFeed *feed = new PdbFeed;
   PdbReader &r = feed->reader;
+  r.doc = &doc;
   r.drop_water = drop_water;
   std::fill(std::begin(r.element_of_column), std::end(r.element_of_column), (short)-1);
   for (auto &e : r.element_of_name) e.standard = -1;
@@ -773,7 +777,7 @@ PdbFeed *pdb_feed_begin(const char *path, int drop_water, long atoms_expected) {
     // Reserved for as many atoms as expected (address space only, no
     // copies later). Proteins have about one bond per atom.
     r.atom_of_serial.reserve((size_t)atoms_expected);
-    model_reserve(atoms_expected, atoms_expected);
+    model_reserve(doc.model, atoms_expected, atoms_expected);
   }
   return feed;
 }
@@ -781,27 +785,29 @@ PdbFeed *pdb_feed_begin(const char *path, int drop_water, long atoms_expected) {
 int pdb_feed_atom(PdbFeed *feed, const char *record, double x, double y, double z, int serial) {
   PdbReader &r = feed->reader;
   if (r.out_of_memory) return -1;
-  int before = g_model.atoms.count;
+  const Table<Atom> &atoms = r.doc->model.atoms;
+  int before = atoms.count;
   read_atom_at(r, record, x, y, z, serial);
-  return g_model.atoms.count > before ? g_model.atoms.count - 1 : -1;
+  return atoms.count > before ? atoms.count - 1 : -1;
 }
 
 int pdb_feed_bond(PdbFeed *feed, int serial_a, int serial_b) {
   PdbReader &r = feed->reader;
   if (r.out_of_memory) return 0;
-  int before = g_pdb_report.conect_bonds;
+  int before = r.doc->reports.pdb.conect_bonds;
   int serials[2] = {serial_a, serial_b};
   read_conect_serials(r, serials, 2);
-  return g_pdb_report.conect_bonds - before;
+  return r.doc->reports.pdb.conect_bonds - before;
 }
 
 void pdb_feed_end(PdbFeed *feed) {
-  g_pdb_report.out_of_memory = feed->reader.out_of_memory;
+  Document &doc = *feed->reader.doc;
+  doc.reports.pdb.out_of_memory = feed->reader.out_of_memory;
   delete feed;
-  model_renumber_all();
+  model_renumber_all(doc.model);
 }
 
-int pdb_read_stream(FILE *file, const char *path, int drop_water) {
+void pdb_read(FILE *file, const char *path, const PdbReadOptions &options, Document &doc) {
   // An atom record takes at least 55 bytes: the tables are reserved for as
   // many as the file can hold.
   long most = 0;
@@ -810,14 +816,14 @@ int pdb_read_stream(FILE *file, const char *path, int drop_water) {
   PdbFeed *feed = nullptr;
   LineReader *lines = nullptr;
   try {
-    feed = pdb_feed_begin(path, drop_water, most);
+    feed = pdb_feed_begin(doc, path, options.drop_water ? 1 : 0, most);
     lines = new LineReader;
   } catch (const std::bad_alloc &) {
     delete feed;
-    model_reset();
-    g_pdb_report = PdbReadReport{};
-    g_pdb_report.out_of_memory = 1;
-    return 0;
+    model_reset(doc.model);
+    doc.reports.pdb = PdbReadReport{};
+    doc.reports.pdb.out_of_memory = 1;
+    return;
   }
   PdbReader &r = feed->reader;
   lines->file = file;
@@ -832,6 +838,5 @@ int pdb_read_stream(FILE *file, const char *path, int drop_water) {
   }
   delete lines;
   pdb_feed_end(feed);
-  return 0;
 }
 

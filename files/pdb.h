@@ -10,13 +10,22 @@
 #include <cstdio>
 #include <string>
 
-// Returns 0 when the file was read (the model is then renumbered and the
-// FEFF header set to its defaults), -1 with *why (one line, when why is
-// given) when it cannot be opened, its reading fails before its end (a
+struct Document;
+struct FileResult;
+struct PdbReadOptions {
+  bool drop_water = true;
+};
+// Fills doc (its model empty) from the file at path: ok when the file was
+// read (the model is then renumbered, the FEFF header set to its defaults,
+// doc.reports.pdb says what was left out); not ok with the reason (one
+// line) when it cannot be opened, its reading fails before its end (a
 // broken compressed file) or memory runs out: the model is then empty.
-int pdb_read(const char *path, int drop_water, std::string *why = nullptr);
+FileResult pdb_read(const char *path, const PdbReadOptions &options, Document &doc);
 // The same from an open stream (left open); path names the file in the
-// FEFF header. Always 0.
+// FEFF header.
+void pdb_read(FILE *file, const char *path, const PdbReadOptions &options, Document &doc);
+// The same into the window's document: 0, or -1 with *why.
+int pdb_read(const char *path, int drop_water, std::string *why = nullptr);
 int pdb_read_stream(FILE *file, const char *path, int drop_water);
 
 // The reader fed record by record, for readers of other formats that take
@@ -32,7 +41,8 @@ int pdb_read_stream(FILE *file, const char *path, int drop_water);
 // pdb_feed_end renumbers the model and frees the feed.
 constexpr int kPdbFeedColumns = 100;
 struct PdbFeed;
-PdbFeed *pdb_feed_begin(const char *path, int drop_water, long atoms_expected);
+PdbFeed *pdb_feed_begin(Document &doc, const char *path, int drop_water, long atoms_expected);
+PdbFeed *pdb_feed_begin(const char *path, int drop_water, long atoms_expected); // the window's document
 int pdb_feed_atom(PdbFeed *feed, const char *record, double x, double y, double z, int serial);
 int pdb_feed_bond(PdbFeed *feed, int serial_a, int serial_b);
 void pdb_feed_end(PdbFeed *feed);
@@ -49,4 +59,4 @@ struct PdbReadReport {
   int out_of_memory;          // 1 when a model table could not grow: the
                               // read stopped there
 };
-extern PdbReadReport g_pdb_report;
+extern PdbReadReport &g_pdb_report; // the window's document (files/document.h)

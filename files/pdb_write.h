@@ -4,7 +4,6 @@
 // bond as CONECT. Read back, the file gives the same atoms, residue groups
 // and bonds. Also the small PDB helpers the other writers share.
 //
-// pdb_write returns 1 when the file was written, 0 otherwise (errno set).
 #pragma once
 
 #include <string>
@@ -30,12 +29,20 @@ struct ResidueGroupName {
 // 1 when name has that form, else 0.
 int residue_group_parse(const char *name, ResidueGroupName *out);
 
-// The PDB text of the model as it stands.
-std::string pdb_compose();
+struct Document;
+struct FileResult;
+struct ModelTables;
+struct TextSink;
 // 0 when every written coordinate fits its eight columns ("%8.3f": -999.999
 // to 9999.999 Angstrom); else -1 with *why naming the first atom that does
 // not.
-int pdb_check_columns(std::string *why);
-// Writes pdb_compose's text; a model that pdb_check_columns refuses is not
-// written (0, errno ERANGE, *why says which atom, when why is given).
-int pdb_write(const char *path, std::string *why = nullptr);
+int pdb_check_columns(const ModelTables &model, std::string *why);
+// The PDB text of a document's model as it stands, into sink in blocks as
+// it is composed (the text is never held whole). A model that
+// pdb_check_columns refuses is not written (the reason names the atom,
+// errno ERANGE).
+FileResult pdb_write(const Document &doc, const TextSink &sink);
+// The same into the file at path, replaced whole or not at all.
+FileResult pdb_write(const Document &doc, const char *path);
+// The whole text in memory.
+std::string pdb_compose(const Document &doc);

@@ -1,10 +1,15 @@
 // Writing the model as an XYZ file: the number of visible atoms, a comment
-// line, then one line per visible atom: element symbol and x, y, z in
-// Angstrom at the current positions. xyz_write returns 1 when the file was
-// written, 0 otherwise (errno set).
+// line (the document's title), then one line per visible atom: element
+// symbol and x, y, z in Angstrom at the current positions.
 #pragma once
 
 #include <string>
 
-std::string xyz_compose(const char *comment);
-int xyz_write(const char *path, const char *comment);
+struct Document;
+struct FileResult;
+struct TextSink;
+
+FileResult xyz_write(const Document &doc, const TextSink &sink);
+// The same into the file at path, replaced whole or not at all.
+FileResult xyz_write(const Document &doc, const char *path);
+std::string xyz_compose(const Document &doc);

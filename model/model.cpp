@@ -15,8 +15,6 @@
 #include "base/big_memory.h"
 #include "model/cell_grid.h"
 
-ModelTables g_model;
-
 namespace {
 
 constexpr int kSmallStep = 100;  // potentials, groups, vector marks, lists
@@ -35,15 +33,6 @@ struct ModelLists {
   ModelRealloc reallocate = nullptr; // nullptr = std::realloc
 };
 ModelLists g_lists;
-
-// The potential that potential_add or potential_set_central last made
-// central; -1 when none since the reset. These two are the only ones that
-// set the flag on a potential other than the placeholder, so "clear every
-// earlier potential" touches just the placeholder and this one: a file
-// that repeats its ipot 0 line a million times stays linear. When that
-// potential is no longer central (an undo put older flags back), every
-// earlier potential is cleared once.
-int g_last_central = -1;
 
 void *model_realloc(void *p, size_t bytes) {
   if (g_lists.reallocate) return g_lists.reallocate(p, bytes);
@@ -92,10 +81,6 @@ template <typename R> void set_state(R &r, int hidden, int reason) {
   r.hide_reason = reason;
 }
 
-bool atom_ok(int i) { return i >= 0 && i < g_model.atoms.count; }
-bool potential_ok(int i) { return i >= 0 && i < g_model.potentials.count; }
-bool bond_ok(int i) { return i >= 0 && i < g_model.bonds.count; }
-bool group_ok(int i) { return i >= 0 && i < g_model.groups.count; }
 
 // Copies at most `max` characters; with cut_at_blank the copy ends at the
 // first blank.
@@ -113,52 +98,46 @@ bool has_text(const char *s) { return s && s[0]; }
 
 // "Zn" for the first zinc potential, "Zn_2" for the second; "C " and "C _2"
 // for carbon; "None" for element 0.
-void default_potential_label(char *dst, size_t size, int element) {
+void default_potential_label(ModelTables &m, char *dst, size_t size, int element) {
   if (element == 0) {
     std::snprintf(dst, size, "None");
     return;
   }
-  int count = g_model.element_potential_count[element];
+  int count = m.element_potential_count[element];
   if (count == 1)
     std::snprintf(dst, size, "%s", g_elements.symbol_padded[element]);
   else
     std::snprintf(dst, size, "%s_%i", g_elements.symbol_padded[element], count);
 }
 
-void ensure_potential_placeholder() {
-  if (g_model.potentials.count > 0) return;
-  int i = table_append(g_model.potentials, kSmallStep);
+void ensure_potential_placeholder(ModelTables &m) {
+  if (m.potentials.count > 0) return;
+  int i = table_append(m.potentials, kSmallStep);
   if (i < 0) return;
-  Potential &p = g_model.potentials.items[i];
+  Potential &p = m.potentials.items[i];
   std::snprintf(p.label, sizeof p.label, "None");
   p.central = 1;
   p.ipot = 0;
   p.ipot_all = 0;
 }
 
-void ensure_group_placeholder() {
-  if (g_model.groups.count > 0) return;
-  int i = table_append(g_model.groups, kSmallStep);
+void ensure_group_placeholder(ModelTables &m) {
+  if (m.groups.count > 0) return;
+  int i = table_append(m.groups, kSmallStep);
   if (i < 0) return;
-  std::snprintf(g_model.groups.items[i].name, sizeof g_model.groups.items[i].name, "None");
+  std::snprintf(m.groups.items[i].name, sizeof m.groups.items[i].name, "None");
 }
 
-void fresh_group_name(char *dst, size_t size) {
-  std::snprintf(dst, size, "GROUP_%i", g_model.group_name_counter++);
-}
-
-int element_of_atom(const Atom &a) {
-  if (!potential_ok(a.potential)) return 0;
-  int e = g_model.potentials.items[a.potential].element;
-  return e >= 0 && e < kElementCount ? e : 0;
+void fresh_group_name(ModelTables &m, char *dst, size_t size) {
+  std::snprintf(dst, size, "GROUP_%i", m.group_name_counter++);
 }
 
 // ---- renumbering passes ----
 
-void renumber_atoms() {
+void renumber_atoms(ModelTables &m) {
   int n = 0;
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    Atom &a = g_model.atoms.items[i];
+  for (int i = 0; i < m.atoms.count; i++) {
+    Atom &a = m.atoms.items[i];
     a.seq = a.hidden ? -1 : n++;
   }
 }
@@ -166,8 +145,8 @@ void renumber_atoms() {
 // By use: only potentials that a written atom uses get a number. In full:
 // every potential that is not deleted. The central potential is number 0
 // either way, and the placeholder stands in for it when there is none.
-void renumber_potentials(bool full) {
-  Table<Potential> &t = g_model.potentials;
+void renumber_potentials(ModelTables &m, bool full) {
+  Table<Potential> &t = m.potentials;
   if (t.count == 0) return;
   for (int p = 0; p < t.count; p++) {
     t.items[p].use_count = 0;
@@ -175,9 +154,9 @@ void renumber_potentials(bool full) {
   }
   t.items[0].ipot = 0;
   t.items[0].central = 1;
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    const Atom &a = g_model.atoms.items[i];
-    if (a.seq >= 0 && potential_ok(a.potential) && !deleted(t.items[a.potential]))
+  for (int i = 0; i < m.atoms.count; i++) {
+    const Atom &a = m.atoms.items[i];
+    if (a.seq >= 0 && potential_ok(m, a.potential) && !deleted(t.items[a.potential]))
       t.items[a.potential].use_count++;
   }
   int next = 1;
@@ -203,14 +182,14 @@ void renumber_potentials(bool full) {
 }
 
 // Group 0 keeps the number it got at load time and is never written.
-void renumber_groups(bool full) {
-  Table<Group> &t = g_model.groups;
+void renumber_groups(ModelTables &m, bool full) {
+  Table<Group> &t = m.groups;
   for (int g = 1; g < t.count; g++) {
     t.items[g].seq = -1;
     t.items[g].member_count = 0;
   }
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    const Atom &a = g_model.atoms.items[i];
+  for (int i = 0; i < m.atoms.count; i++) {
+    const Atom &a = m.atoms.items[i];
     if (a.seq >= 0 && a.group >= 1 && a.group < t.count && !deleted(t.items[a.group]))
       t.items[a.group].member_count++;
   }
@@ -222,33 +201,33 @@ void renumber_groups(bool full) {
   }
 }
 
-void renumber_bonds() {
+void renumber_bonds(ModelTables &m) {
   int n = 0;
-  for (int b = 0; b < g_model.bonds.count; b++) {
-    Bond &r = g_model.bonds.items[b];
+  for (int b = 0; b < m.bonds.count; b++) {
+    Bond &r = m.bonds.items[b];
     r.seq = r.hidden ? -1 : n++;
-    r.seq_a = atom_ok(r.atom_a) ? g_model.atoms.items[r.atom_a].seq : -1;
-    r.seq_b = atom_ok(r.atom_b) ? g_model.atoms.items[r.atom_b].seq : -1;
+    r.seq_a = atom_ok(m, r.atom_a) ? m.atoms.items[r.atom_a].seq : -1;
+    r.seq_b = atom_ok(m, r.atom_b) ? m.atoms.items[r.atom_b].seq : -1;
   }
 }
 
-void reset_current_choices() {
-  int p = g_model.current_potential;
-  if (!potential_ok(p) || g_model.potentials.items[p].ipot == -1) g_model.current_potential = 0;
-  int g = g_model.current_group;
-  if (!group_ok(g) || g_model.groups.items[g].seq < 0) g_model.current_group = 0;
+void reset_current_choices(ModelTables &m) {
+  int p = m.current_potential;
+  if (!potential_ok(m, p) || m.potentials.items[p].ipot == -1) m.current_potential = 0;
+  int g = m.current_group;
+  if (!group_ok(m, g) || m.groups.items[g].seq < 0) m.current_group = 0;
 }
 
 // Deletes the flagged atoms that are not deleted yet, and every bond that
 // touches one of them, in one pass over the bonds.
-void delete_flagged_atoms(std::vector<char> &flag) {
-  Table<Atom> &atoms = g_model.atoms;
+void delete_flagged_atoms(ModelTables &m, std::vector<char> &flag) {
+  Table<Atom> &atoms = m.atoms;
   for (int i = 0; i < atoms.count; i++)
     if (flag[i] && deleted(atoms.items[i])) flag[i] = 0;
-  for (int b = 0; b < g_model.bonds.count; b++) {
-    Bond &r = g_model.bonds.items[b];
+  for (int b = 0; b < m.bonds.count; b++) {
+    Bond &r = m.bonds.items[b];
     if (deleted(r)) continue;
-    if ((atom_ok(r.atom_a) && flag[r.atom_a]) || (atom_ok(r.atom_b) && flag[r.atom_b]))
+    if ((atom_ok(m, r.atom_a) && flag[r.atom_a]) || (atom_ok(m, r.atom_b) && flag[r.atom_b]))
       set_state(r, 1, 0);
   }
   for (int i = 0; i < atoms.count; i++)
@@ -274,9 +253,9 @@ inline bool not_farther_than(double d2, double limit) {
 
 // Step 2 of every restrict: atoms (not deleted) within restrict_range of any
 // centre get mark 0 in `seq`.
-void restrict_around(const std::vector<int> &centres) {
-  Table<Atom> &t = g_model.atoms;
-  double range = g_model.restrict_range;
+void restrict_around(ModelTables &m, const std::vector<int> &centres) {
+  Table<Atom> &t = m.atoms;
+  double range = m.restrict_range;
   std::vector<int> finite;
   finite.reserve(centres.size());
   for (int c : centres)
@@ -300,13 +279,13 @@ void restrict_around(const std::vector<int> &centres) {
   }
 }
 
-void restrict_to_centres(const std::vector<int> &centres) {
-  Table<Atom> &t = g_model.atoms;
+void restrict_to_centres(ModelTables &m, const std::vector<int> &centres) {
+  Table<Atom> &t = m.atoms;
   // A deleted atom stays deleted: restricting must not turn it into a
   // restricted one that an unrestrict would bring back.
   for (int i = 0; i < t.count; i++)
     if (!deleted(t.items[i])) t.items[i].seq = 1;
-  restrict_around(centres);
+  restrict_around(m, centres);
   for (int i = 0; i < t.count; i++) {
     Atom &a = t.items[i];
     if (deleted(a)) continue;
@@ -316,21 +295,21 @@ void restrict_to_centres(const std::vector<int> &centres) {
       set_state(a, 1, 1);
     }
   }
-  renumber_atoms();
-  renumber_potentials(false);
-  renumber_groups(false);
-  reset_current_choices();
-  for (int b = 0; b < g_model.bonds.count; b++) {
-    Bond &r = g_model.bonds.items[b];
+  renumber_atoms(m);
+  renumber_potentials(m, false);
+  renumber_groups(m, false);
+  reset_current_choices(m);
+  for (int b = 0; b < m.bonds.count; b++) {
+    Bond &r = m.bonds.items[b];
     if (deleted(r)) continue;
-    bool gone = !atom_ok(r.atom_a) || !atom_ok(r.atom_b) || t.items[r.atom_a].seq == -1 ||
+    bool gone = !atom_ok(m, r.atom_a) || !atom_ok(m, r.atom_b) || t.items[r.atom_a].seq == -1 ||
                 t.items[r.atom_b].seq == -1;
     if (gone)
       set_state(r, 1, 1);
     else if (r.hidden == 1 && r.hide_reason == 1)
       set_state(r, 0, 1);
   }
-  renumber_bonds();
+  renumber_bonds(m);
 }
 
 template <typename T> bool list_reserve(T *&p, int &capacity, int needed, int step) {
@@ -348,108 +327,108 @@ template <typename T> bool list_reserve(T *&p, int &capacity, int needed, int st
 
 void model_set_realloc(ModelRealloc fn) { g_lists.reallocate = fn; }
 
-void model_reserve(long atoms, long bonds) {
+void model_reserve(ModelTables &m, long atoms, long bonds) {
   if (atoms > INT_MAX - kLargeStep) atoms = INT_MAX - kLargeStep;
   if (bonds > INT_MAX - kLargeStep) bonds = INT_MAX - kLargeStep;
-  if (atoms > 0) table_reserve(g_model.atoms, (long)g_model.atoms.count + atoms, kLargeStep);
-  if (bonds > 0) table_reserve(g_model.bonds, (long)g_model.bonds.count + bonds, kLargeStep);
+  if (atoms > 0) table_reserve(m.atoms, (long)m.atoms.count + atoms, kLargeStep);
+  if (bonds > 0) table_reserve(m.bonds, (long)m.bonds.count + bonds, kLargeStep);
 }
 
-void model_reset() {
-  table_free(g_model.potentials);
-  table_free(g_model.atoms);
-  table_free(g_model.bonds);
-  table_free(g_model.groups);
-  table_free(g_model.marks);
-  for (int z = 0; z < kElementCount; z++) g_model.element_potential_count[z] = 0;
-  g_model.group_name_counter = 1;
-  g_model.restrict_range = 5.0;
-  g_model.current_potential = 0;
-  g_model.current_group = 0;
+void model_reset(ModelTables &m) {
+  table_free(m.potentials);
+  table_free(m.atoms);
+  table_free(m.bonds);
+  table_free(m.groups);
+  table_free(m.marks);
+  for (int z = 0; z < kElementCount; z++) m.element_potential_count[z] = 0;
+  m.group_name_counter = 1;
+  m.restrict_range = 5.0;
+  m.current_potential = 0;
+  m.current_group = 0;
   std::free(g_lists.group_atoms);
   std::free(g_lists.near_atoms);
   std::free(g_lists.near_distance);
   ModelRealloc keep = g_lists.reallocate;
   g_lists = ModelLists{};
   g_lists.reallocate = keep;
-  g_last_central = -1;
+  m.last_central = -1;
 }
 
 // ---- potentials ----
 
-int potential_add(int element, const char *label, int central) {
-  Table<Potential> &t = g_model.potentials;
+int potential_add(ModelTables &m, int element, const char *label, int central) {
+  Table<Potential> &t = m.potentials;
   // Room for the placeholder and the new record at once, so that a failed
   // allocation leaves the table as it was.
   if (!table_reserve(t, (long)t.count + (t.count == 0 ? 2 : 1), kSmallStep)) return -1;
-  ensure_potential_placeholder();
+  ensure_potential_placeholder(m);
   if (element < 0 || element >= kElementCount) element = 0;
   int index = table_append(t, kSmallStep);
   Potential &p = t.items[index];
   p.element = element;
   p.ipot = -1;
   p.ipot_all = -1;
-  g_model.element_potential_count[element]++;
+  m.element_potential_count[element]++;
   if (has_text(label))
     copy_label(p.label, label, 9, true);
   else
-    default_potential_label(p.label, sizeof p.label, element);
+    default_potential_label(m, p.label, sizeof p.label, element);
   if (central == 1) {
     t.items[0].central = 0;
-    if (g_last_central > 0 && g_last_central < index && t.items[g_last_central].central) {
-      t.items[g_last_central].central = 0;
+    if (m.last_central > 0 && m.last_central < index && t.items[m.last_central].central) {
+      t.items[m.last_central].central = 0;
     } else {
       // The flags were put back from elsewhere (undo): look for them all.
       for (int i = 1; i < index; i++) t.items[i].central = 0;
     }
     p.central = 1;
-    g_last_central = index;
+    m.last_central = index;
   }
   return index;
 }
 
-void potential_edit(int index, int element, const char *label, int relabel) {
-  if (!potential_ok(index)) return;
-  Potential &p = g_model.potentials.items[index];
+void potential_edit(ModelTables &m, int index, int element, const char *label, int relabel) {
+  if (!potential_ok(m, index)) return;
+  Potential &p = m.potentials.items[index];
   if (element >= 0 && element < kElementCount) {
-    if (p.element >= 0 && p.element < kElementCount) g_model.element_potential_count[p.element]--;
+    if (p.element >= 0 && p.element < kElementCount) m.element_potential_count[p.element]--;
     p.element = element;
-    g_model.element_potential_count[element]++;
+    m.element_potential_count[element]++;
   }
   if (has_text(label))
     copy_label(p.label, label, 9, true);
   else if (relabel)
-    default_potential_label(p.label, sizeof p.label, p.element);
+    default_potential_label(m, p.label, sizeof p.label, p.element);
 }
 
-int potential_delete(int index) {
-  if (index <= 0 || !potential_ok(index)) return 0;
-  Potential &p = g_model.potentials.items[index];
+int potential_delete(ModelTables &m, int index) {
+  if (index <= 0 || !potential_ok(m, index)) return 0;
+  Potential &p = m.potentials.items[index];
   if (deleted(p)) return 0;
   // Restricted atoms count as users too: an unrestrict brings them back, and
   // an atom of a deleted potential would be written with potential -1.
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    const Atom &a = g_model.atoms.items[i];
+  for (int i = 0; i < m.atoms.count; i++) {
+    const Atom &a = m.atoms.items[i];
     if (a.potential == index && !deleted(a)) return 0;
   }
   set_state(p, 1, 0);
   return 1;
 }
 
-void potential_set_central(int index) {
-  if (!potential_ok(index) || g_model.potentials.items[index].element == 0) return;
-  for (int i = 0; i < g_model.potentials.count; i++) g_model.potentials.items[i].central = 0;
-  g_model.potentials.items[index].central = 1;
-  g_last_central = index;
-  renumber_potentials(true);
+void potential_set_central(ModelTables &m, int index) {
+  if (!potential_ok(m, index) || m.potentials.items[index].element == 0) return;
+  for (int i = 0; i < m.potentials.count; i++) m.potentials.items[i].central = 0;
+  m.potentials.items[index].central = 1;
+  m.last_central = index;
+  renumber_potentials(m, true);
 }
 
 // ---- atoms ----
 
-int atom_add(int potential, double x, double y, double z, int seq, const char *label, int group) {
-  int index = table_append(g_model.atoms, kLargeStep);
+int atom_add(ModelTables &m, int potential, double x, double y, double z, int seq, const char *label, int group) {
+  int index = table_append(m.atoms, kLargeStep);
   if (index < 0) return -1;
-  Atom &a = g_model.atoms.items[index];
+  Atom &a = m.atoms.items[index];
   a.potential = potential;
   a.pos = vec_narrow({x, y, z});
   a.ref_pos = a.pos;
@@ -459,9 +438,9 @@ int atom_add(int potential, double x, double y, double z, int seq, const char *l
   return index;
 }
 
-void atom_edit(int index, int potential, double x, double y, double z, const char *label, int group) {
-  if (!atom_ok(index)) return;
-  Atom &a = g_model.atoms.items[index];
+void atom_edit(ModelTables &m, int index, int potential, double x, double y, double z, const char *label, int group) {
+  if (!atom_ok(m, index)) return;
+  Atom &a = m.atoms.items[index];
   a.potential = potential;
   a.pos = vec_narrow({x, y, z});
   a.ref_pos = a.pos;
@@ -469,76 +448,76 @@ void atom_edit(int index, int potential, double x, double y, double z, const cha
   a.group = group;
 }
 
-int atom_rename(int index, const char *label) {
-  if (!atom_ok(index) || !label) return 0;
-  copy_label(g_model.atoms.items[index].label, label, 9, true);
+int atom_rename(ModelTables &m, int index, const char *label) {
+  if (!atom_ok(m, index) || !label) return 0;
+  copy_label(m.atoms.items[index].label, label, 9, true);
   return 1;
 }
 
-int atom_set_potential(int atom, int potential) {
-  if (!atom_ok(atom) || !potential_ok(potential)) return 0;
-  if (g_model.potentials.items[potential].element <= 0) return 0;
-  g_model.atoms.items[atom].potential = potential;
+int atom_set_potential(ModelTables &m, int atom, int potential) {
+  if (!atom_ok(m, atom) || !potential_ok(m, potential)) return 0;
+  if (m.potentials.items[potential].element <= 0) return 0;
+  m.atoms.items[atom].potential = potential;
   return 1;
 }
 
-int atom_set_group(int atom, int group) {
-  if (!atom_ok(atom) || !group_ok(group)) return 0;
-  g_model.atoms.items[atom].group = group;
+int atom_set_group(ModelTables &m, int atom, int group) {
+  if (!atom_ok(m, atom) || !group_ok(m, group)) return 0;
+  m.atoms.items[atom].group = group;
   return 1;
 }
 
-int atom_delete(int index) {
-  if (!atom_ok(index) || deleted(g_model.atoms.items[index])) return 0;
-  for (int b = 0; b < g_model.bonds.count; b++) {
-    const Bond &r = g_model.bonds.items[b];
-    if (r.atom_a == index || r.atom_b == index) bond_delete(b);
+int atom_delete(ModelTables &m, int index) {
+  if (!atom_ok(m, index) || deleted(m.atoms.items[index])) return 0;
+  for (int b = 0; b < m.bonds.count; b++) {
+    const Bond &r = m.bonds.items[b];
+    if (r.atom_a == index || r.atom_b == index) bond_delete(m, b);
   }
-  set_state(g_model.atoms.items[index], 1, 0);
+  set_state(m.atoms.items[index], 1, 0);
   return 1;
 }
 
-int atoms_delete(const int *list, int n) {
-  std::vector<char> flag(g_model.atoms.count, 0);
+int atoms_delete(ModelTables &m, const int *list, int n) {
+  std::vector<char> flag(m.atoms.count, 0);
   int count = 0;
   for (int k = 0; k < n; k++)
-    if (atom_ok(list[k]) && !flag[list[k]] && !deleted(g_model.atoms.items[list[k]])) {
+    if (atom_ok(m, list[k]) && !flag[list[k]] && !deleted(m.atoms.items[list[k]])) {
       flag[list[k]] = 1;
       count++;
     }
-  delete_flagged_atoms(flag);
+  delete_flagged_atoms(m, flag);
   return count;
 }
 
 // ---- bonds ----
 
-int bond_add(int a, int b) {
-  if (!atom_ok(a) || !atom_ok(b)) return -1;
-  int index = table_append(g_model.bonds, kLargeStep);
+int bond_add(ModelTables &m, int a, int b) {
+  if (!atom_ok(m, a) || !atom_ok(m, b)) return -1;
+  int index = table_append(m.bonds, kLargeStep);
   if (index < 0) return -1;
-  Bond &r = g_model.bonds.items[index];
+  Bond &r = m.bonds.items[index];
   r.atom_a = a;
   r.atom_b = b;
   r.seq = -1;
-  r.seq_a = g_model.atoms.items[a].seq;
-  r.seq_b = g_model.atoms.items[b].seq;
+  r.seq_a = m.atoms.items[a].seq;
+  r.seq_b = m.atoms.items[b].seq;
   r.two_tone = 1;
   return index;
 }
 
-int bond_delete(int index) {
-  if (!bond_ok(index) || deleted(g_model.bonds.items[index])) return 0;
-  set_state(g_model.bonds.items[index], 1, 0);
+int bond_delete(ModelTables &m, int index) {
+  if (!bond_ok(m, index) || deleted(m.bonds.items[index])) return 0;
+  set_state(m.bonds.items[index], 1, 0);
   return 1;
 }
 
-void bond_restore(int index) {
-  if (bond_ok(index)) set_state(g_model.bonds.items[index], 0, 2);
+void bond_restore(ModelTables &m, int index) {
+  if (bond_ok(m, index)) set_state(m.bonds.items[index], 0, 2);
 }
 
-int bond_state_test(int index, int mode) {
-  if (!bond_ok(index)) return 0;
-  const Bond &r = g_model.bonds.items[index];
+int bond_state_test(ModelTables &m, int index, int mode) {
+  if (!bond_ok(m, index)) return 0;
+  const Bond &r = m.bonds.items[index];
   switch (mode) {
   case 0: return !deleted(r);
   case 1: return r.hidden == 0;
@@ -547,96 +526,96 @@ int bond_state_test(int index, int mode) {
   }
 }
 
-int bond_find(int a, int b, int mode) {
-  for (int i = 0; i < g_model.bonds.count; i++) {
-    const Bond &r = g_model.bonds.items[i];
+int bond_find(ModelTables &m, int a, int b, int mode) {
+  for (int i = 0; i < m.bonds.count; i++) {
+    const Bond &r = m.bonds.items[i];
     if ((r.atom_a == a && r.atom_b == b) || (r.atom_a == b && r.atom_b == a))
-      return bond_state_test(i, mode) ? i : -1;
+      return bond_state_test(m, i, mode) ? i : -1;
   }
   return -1;
 }
 
-int bonds_of_atom(int atom, int *list, int max, int mode) {
-  if (!atom_ok(atom) || !list) return 0;
+int bonds_of_atom(ModelTables &m, int atom, int *list, int max, int mode) {
+  if (!atom_ok(m, atom) || !list) return 0;
   int n = 0;
-  for (int i = 0; i < g_model.bonds.count && n < max; i++) {
-    const Bond &r = g_model.bonds.items[i];
-    if ((r.atom_a == atom || r.atom_b == atom) && bond_state_test(i, mode)) list[n++] = i;
+  for (int i = 0; i < m.bonds.count && n < max; i++) {
+    const Bond &r = m.bonds.items[i];
+    if ((r.atom_a == atom || r.atom_b == atom) && bond_state_test(m, i, mode)) list[n++] = i;
   }
   return n;
 }
 
-int bond_common_group(int index) {
-  if (!bond_ok(index)) return 0;
-  const Bond &r = g_model.bonds.items[index];
-  if (!atom_ok(r.atom_a) || !atom_ok(r.atom_b)) return 0;
-  int ga = g_model.atoms.items[r.atom_a].group, gb = g_model.atoms.items[r.atom_b].group;
+int bond_common_group(ModelTables &m, int index) {
+  if (!bond_ok(m, index)) return 0;
+  const Bond &r = m.bonds.items[index];
+  if (!atom_ok(m, r.atom_a) || !atom_ok(m, r.atom_b)) return 0;
+  int ga = m.atoms.items[r.atom_a].group, gb = m.atoms.items[r.atom_b].group;
   return ga == gb ? ga : 0;
 }
 
-int bond_is_hidden(int index) {
-  if (!bond_ok(index)) return 1;
-  const Bond &r = g_model.bonds.items[index];
+int bond_is_hidden(ModelTables &m, int index) {
+  if (!bond_ok(m, index)) return 1;
+  const Bond &r = m.bonds.items[index];
   if (r.hidden) return 1;
-  if (!atom_ok(r.atom_a) || !atom_ok(r.atom_b)) return 1;
-  return g_model.atoms.items[r.atom_a].hidden || g_model.atoms.items[r.atom_b].hidden ? 1 : 0;
+  if (!atom_ok(m, r.atom_a) || !atom_ok(m, r.atom_b)) return 1;
+  return m.atoms.items[r.atom_a].hidden || m.atoms.items[r.atom_b].hidden ? 1 : 0;
 }
 
 // ---- groups ----
 
-int group_add(const char *name) {
-  Table<Group> &t = g_model.groups;
+int group_add(ModelTables &m, const char *name) {
+  Table<Group> &t = m.groups;
   if (!table_reserve(t, (long)t.count + (t.count == 0 ? 2 : 1), kSmallStep)) return -1;
-  ensure_group_placeholder();
-  if (t.count == 1) g_model.group_name_counter = 1;
+  ensure_group_placeholder(m);
+  if (t.count == 1) m.group_name_counter = 1;
   int index = table_append(t, kSmallStep);
   Group &g = t.items[index];
   g.seq = -1;
   if (has_text(name))
     copy_label(g.name, name, 19, false);
   else
-    fresh_group_name(g.name, sizeof g.name);
+    fresh_group_name(m, g.name, sizeof g.name);
   return index;
 }
 
-void group_rename(int index, const char *name) {
-  if (!group_ok(index)) return;
-  Group &g = g_model.groups.items[index];
+void group_rename(ModelTables &m, int index, const char *name) {
+  if (!group_ok(m, index)) return;
+  Group &g = m.groups.items[index];
   if (has_text(name))
     copy_label(g.name, name, 19, true);
   else
-    fresh_group_name(g.name, sizeof g.name);
+    fresh_group_name(m, g.name, sizeof g.name);
 }
 
-int group_find(const char *name) {
+int group_find(ModelTables &m, const char *name) {
   if (!name) return 0;
-  for (int g = 1; g < g_model.groups.count; g++)
-    if (std::strcmp(g_model.groups.items[g].name, name) == 0) return g;
+  for (int g = 1; g < m.groups.count; g++)
+    if (std::strcmp(m.groups.items[g].name, name) == 0) return g;
   return 0;
 }
 
-void group_delete(int index) {
-  if (!group_ok(index) || deleted(g_model.groups.items[index])) return;
-  for (int i = 0; i < g_model.atoms.count; i++)
-    if (g_model.atoms.items[i].group == index) g_model.atoms.items[i].group = 0;
-  set_state(g_model.groups.items[index], 1, 0);
-  model_renumber_visible();
+void group_delete(ModelTables &m, int index) {
+  if (!group_ok(m, index) || deleted(m.groups.items[index])) return;
+  for (int i = 0; i < m.atoms.count; i++)
+    if (m.atoms.items[i].group == index) m.atoms.items[i].group = 0;
+  set_state(m.groups.items[index], 1, 0);
+  model_renumber_visible(m);
 }
 
-void group_delete_with_atoms(int index) {
-  if (!group_ok(index) || deleted(g_model.groups.items[index])) return;
-  std::vector<char> flag(g_model.atoms.count, 0);
-  for (int i = 0; i < g_model.atoms.count; i++)
-    if (g_model.atoms.items[i].group == index) flag[i] = 1;
-  delete_flagged_atoms(flag);
-  set_state(g_model.groups.items[index], 1, 0);
-  model_renumber_visible();
+void group_delete_with_atoms(ModelTables &m, int index) {
+  if (!group_ok(m, index) || deleted(m.groups.items[index])) return;
+  std::vector<char> flag(m.atoms.count, 0);
+  for (int i = 0; i < m.atoms.count; i++)
+    if (m.atoms.items[i].group == index) flag[i] = 1;
+  delete_flagged_atoms(m, flag);
+  set_state(m.groups.items[index], 1, 0);
+  model_renumber_visible(m);
 }
 
 // ---- whole model ----
 
-void model_renumber_all() {
-  Table<Potential> &t = g_model.potentials;
+void model_renumber_all(ModelTables &m) {
+  Table<Potential> &t = m.potentials;
   if (t.count > 0) {
     t.items[0].ipot = 0;
     t.items[0].ipot_all = 0;
@@ -652,71 +631,71 @@ void model_renumber_all() {
       }
     }
   }
-  for (int i = 0; i < g_model.atoms.count; i++) g_model.atoms.items[i].seq = i;
-  for (int g = 0; g < g_model.groups.count; g++) g_model.groups.items[g].seq = g;
-  for (int b = 0; b < g_model.bonds.count; b++) {
-    Bond &r = g_model.bonds.items[b];
+  for (int i = 0; i < m.atoms.count; i++) m.atoms.items[i].seq = i;
+  for (int g = 0; g < m.groups.count; g++) m.groups.items[g].seq = g;
+  for (int b = 0; b < m.bonds.count; b++) {
+    Bond &r = m.bonds.items[b];
     r.seq = b;
-    r.seq_a = atom_ok(r.atom_a) ? g_model.atoms.items[r.atom_a].seq : -1;
-    r.seq_b = atom_ok(r.atom_b) ? g_model.atoms.items[r.atom_b].seq : -1;
+    r.seq_a = atom_ok(m, r.atom_a) ? m.atoms.items[r.atom_a].seq : -1;
+    r.seq_b = atom_ok(m, r.atom_b) ? m.atoms.items[r.atom_b].seq : -1;
   }
 }
 
-void model_renumber_visible() {
-  renumber_atoms();
-  renumber_potentials(false);
-  renumber_groups(false);
-  reset_current_choices();
-  renumber_bonds();
+void model_renumber_visible(ModelTables &m) {
+  renumber_atoms(m);
+  renumber_potentials(m, false);
+  renumber_groups(m, false);
+  reset_current_choices(m);
+  renumber_bonds(m);
 }
 
-void model_restrict_by_range(int centre) {
-  if (!atom_ok(centre)) return;
-  restrict_to_centres({centre});
+void model_restrict_by_range(ModelTables &m, int centre) {
+  if (!atom_ok(m, centre)) return;
+  restrict_to_centres(m, {centre});
 }
 
-void model_restrict_to_group(int group) {
-  if (!group_ok(group)) return;
+void model_restrict_to_group(ModelTables &m, int group) {
+  if (!group_ok(m, group)) return;
   std::vector<int> centres;
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    const Atom &a = g_model.atoms.items[i];
+  for (int i = 0; i < m.atoms.count; i++) {
+    const Atom &a = m.atoms.items[i];
     if (a.group == group && !deleted(a)) centres.push_back(i);
   }
-  restrict_to_centres(centres);
+  restrict_to_centres(m, centres);
 }
 
-void model_restrict_to_potential(int potential) {
-  if (!potential_ok(potential)) return;
+void model_restrict_to_potential(ModelTables &m, int potential) {
+  if (!potential_ok(m, potential)) return;
   std::vector<int> centres;
-  for (int i = 0; i < g_model.atoms.count; i++)
-    if (g_model.atoms.items[i].potential == potential) centres.push_back(i);
-  restrict_to_centres(centres);
+  for (int i = 0; i < m.atoms.count; i++)
+    if (m.atoms.items[i].potential == potential) centres.push_back(i);
+  restrict_to_centres(m, centres);
 }
 
-void model_unrestrict_all() {
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    Atom &a = g_model.atoms.items[i];
+void model_unrestrict_all(ModelTables &m) {
+  for (int i = 0; i < m.atoms.count; i++) {
+    Atom &a = m.atoms.items[i];
     if (a.hide_reason == 1) set_state(a, 0, 1);
   }
-  renumber_atoms();
-  for (int b = 0; b < g_model.bonds.count; b++) {
-    Bond &r = g_model.bonds.items[b];
+  renumber_atoms(m);
+  for (int b = 0; b < m.bonds.count; b++) {
+    Bond &r = m.bonds.items[b];
     if (r.hide_reason == 1) set_state(r, 0, 1);
   }
-  renumber_bonds();
-  renumber_groups(true);
-  renumber_potentials(true);
+  renumber_bonds(m);
+  renumber_groups(m, true);
+  renumber_potentials(m, true);
 }
 
-void model_delete_hidden() {
-  for (int i = 0; i < g_model.atoms.count; i++)
-    if (g_model.atoms.items[i].seq == -1) set_state(g_model.atoms.items[i], 1, 0);
-  for (int b = 0; b < g_model.bonds.count; b++)
-    if (g_model.bonds.items[b].seq == -1) set_state(g_model.bonds.items[b], 1, 0);
-  for (int g = 0; g < g_model.groups.count; g++)
-    if (g_model.groups.items[g].seq == -1) set_state(g_model.groups.items[g], 1, 0);
-  for (int p = 0; p < g_model.potentials.count; p++)
-    if (g_model.potentials.items[p].ipot == -1) set_state(g_model.potentials.items[p], 1, 0);
+void model_delete_hidden(ModelTables &m) {
+  for (int i = 0; i < m.atoms.count; i++)
+    if (m.atoms.items[i].seq == -1) set_state(m.atoms.items[i], 1, 0);
+  for (int b = 0; b < m.bonds.count; b++)
+    if (m.bonds.items[b].seq == -1) set_state(m.bonds.items[b], 1, 0);
+  for (int g = 0; g < m.groups.count; g++)
+    if (m.groups.items[g].seq == -1) set_state(m.groups.items[g], 1, 0);
+  for (int p = 0; p < m.potentials.count; p++)
+    if (m.potentials.items[p].ipot == -1) set_state(m.potentials.items[p], 1, 0);
 }
 
 // Adds a bond i-j (i < j, table order) for every pair closer than
@@ -724,14 +703,14 @@ void model_delete_hidden() {
 // unless a bond that is not deleted joins them already. Candidate pairs come from a grid whose cells are as
 // wide as the largest such distance; the bonds are added in the order of the
 // plain pairwise scan.
-int model_check_bonds() {
-  Table<Atom> &t = g_model.atoms;
+int model_check_bonds(ModelTables &m) {
+  Table<Atom> &t = m.atoms;
   std::vector<double> radius(t.count);
   std::vector<int> ids;
   ids.reserve(t.count);
   double largest = 0.0;
   for (int i = 0; i < t.count; i++) {
-    radius[i] = g_elements.entries[element_of_atom(t.items[i])].radius;
+    radius[i] = g_elements.entries[element_of_atom(m, i)].radius;
     if (deleted(t.items[i]) || !finite3(t.items[i].pos)) continue;
     ids.push_back(i);
     largest = std::max(largest, radius[i]);
@@ -766,9 +745,9 @@ int model_check_bonds() {
     }
   }
   std::vector<uint64_t> existing;
-  for (int b = 0; b < g_model.bonds.count; b++) {
-    const Bond &r = g_model.bonds.items[b];
-    if (deleted(r) || !atom_ok(r.atom_a) || !atom_ok(r.atom_b)) continue;
+  for (int b = 0; b < m.bonds.count; b++) {
+    const Bond &r = m.bonds.items[b];
+    if (deleted(r) || !atom_ok(m, r.atom_a) || !atom_ok(m, r.atom_b)) continue;
     uint64_t lo = (uint64_t)std::min(r.atom_a, r.atom_b), hi = (uint64_t)std::max(r.atom_a, r.atom_b);
     existing.push_back(lo << 32 | hi);
   }
@@ -779,20 +758,20 @@ int model_check_bonds() {
   pairs.resize(fresh);
   // One allocation for all new bonds; when it fails, as many are added as
   // the table can take.
-  table_reserve(g_model.bonds, (long)g_model.bonds.count + (long)pairs.size(), kLargeStep);
+  table_reserve(m.bonds, (long)m.bonds.count + (long)pairs.size(), kLargeStep);
   int added = 0;
   for (uint64_t p : pairs) {
-    if (bond_add((int)(p >> 32), (int)(p & 0xffffffffu)) < 0) break;
+    if (bond_add(m, (int)(p >> 32), (int)(p & 0xffffffffu)) < 0) break;
     added++;
   }
-  renumber_bonds();
+  renumber_bonds(m);
   return added;
 }
 
-void model_center(int atom) {
-  Table<Atom> &t = g_model.atoms;
+void model_center(ModelTables &m, int atom) {
+  Table<Atom> &t = m.atoms;
   Vec3 c = {0.0, 0.0, 0.0};
-  if (atom_ok(atom)) {
+  if (atom_ok(m, atom)) {
     c = vec_widen(t.items[atom].pos);
   } else {
     int n = 0;
@@ -817,14 +796,14 @@ void model_center(int atom) {
   }
 }
 
-void model_reset_positions() {
-  for (int i = 0; i < g_model.atoms.count; i++) g_model.atoms.items[i].pos = g_model.atoms.items[i].ref_pos;
+void model_reset_positions(ModelTables &m) {
+  for (int i = 0; i < m.atoms.count; i++) m.atoms.items[i].pos = m.atoms.items[i].ref_pos;
 }
 
-Extents model_extents() { return model_extents_of(false); }
+Extents model_extents(ModelTables &m) { return model_extents_of(m, false); }
 
-Extents model_extents_of(bool drawn_only) {
-  Table<Atom> &t = g_model.atoms;
+Extents model_extents_of(ModelTables &m, bool drawn_only) {
+  Table<Atom> &t = m.atoms;
   double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
   bool any = false;
   for (int i = 0; i < t.count; i++) {
@@ -843,22 +822,22 @@ Extents model_extents_of(bool drawn_only) {
   return {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], reach};
 }
 
-AtomList atoms_of_group(int group) {
+AtomList atoms_of_group(ModelTables &m, int group) {
   AtomList out = {0, g_lists.group_atoms, nullptr};
   if (group < 1) return out;
   int n = 0;
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    if (g_model.atoms.items[i].group != group) continue;
+  for (int i = 0; i < m.atoms.count; i++) {
+    if (m.atoms.items[i].group != group) continue;
     if (!list_reserve(g_lists.group_atoms, g_lists.group_capacity, n + 1, kSmallStep)) break;
     g_lists.group_atoms[n++] = i;
   }
   return {n, g_lists.group_atoms, nullptr};
 }
 
-AtomList atoms_by_distance(int centre) {
+AtomList atoms_by_distance(ModelTables &m, int centre) {
   AtomList out = {0, g_lists.near_atoms, g_lists.near_distance};
-  if (centre < 0 || !atom_ok(centre)) return out;
-  Table<Atom> &t = g_model.atoms;
+  if (centre < 0 || !atom_ok(m, centre)) return out;
+  Table<Atom> &t = m.atoms;
   if (t.count > g_lists.near_capacity) {
     int want = t.count + kSmallStep;
     void *a = model_realloc(g_lists.near_atoms, (size_t)want * sizeof(int));
@@ -880,8 +859,8 @@ AtomList atoms_by_distance(int centre) {
 
 // ---- vector marks ----
 
-int vector_add(int kind, int style, int colour, const Vec3f *points, const int *atoms, const int *bonds) {
-  Table<VectorMark> &t = g_model.marks;
+int vector_add(ModelTables &m, int kind, int style, int colour, const Vec3f *points, const int *atoms, const int *bonds) {
+  Table<VectorMark> &t = m.marks;
   int slot = -1;
   for (int i = 0; i < t.count; i++)
     if (!t.items[i].in_use) {
@@ -910,31 +889,31 @@ int vector_add(int kind, int style, int colour, const Vec3f *points, const int *
   return slot;
 }
 
-int vector_add_for_bond(int a, int b) {
-  if (!atom_ok(a) || !atom_ok(b)) return -1;
-  int bond = bond_find(a, b, 0);
-  int h = g_model.atoms.items[b].highlight;
+int vector_add_for_bond(ModelTables &m, int a, int b) {
+  if (!atom_ok(m, a) || !atom_ok(m, b)) return -1;
+  int bond = bond_find(m, a, b, 0);
+  int h = m.atoms.items[b].highlight;
   int colour = h >= 0 && h <= 2 ? h : 0;
   if (bond >= 0) {
-    g_model.bonds.items[bond].selected = 1;
-    g_model.bonds.items[bond].highlight = colour;
+    m.bonds.items[bond].selected = 1;
+    m.bonds.items[bond].highlight = colour;
   }
   int atoms[3] = {a, b, -1};
   int bonds[2] = {bond, -1};
-  return vector_add(1, 1, colour, nullptr, atoms, bonds);
+  return vector_add(m, 1, 1, colour, nullptr, atoms, bonds);
 }
 
-void vector_free(int slot) {
-  if (slot >= 0 && slot < g_model.marks.count) g_model.marks.items[slot].in_use = 0;
+void vector_free(ModelTables &m, int slot) {
+  if (slot >= 0 && slot < m.marks.count) m.marks.items[slot].in_use = 0;
 }
 
-void vector_remove(int slot) {
-  if (slot < 0 || slot >= g_model.marks.count) return;
-  VectorMark &v = g_model.marks.items[slot];
+void vector_remove(ModelTables &m, int slot) {
+  if (slot < 0 || slot >= m.marks.count) return;
+  VectorMark &v = m.marks.items[slot];
   v.in_use = 0;
   for (int k = 0; k < 2; k++)
-    if (bond_ok(v.bonds[k])) {
-      g_model.bonds.items[v.bonds[k]].selected = 0;
-      g_model.bonds.items[v.bonds[k]].highlight = 0;
+    if (bond_ok(m, v.bonds[k])) {
+      m.bonds.items[v.bonds[k]].selected = 0;
+      m.bonds.items[v.bonds[k]].highlight = 0;
     }
 }

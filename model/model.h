@@ -83,19 +83,52 @@ struct ModelTables {
   Table<Bond> bonds;
   Table<Group> groups;
   Table<VectorMark> marks;
-  int element_potential_count[kElementCount]; // potentials made per element, for default labels
+  int element_potential_count[kElementCount] = {}; // potentials made per element, for default labels
   int group_name_counter = 1;
   double restrict_range = 5.0; // Angstrom
   // The interface's current choices; renumbering resets them when what they
   // name stops being written.
   int current_potential = 0;
   int current_group = 0;
+  // The potential that potential_add or potential_set_central last made
+  // central; -1 when none since the reset. These two are the only ones that
+  // set the flag on a potential other than the placeholder, so "clear every
+  // earlier potential" touches just the placeholder and this one: a file
+  // that repeats its ipot 0 line a million times stays linear. When that
+  // potential is no longer central (an undo put older flags back), every
+  // earlier potential is cleared once.
+  int last_central = -1;
 };
 
-extern ModelTables g_model;
+// The model the window edits: the tables of the window's document
+// (files/document.h). Every operation below takes the tables it works on;
+// the form without them works on g_model.
+extern ModelTables &g_model;
+
+// Whether an index names a record of the table.
+inline bool atom_ok(const ModelTables &m, int i) { return i >= 0 && i < m.atoms.count; }
+inline bool potential_ok(const ModelTables &m, int i) { return i >= 0 && i < m.potentials.count; }
+inline bool bond_ok(const ModelTables &m, int i) { return i >= 0 && i < m.bonds.count; }
+inline bool group_ok(const ModelTables &m, int i) { return i >= 0 && i < m.groups.count; }
+// The element of an atom's potential; 0 when the atom, its potential or the
+// element number is out of range.
+inline int element_of_atom(const ModelTables &m, int atom) {
+  if (!atom_ok(m, atom)) return 0;
+  int p = m.atoms.items[atom].potential;
+  if (!potential_ok(m, p)) return 0;
+  int z = m.potentials.items[p].element;
+  return z >= 0 && z < kElementCount ? z : 0;
+}
+// The same for the model being edited.
+inline bool atom_ok(int i) { return atom_ok(g_model, i); }
+inline bool potential_ok(int i) { return potential_ok(g_model, i); }
+inline bool bond_ok(int i) { return bond_ok(g_model, i); }
+inline bool group_ok(int i) { return group_ok(g_model, i); }
+inline int element_of_atom(int atom) { return element_of_atom(g_model, atom); }
 
 // Clears every table and counter (start-up state). Used by tests and tools.
-void model_reset();
+void model_reset(ModelTables &m);
+inline void model_reset() { model_reset(g_model); }
 
 // The allocator behind every table and list (nullptr = realloc). A table
 // that cannot grow keeps its records and the add is refused (-1). Tests
@@ -104,63 +137,100 @@ using ModelRealloc = void *(*)(void *, size_t);
 void model_set_realloc(ModelRealloc fn);
 
 // Potentials
-int potential_add(int element, const char *label, int central);
-void potential_edit(int index, int element, const char *label, int relabel);
-int potential_delete(int index);
-void potential_set_central(int index);
+int potential_add(ModelTables &m, int element, const char *label, int central);
+inline int potential_add(int element, const char *label, int central) { return potential_add(g_model, element, label, central); }
+void potential_edit(ModelTables &m, int index, int element, const char *label, int relabel);
+inline void potential_edit(int index, int element, const char *label, int relabel) { potential_edit(g_model, index, element, label, relabel); }
+int potential_delete(ModelTables &m, int index);
+inline int potential_delete(int index) { return potential_delete(g_model, index); }
+void potential_set_central(ModelTables &m, int index);
+inline void potential_set_central(int index) { potential_set_central(g_model, index); }
 
 // Room for that many more atoms and bonds in one step, for a reader that
 // can tell how many are coming (an estimate is fine: untouched room costs
 // address space only, and a table outgrowing it grows as usual).
-void model_reserve(long atoms, long bonds);
+void model_reserve(ModelTables &m, long atoms, long bonds);
+inline void model_reserve(long atoms, long bonds) { model_reserve(g_model, atoms, bonds); }
 
 // Atoms
-int atom_add(int potential, double x, double y, double z, int seq, const char *label, int group);
-void atom_edit(int index, int potential, double x, double y, double z, const char *label, int group);
-int atom_rename(int index, const char *label);
-int atom_set_potential(int atom, int potential);
-int atom_set_group(int atom, int group);
-int atom_delete(int index);
+int atom_add(ModelTables &m, int potential, double x, double y, double z, int seq, const char *label, int group);
+inline int atom_add(int potential, double x, double y, double z, int seq, const char *label, int group) { return atom_add(g_model, potential, x, y, z, seq, label, group); }
+void atom_edit(ModelTables &m, int index, int potential, double x, double y, double z, const char *label, int group);
+inline void atom_edit(int index, int potential, double x, double y, double z, const char *label, int group) { atom_edit(g_model, index, potential, x, y, z, label, group); }
+int atom_rename(ModelTables &m, int index, const char *label);
+inline int atom_rename(int index, const char *label) { return atom_rename(g_model, index, label); }
+int atom_set_potential(ModelTables &m, int atom, int potential);
+inline int atom_set_potential(int atom, int potential) { return atom_set_potential(g_model, atom, potential); }
+int atom_set_group(ModelTables &m, int atom, int group);
+inline int atom_set_group(int atom, int group) { return atom_set_group(g_model, atom, group); }
+int atom_delete(ModelTables &m, int index);
+inline int atom_delete(int index) { return atom_delete(g_model, index); }
 // atom_delete for many atoms at once, in one pass over the bonds; returns
 // how many atoms were deleted.
-int atoms_delete(const int *list, int n);
+int atoms_delete(ModelTables &m, const int *list, int n);
+inline int atoms_delete(const int *list, int n) { return atoms_delete(g_model, list, n); }
 
 // Bonds
-int bond_add(int a, int b);
-int bond_delete(int index);
-void bond_restore(int index);
-int bond_state_test(int index, int mode);
-int bond_find(int a, int b, int mode);
-int bonds_of_atom(int atom, int *list, int max, int mode);
-int bond_common_group(int index);
-int bond_is_hidden(int index);
+int bond_add(ModelTables &m, int a, int b);
+inline int bond_add(int a, int b) { return bond_add(g_model, a, b); }
+int bond_delete(ModelTables &m, int index);
+inline int bond_delete(int index) { return bond_delete(g_model, index); }
+void bond_restore(ModelTables &m, int index);
+inline void bond_restore(int index) { bond_restore(g_model, index); }
+int bond_state_test(ModelTables &m, int index, int mode);
+inline int bond_state_test(int index, int mode) { return bond_state_test(g_model, index, mode); }
+int bond_find(ModelTables &m, int a, int b, int mode);
+inline int bond_find(int a, int b, int mode) { return bond_find(g_model, a, b, mode); }
+int bonds_of_atom(ModelTables &m, int atom, int *list, int max, int mode);
+inline int bonds_of_atom(int atom, int *list, int max, int mode) { return bonds_of_atom(g_model, atom, list, max, mode); }
+int bond_common_group(ModelTables &m, int index);
+inline int bond_common_group(int index) { return bond_common_group(g_model, index); }
+int bond_is_hidden(ModelTables &m, int index);
+inline int bond_is_hidden(int index) { return bond_is_hidden(g_model, index); }
 
 // Groups
-int group_add(const char *name);
-void group_rename(int index, const char *name);
-int group_find(const char *name);
-void group_delete(int index);
-void group_delete_with_atoms(int index);
+int group_add(ModelTables &m, const char *name);
+inline int group_add(const char *name) { return group_add(g_model, name); }
+void group_rename(ModelTables &m, int index, const char *name);
+inline void group_rename(int index, const char *name) { group_rename(g_model, index, name); }
+int group_find(ModelTables &m, const char *name);
+inline int group_find(const char *name) { return group_find(g_model, name); }
+void group_delete(ModelTables &m, int index);
+inline void group_delete(int index) { group_delete(g_model, index); }
+void group_delete_with_atoms(ModelTables &m, int index);
+inline void group_delete_with_atoms(int index) { group_delete_with_atoms(g_model, index); }
 
 // Whole model
-void model_renumber_all();
-void model_renumber_visible();
+void model_renumber_all(ModelTables &m);
+inline void model_renumber_all() { model_renumber_all(g_model); }
+void model_renumber_visible(ModelTables &m);
+inline void model_renumber_visible() { model_renumber_visible(g_model); }
 // Restricting hides every atom farther than restrict_range from all centres
 // (and the bonds of hidden atoms) and shows again restricted atoms within
 // it; deleted atoms and bonds stay deleted. Then the model is renumbered.
-void model_restrict_by_range(int centre);
-void model_restrict_to_group(int group);
-void model_restrict_to_potential(int potential);
-void model_unrestrict_all();
-void model_delete_hidden();
-int model_check_bonds(); // returns the number of bonds added
-void model_center(int atom);
-void model_reset_positions();
+void model_restrict_by_range(ModelTables &m, int centre);
+inline void model_restrict_by_range(int centre) { model_restrict_by_range(g_model, centre); }
+void model_restrict_to_group(ModelTables &m, int group);
+inline void model_restrict_to_group(int group) { model_restrict_to_group(g_model, group); }
+void model_restrict_to_potential(ModelTables &m, int potential);
+inline void model_restrict_to_potential(int potential) { model_restrict_to_potential(g_model, potential); }
+void model_unrestrict_all(ModelTables &m);
+inline void model_unrestrict_all() { model_unrestrict_all(g_model); }
+void model_delete_hidden(ModelTables &m);
+inline void model_delete_hidden() { model_delete_hidden(g_model); }
+int model_check_bonds(ModelTables &m);
+inline int model_check_bonds() { return model_check_bonds(g_model); } // returns the number of bonds added
+void model_center(ModelTables &m, int atom);
+inline void model_center(int atom) { model_center(g_model, atom); }
+void model_reset_positions(ModelTables &m);
+inline void model_reset_positions() { model_reset_positions(g_model); }
 struct Extents { double dx, dy, dz, reach; };
-Extents model_extents();
+Extents model_extents(ModelTables &m);
+inline Extents model_extents() { return model_extents(g_model); }
 // The same over the atoms that are drawn only (hidden ones left out), or
 // over all of them.
-Extents model_extents_of(bool drawn_only);
+Extents model_extents_of(ModelTables &m, bool drawn_only);
+inline Extents model_extents_of(bool drawn_only) { return model_extents_of(g_model, drawn_only); }
 
 // Lists owned by the model, valid until the next call of the same function.
 struct AtomList {
@@ -168,11 +238,17 @@ struct AtomList {
   const int *atoms;
   const double *distance; // atoms_by_distance: indexed by atom index
 };
-AtomList atoms_of_group(int group);
-AtomList atoms_by_distance(int centre);
+AtomList atoms_of_group(ModelTables &m, int group);
+inline AtomList atoms_of_group(int group) { return atoms_of_group(g_model, group); }
+AtomList atoms_by_distance(ModelTables &m, int centre);
+inline AtomList atoms_by_distance(int centre) { return atoms_by_distance(g_model, centre); }
 
 // Vector marks
-int vector_add(int kind, int style, int colour, const Vec3f *points, const int *atoms, const int *bonds);
-int vector_add_for_bond(int a, int b);
-void vector_free(int slot);
-void vector_remove(int slot);
+int vector_add(ModelTables &m, int kind, int style, int colour, const Vec3f *points, const int *atoms, const int *bonds);
+inline int vector_add(int kind, int style, int colour, const Vec3f *points, const int *atoms, const int *bonds) { return vector_add(g_model, kind, style, colour, points, atoms, bonds); }
+int vector_add_for_bond(ModelTables &m, int a, int b);
+inline int vector_add_for_bond(int a, int b) { return vector_add_for_bond(g_model, a, b); }
+void vector_free(ModelTables &m, int slot);
+inline void vector_free(int slot) { vector_free(g_model, slot); }
+void vector_remove(ModelTables &m, int slot);
+inline void vector_remove(int slot) { vector_remove(g_model, slot); }

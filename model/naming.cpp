@@ -24,13 +24,13 @@ char *put_decimal(char *out, int v) {
 
 } // namespace
 
-char *put_atom_display_name(char *out, int atom) {
-  if (atom < 0 || atom >= g_model.atoms.count) return out;
-  const Atom &a = g_model.atoms.items[atom];
-  if (a.potential >= 0 && a.potential < g_model.potentials.count) {
+char *put_atom_display_name(const ModelTables &m, char *out, int atom) {
+  if (atom < 0 || atom >= m.atoms.count) return out;
+  const Atom &a = m.atoms.items[atom];
+  if (a.potential >= 0 && a.potential < m.potentials.count) {
     // A label fills at most its record (19 characters and a NUL).
-    const char *label = g_model.potentials.items[a.potential].label;
-    for (int i = 0; i < (int)sizeof g_model.potentials.items[0].label - 1 && label[i]; i++) *out++ = label[i];
+    const char *label = m.potentials.items[a.potential].label;
+    for (int i = 0; i < (int)sizeof m.potentials.items[0].label - 1 && label[i]; i++) *out++ = label[i];
   }
   *out++ = '(';
   out = put_decimal(out, a.potential);
@@ -51,3 +51,5 @@ int atom_display_name(int atom, char *out, int size) {
   out[n] = 0;
   return n;
 }
+
+char *put_atom_display_name(char *out, int atom) { return put_atom_display_name(g_model, out, atom); }

@@ -9,3 +9,5 @@ int atom_display_name(int atom, char *out, int size);
 // kDisplayNameMax characters, no NUL); returns its end.
 constexpr int kDisplayNameMax = 48;
 char *put_atom_display_name(char *out, int atom);
+struct ModelTables;
+char *put_atom_display_name(const ModelTables &m, char *out, int atom);

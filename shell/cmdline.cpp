@@ -10,6 +10,7 @@
 
 #include "files/cluster_cut.h"
 #include "files/crystal.h"
+#include "files/document.h"
 #include "files/inp.h"
 #include "files/text_line.h"
 #include "files/mmcif.h"
@@ -266,10 +267,14 @@ int check_structure_file(CommandLine &cl) {
 
 int save_structure(const char *path, std::string *why) {
   switch (structure_save_format(path)) {
-  case kSavePdb:
-    return pdb_write(path, why);
+  case kSavePdb: {
+    FileResult result = pdb_write(g_document, path);
+    // The writer's own reason for a model PDB's columns cannot hold; else errno tells.
+    if (!result.ok && errno == ERANGE) *why = result.reason;
+    return result.ok ? 1 : 0;
+  }
   case kSaveXyz:
-    return xyz_write(path, g_inp_header.title);
+    return xyz_write(g_document, path).ok ? 1 : 0;
   default:
     // Composed once, straight into the file.
     return page_save_composed(kInpPage, path, inp_compose);

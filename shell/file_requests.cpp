@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/document.h"
 #include "files/inp.h"
 #include "files/pdb_write.h"
 #include "files/text_line.h"
@@ -70,10 +71,10 @@ int open_in_new_window(const char *path) {
 }
 
 int save_model_as(const char *path, SaveFormat format) {
-  std::string why;
-  int written = format == kSaveXyz ? xyz_write(path, g_inp_header.title) : pdb_write(path, &why);
-  if (written) return 1;
-  if (why.empty()) return status_save_failed(path);
+  FileResult result = format == kSaveXyz ? xyz_write(g_document, path) : pdb_write(g_document, path);
+  if (result.ok) return 1;
+  if (errno != ERANGE) return status_save_failed(path);
+  const std::string &why = result.reason;
   // The writer's own reason (an atom PDB's columns cannot hold).
   std::string message = std::string("Cannot save ") + path_base_name(path) + ": " + why;
   if (message.size() >= kStatusTextMax) message.resize(kStatusTextMax - 1);

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "files/document.h"
 #include "files/pdb.h"
 #include "files/xyz_write.h"
 #include "model/elements.h"
@@ -114,7 +117,7 @@ TEST_F(PdbWriteTest, SavedFilesReadBackToTheSameModel) {
     atom_delete(3);
     Snapshot before = snapshot();
     std::string path = dir + "/saved.pdb";
-    ASSERT_EQ(1, pdb_write(path.c_str()));
+    ASSERT_TRUE(pdb_write(g_document, path.c_str()).ok);
     model_reset();
     ASSERT_EQ(0, pdb_read(path.c_str(), 1));
     expect_same(before, snapshot());
@@ -133,7 +136,7 @@ TEST_F(PdbWriteTest, AtomsFromOtherSourcesAndLongChains) {
   bond_add(0, 1);
   model_renumber_all();
   std::string path = dir + "/feff.pdb";
-  ASSERT_EQ(1, pdb_write(path.c_str()));
+  ASSERT_TRUE(pdb_write(g_document, path.c_str()).ok);
   model_reset();
   ASSERT_EQ(0, pdb_read(path.c_str(), 1));
   ASSERT_EQ(3, g_model.atoms.count);
@@ -151,15 +154,107 @@ TEST_F(PdbWriteTest, XyzListsVisibleAtomsBySymbol) {
   atom_add(s, 2.3, 0, 0, 0, "S1", 0);
   atom_add(s, -2.3, 0, 0, 0, "S2", 0);
   atom_delete(2);
+  snprintf(g_inp_header.title, sizeof g_inp_header.title, "two\nline");
   EXPECT_EQ("2\ntwo line\nZn      0.00000      0.00000      0.00000\nS       2.30000      0.00000      0.00000\n",
-            xyz_compose("two\nline"));
+            xyz_compose(g_document));
   std::string path = dir + "/a.xyz";
-  ASSERT_EQ(1, xyz_write(path.c_str(), "x"));
-  EXPECT_EQ(xyz_compose("x"), read_file_text(path));
-  EXPECT_EQ(0, xyz_write((dir + "/no/such/a.xyz").c_str(), "x"));
+  snprintf(g_inp_header.title, sizeof g_inp_header.title, "x");
+  ASSERT_TRUE(xyz_write(g_document, path.c_str()).ok);
+  EXPECT_EQ(xyz_compose(g_document), read_file_text(path));
+  EXPECT_FALSE(xyz_write(g_document, (dir + "/no/such/a.xyz").c_str()).ok);
+}
+
+// The atom records as printf writes them, field by field, for comparing
+// with the writer's own formatting.
+std::string printf_atom_records() {
+  std::string text;
+  int serial = 0;
+  for (int i = 0; i < g_model.atoms.count; i++) {
+    const Atom &a = g_model.atoms.items[i];
+    if (a.hidden) continue;
+    int element = element_of_atom(i);
+    ResidueGroupName r{};
+    bool is_residue = a.group > 0 && a.group < g_model.groups.count &&
+                      residue_group_parse(g_model.groups.items[a.group].name, &r);
+    if (!is_residue) {
+      snprintf(r.residue, sizeof r.residue, "UNL");
+      r.number = a.group > 0 ? a.group : 1;
+      r.insertion = ' ';
+      r.chain[0] = '\0';
+    }
+    char chain[3] = "  ", segment[5] = "    ";
+    if (strlen(r.chain) <= 2) snprintf(chain, sizeof chain, "%2s", r.chain);
+    else snprintf(segment, sizeof segment, "%-4.4s", r.chain);
+    char serial_text[6], number_text[5], name[5], symbol[3];
+    hybrid36_encode(++serial, 5, serial_text);
+    hybrid36_encode(r.number, 4, number_text);
+    pdb_atom_name(a.label, element, name);
+    snprintf(symbol, sizeof symbol, "%2.2s", element > 0 ? g_elements.symbol_upper[element] : "  ");
+    if (symbol[1] == ' ') std::swap(symbol[0], symbol[1]);
+    char line[128];
+    snprintf(line, sizeof line, "%-6s%5s %4s %3.3s%2s%4s%c   %8.3f%8.3f%8.3f%6.2f%6.2f      %-4s%2s\n",
+             is_residue ? "ATOM" : "HETATM", serial_text, name, r.residue, chain, number_text, r.insertion, a.pos.x,
+             a.pos.y, a.pos.z, 1.0, 0.0, segment, symbol);
+    text += line;
+  }
+  return text;
+}
+
+// The atom records of the written text (without REMARK, CONECT and END).
+std::string atom_records(const std::string &text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (text.compare(start, 6, "ATOM  ") == 0 || text.compare(start, 6, "HETATM") == 0)
+      out.append(text, start, end + 1 - start);
+    start = end + 1;
+  }
+  return out;
+}
+
+// The first line where two texts differ (a whole-text diff of a large
+// model would take gtest minutes to print).
+void expect_same_lines(const std::string &expected, const std::string &actual) {
+  size_t at = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first - expected.begin();
+  if (at == expected.size() && at == actual.size()) return;
+  size_t start = expected.rfind('\n', at == 0 ? 0 : at - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  ADD_FAILURE() << "first difference in line\n" << expected.substr(start, expected.find('\n', start) - start) << "\n"
+                << actual.substr(start, actual.find('\n', start) - start);
 }
 
 } // namespace
+
+// Every atom record is the characters printf gives for its fields: the
+// ribosome (serials past 99999, two-letter chains, insertion codes) and a
+// table of edge values (signs of zero, rounding ties, negative and large
+// residue numbers, names of every width, chains beyond two characters).
+TEST_F(PdbWriteTest, AtomRecordsAreWhatPrintfWrites) {
+  model_reset();
+  ASSERT_EQ(0, pdb_read(fixture_path("pdb/DERIVED_6zu5_ribosome_gemmi.pdb.gz").c_str(), 1));
+  for (int i = 0; i < g_model.atoms.count; i += 7) g_model.atoms.items[i].pos.y *= -1.0f;
+  std::string written = pdb_compose(g_document);
+  expect_same_lines(printf_atom_records(), atom_records(written));
+  EXPECT_EQ(0u, written.rfind("REMARK   1 WRITTEN BY VELMORA\n", 0));
+  EXPECT_EQ("END\n", written.substr(written.size() - 4));
+
+  model_reset();
+  int zn = potential_add(30, nullptr, 1), c = potential_add(6, nullptr, 0), x = potential_add(0, "X", 0);
+  const char *groups[] = {"ALA_-999", "HOH_9999", "GLY_10000B:ABCDEFG", "U_1:Z", "site", "ARG_123456:AB"};
+  int group[6];
+  for (int g = 0; g < 6; g++) group[g] = group_add(groups[g]);
+  const float values[] = {0.0f, -0.0f, -0.0004f, 0.0005f, 0.0015f, 0.0025f, -999.999f, 9999.999f,
+                          1.2345f, -12.3456f, 0.1f, 123.4565f, 5e-4f, -5e-4f, 2.5e-4f};
+  const char *labels[] = {"CA", " CA ", "ZN", "HD21", "N", "", "O5'", "LONGNAME", " C1", "  N "};
+  int n = 0;
+  for (float v : values)
+    for (int k = 0; k < 3; k++, n++)
+      atom_add(k == 0 ? zn : k == 1 ? c : x, v, -v, v * 0.5f, 0, labels[n % 10], n % 7 == 6 ? 0 : group[n % 6]);
+  atom_delete(4);
+  model_renumber_all();
+  expect_same_lines(printf_atom_records(), atom_records(pdb_compose(g_document)));
+}
 
 // "%8.3f" holds -999.999 to 9999.999: a coordinate beyond would push the
 // next column aside and read back as another position, so such a model is
@@ -176,7 +271,9 @@ TEST_F(PdbWriteTest, CoordinatesBeyondTheColumnsAreRefused) {
     atom_add(s, 0, c.x, 0, 0, "S1", 0);
     std::string path = dir + "/range.pdb", why;
     remove(path.c_str());
-    EXPECT_EQ(c.fits ? 1 : 0, pdb_write(path.c_str(), &why)) << c.x;
+    FileResult written = pdb_write(g_document, path.c_str());
+    why = written.reason;
+    EXPECT_EQ(c.fits, written.ok) << c.x;
     if (c.fits) continue;
     EXPECT_NE(std::string::npos, why.find("atom 2 (S1): y = ")) << why;
     EXPECT_NE(0, access(path.c_str(), F_OK)) << c.x;

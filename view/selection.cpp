@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kListingPage = PAGE_INPUT;
 
-bool atom_ok(int i) { return i >= 0 && i < g_model.atoms.count; }
-bool bond_ok(int b) { return b >= 0 && b < g_model.bonds.count; }
 bool mark_ok(int m) { return m >= 0 && m < g_model.marks.count; }
 
 Atom &atom(int i) { return g_model.atoms.items[i]; }

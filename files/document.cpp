@@ -1,0 +1,72 @@
+// The program's one document and the names its parts go by.
+#include "files/document.h"
+
+#include "files/text_sink.h"
+#include "model/naming.h"
+#include "text/page.h"
+
+Document g_document;
+ModelTables &g_model = g_document.model;
+InpHeader &g_inp_header = g_document.header;
+InpReadReport &g_inp_report = g_document.reports.inp;
+PdbReadReport &g_pdb_report = g_document.reports.pdb;
+MmcifReadReport &g_mmcif_report = g_document.reports.mmcif;
+std::vector<std::string> &g_crystal_notes = g_document.reports.crystal_notes;
+int &g_crystal_sites_skipped = g_document.reports.crystal_sites_skipped;
+
+namespace {
+
+// Lines into text page p with their tags; the page's defaults are set only
+// where the tags change.
+struct PageSink {
+  int page;
+  LineTags last;
+  bool fresh = true;
+};
+
+TextSink page_sink(PageSink *page) {
+  TextSink sink;
+  sink.context = page;
+  sink.line = [](void *context, const char *text, size_t, const LineTags &tags) {
+    PageSink &s = *static_cast<PageSink *>(context);
+    if (s.fresh || tags.colour != s.last.colour || tags.colour2 != s.last.colour2 ||
+        tags.selectable != s.last.selectable)
+      page_set_defaults(s.page, tags.colour, tags.colour2, tags.selectable);
+    if (s.fresh || tags.data1 != s.last.data1 || tags.data2 != s.last.data2)
+      page_set_data_defaults(s.page, tags.data1, tags.data2);
+    s.last = tags;
+    s.fresh = false;
+    page_add_line(s.page, text);
+  };
+  return sink;
+}
+
+} // namespace
+
+void inp_compose() {
+  const ModelTables &m = g_document.model;
+  // Room for the whole text at once: a line per potential, atom, bond and
+  // (mostly) group, at most about this many characters each.
+  page_reserve(kInpPage, 64 + m.potentials.count + m.atoms.count + m.bonds.count + m.groups.count,
+               4096 + 32L * m.potentials.count + 60L * m.atoms.count +
+                   (16L + 2 * kDisplayNameMax) * m.bonds.count + 40L * m.groups.count);
+  PageSink page{kInpPage, LineTags{}};
+  inp_write(g_document, page_sink(&page));
+}
+
+int inp_atom_line(int atom, char *out, int size) { return inp_atom_line(g_document.model, atom, out, size); }
+
+int pdb_read(const char *path, int drop_water, std::string *why) {
+  FileResult result = pdb_read(path, PdbReadOptions{drop_water != 0}, g_document);
+  if (!result.ok && why) *why = result.reason;
+  return result.ok ? 0 : -1;
+}
+
+int pdb_read_stream(FILE *file, const char *path, int drop_water) {
+  pdb_read(file, path, PdbReadOptions{drop_water != 0}, g_document);
+  return 0;
+}
+
+PdbFeed *pdb_feed_begin(const char *path, int drop_water, long atoms_expected) {
+  return pdb_feed_begin(g_document, path, drop_water, atoms_expected);
+}
