@@ -13,7 +13,7 @@ namespace {
 
 const char *const kWords[kWordCount] = {"exit",     "setdir",  "openinp",  "openpdb",     "opendata", "opendatafit",
                                         "saveinp", "savepdb", "savedata", "savedatafit", "savetext",
-                                        "savexyz", "savepng",  "savesvg",  "savecurves"};
+                                        "savexyz", "savepng",  "savesvg",  "savecurves", "savefeffchi", "savefefftext"};
 
 std::string g_found_program;
 

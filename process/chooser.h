@@ -27,6 +27,8 @@ enum ChooserWord {
   kWordSavePng = 12,
   kWordSaveSvg = 13,
   kWordSaveCurves = 14,
+  kWordSaveFeffChi = 15,  // "Save FEFF Output (EXAFS)": a run's chi.dat
+  kWordSaveFeffText = 16, // "Save FEFF Output (Text)": FEFF's console output
   kWordCount
 };
 

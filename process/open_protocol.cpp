@@ -64,6 +64,8 @@ const Word kWords[] = {
     {"savepng", true, kOpenPng, "Save Plot as PNG", &kSetPng, 0, "png", false},
     {"savesvg", true, kOpenSvg, "Save Plot as SVG", &kSetSvg, 0, "svg", false},
     {"savecurves", true, kOpenCurves, "Export Curves", &kSetColumns, 0, "dat", false},
+    {"savefeffchi", true, kOpenData, "Save FEFF Output (EXAFS)", &kSetColumns, 0, "dat", false},
+    {"savefefftext", true, kOpenText, "Save FEFF Output (Text)", &kSetText, 0, "txt", false},
 };
 
 // The custom filter's name while it holds what it starts as, and once the

@@ -32,7 +32,7 @@ const FileRequest kFileRequests[FILE_ACTION_COUNT] = {
     {"Save Fit", kKindSaveFit, kWordSaveData},
     {"Save EXAFS and Fit", kKindSaveDataFit, kWordSaveDataFit},
     {"Save in File", kKindSaveInfo, kWordSaveText},
-    {"Save FEFF Output (Text)", kKindSaveFeffOutput, kWordSaveText},
+    {"Save FEFF Output (Text)", kKindSaveFeffOutput, kWordSaveFeffText},
     {"Save as PDB", kKindSavePdb, kWordSavePdb},
     {"Save as XYZ", kKindSaveXyz, kWordSaveXyz},
     {"Save Plot as PNG", kKindPlotExport, kWordSavePng},
@@ -92,7 +92,7 @@ void feff_chi_save_request() {
     status_redisplay(STATUS_MODE);
     return;
   }
-  file_request(kKindSaveFeffChi, kWordSaveData);
+  file_request(kKindSaveFeffChi, kWordSaveFeffChi);
 }
 
 void install_open_actions() {

@@ -115,7 +115,7 @@ TEST(FileRequests, EachActionHasItsTitleFilterAndExtension) {
       {FILE_SAVE_FIT, true, "Save Fit (k, chi, chi*k^3)", "*.dat", "dat"},
       {FILE_SAVE_EXAFS_AND_FIT, true, "Save EXAFS and Fit File", "*.dat", "dat"},
       {FILE_SAVE_INFO, true, "Save Text File", "*.txt", "txt"},
-      {FILE_SAVE_FEFF_OUTPUT, true, "Save Text File", "*.txt", "txt"},
+      {FILE_SAVE_FEFF_OUTPUT, true, "Save FEFF Output (Text)", "*.txt", "txt"},
       {FILE_SAVE_PDB, true, "Save PDB File", "*.pdb", "pdb"},
       {FILE_SAVE_XYZ, true, "Save XYZ File", "*.xyz", "xyz"},
       {FILE_EXPORT_PNG, true, "Save Plot as PNG", "*.png", "png"},
@@ -126,7 +126,7 @@ TEST(FileRequests, EachActionHasItsTitleFilterAndExtension) {
   static const char *const words[kWordCount] = {"exit",        "setdir",  "openinp",  "openpdb",
                                                 "opendata",    "opendatafit", "saveinp", "savepdb",
                                                 "savedata",    "savedatafit", "savetext", "savexyz",
-                                                "savepng",     "savesvg", "savecurves"};
+                                                "savepng",     "savesvg", "savecurves", "savefeffchi", "savefefftext"};
   for (const Case &c : cases) {
     const FileRequest &r = kFileRequests[c.action];
     SCOPED_TRACE(r.label);

@@ -86,6 +86,8 @@ TEST(OpenProtocol, EachWordShowsItsDialog) {
       {"savepng", true, "Save Plot as PNG", "png", "PNG Images (.png)|*.png"},
       {"savesvg", true, "Save Plot as SVG", "svg", "SVG Images (.svg)|*.svg"},
       {"savecurves", true, "Export Curves", "dat", "Data Files (.dat)|*.dat"},
+      {"savefeffchi", true, "Save FEFF Output (EXAFS)", "dat", "Data Files (.dat)|*.dat"},
+      {"savefefftext", true, "Save FEFF Output (Text)", "txt", "Text Files (.txt)|*.txt"},
   };
   for (const Case &c : cases) {
     OpenState state;

@@ -150,7 +150,7 @@ for screen in 1280x1024 1366x768; do
   gui_menu_open "$((AREA_W + 150))" 150 3
   gui_menu_choose 5
   gui_wait '^plotchoose\t10\t5$' "$m" || gui_fail "$screen: Save FEFF Output (EXAFS) not chosen"
-  dialog_answer 'Save Fit \(k, chi, chi\*k\^3\)' cu_fit.dat
+  dialog_answer 'Save FEFF Output \(EXAFS\)' cu_fit.dat
   gui_until test -s cu_fit-paths/files.dat || gui_fail "$screen: no path files saved"
   [ "$(cat cu_fit.dat)" = "2 0.1" ] || gui_fail "$screen: cu_fit.dat holds '$(cat cu_fit.dat)'"
   [ "$(ls cu_fit-paths | xargs)" = "feff0001.dat feff0002.dat files.dat" ] ||
