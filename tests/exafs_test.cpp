@@ -255,16 +255,6 @@ TEST(ExafsOpen, DataFileNameAndStatusLine) {
   EXPECT_EQ((int)line.size(), kStatusTextMax - 1);
 }
 
-struct Cwd {
-  std::string old;
-  explicit Cwd(const std::string &dir) {
-    char buf[4096];
-    old = getcwd(buf, sizeof buf) ? buf : "/";
-    EXPECT_EQ(chdir(dir.c_str()), 0);
-  }
-  ~Cwd() { EXPECT_EQ(chdir(old.c_str()), 0); }
-};
-
 TEST(ExafsOpen, PlotReadsChiDatFromCurrentFolderAndRescales) {
   exafs_reset();
   static int rescaled = -1;

@@ -31,16 +31,6 @@ void fresh() {
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
 }
 
-struct Cwd {
-  std::string old;
-  explicit Cwd(const std::string &dir) {
-    char buf[4096];
-    old = getcwd(buf, sizeof buf) ? buf : "/";
-    EXPECT_EQ(chdir(dir.c_str()), 0);
-  }
-  ~Cwd() { EXPECT_EQ(chdir(old.c_str()), 0); }
-};
-
 // A chi.dat with every chi value of the fixture times factor.
 void write_scaled_chi(const std::string &path, double factor) {
   std::istringstream in(read_file_text(fixture_path("chi/feff85_Copper_withSCF_chi.dat")));

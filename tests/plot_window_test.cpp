@@ -58,17 +58,6 @@ void fresh() {
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
 }
 
-// Runs from a scratch folder, since "Plot EXAFS" reads chi.dat there.
-struct Cwd {
-  std::string old;
-  explicit Cwd(const std::string &dir) {
-    char buf[4096];
-    old = getcwd(buf, sizeof buf) ? buf : "/";
-    EXPECT_EQ(chdir(dir.c_str()), 0);
-  }
-  ~Cwd() { EXPECT_EQ(chdir(old.c_str()), 0); }
-};
-
 void expect_range(const PlotRange &r, double x0, double x1, double y0, double y1) {
   EXPECT_NEAR(r.xmin, x0, 1e-9);
   EXPECT_NEAR(r.xmax, x1, 1e-9);

@@ -320,6 +320,19 @@ gui_return_until_gone() {
   done
 }
 
+# gui_dialog_answer TITLE NAME: answers the file dialog titled TITLE (a
+# regex) with NAME, then Return until the dialog has taken it (a Return that
+# comes before the dialog has settled the typed name is lost, and nothing
+# tells when it has).
+gui_dialog_answer() {
+  local d
+  d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+  [ -n "$d" ] || gui_fail "no dialog '$1'"
+  xdotool windowfocus --sync "$d"
+  xdotool key --clearmodifiers ctrl+a type --delay 10 "$2"
+  gui_return_until_gone "$1" "$d" "take $2"
+}
+
 # gui_save_through TITLE NAME: answers the GTK save dialog titled TITLE with a
 # plain NAME and waits for the file. The dialog opens in velmora's working
 # folder ($SCRATCH); a name without a folder leaves the name entry nothing
@@ -327,12 +340,7 @@ gui_return_until_gone() {
 # takes the Return for itself), and no name here starts like a file that is
 # already in the folder.
 gui_save_through() {
-  local d
-  d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-  [ -n "$d" ] || gui_fail "no dialog '$1'"
-  xdotool windowfocus --sync "$d"
-  xdotool key --clearmodifiers ctrl+a type --delay 10 "$2"
-  gui_return_until_gone "$1" "$d" "take $2"
+  gui_dialog_answer "$1" "$2"
   # velmora writes the file when it reads the answer.
   gui_until test -s "$2" || gui_fail "nothing saved at $2"
 }

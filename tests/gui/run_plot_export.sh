@@ -9,17 +9,6 @@
 . "$(dirname "$0")/lib.sh"
 build=$1 source=$2
 
-# Answers the file dialog titled $1 with the name $2, then Return until the
-# dialog has taken it (a Return that comes before the dialog has settled
-# the typed name is lost, and nothing tells when it has).
-dialog_answer() {
-  local d
-  d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-  [ -n "$d" ] || gui_fail "no dialog '$1'"
-  xdotool windowfocus --sync "$d"
-  xdotool key --clearmodifiers ctrl+a type --delay 10 "$2"
-  gui_return_until_gone "$1" "$d" "take $2"
-}
 # Field $1 of the size dialog: go to it, clear it, type $2.
 size_field() {
   local keys=(Up Up) i
@@ -109,7 +98,7 @@ for screen in 1280x1024 1366x768; do
   m=$(gui_mark)
   xdotool mousemove --window "$PWID" 60 60 key Return
   gui_wait '^dialog\tclosed' "$m" || gui_fail "$screen: the size dialog did not close"
-  dialog_answer "Save Plot as PNG" paper
+  gui_dialog_answer "Save Plot as PNG" paper
   gui_until test -s paper.png || gui_fail "$screen: no PNG written (a name without .png gets it)"
   [ "$(head -c 16 paper.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a0000000d49484452 ] ||
     gui_fail "$screen: paper.png is not a PNG"
@@ -132,7 +121,7 @@ for screen in 1280x1024 1366x768; do
   export_menu 2 "Size of the SVG (Default: paper, 1600 x 1000)"
   m0=$(gui_mark)
   size_ok 1200 800
-  dialog_answer "Save Plot as SVG" figure
+  gui_dialog_answer "Save Plot as SVG" figure
   gui_until test -s figure.svg || gui_fail "$screen: no SVG written"
   head -c 300 figure.svg | grep -q 'width="1200" height="800" viewBox="0 0 1200 800"' ||
     gui_fail "$screen: the SVG is not 1200 x 800: $(head -c 300 figure.svg)"
@@ -150,7 +139,7 @@ for screen in 1280x1024 1366x768; do
   gui_menu_open "$((AREA_W + 150))" 150 3
   gui_menu_choose 5
   gui_wait '^plotchoose\t10\t5$' "$m" || gui_fail "$screen: Save FEFF Output (EXAFS) not chosen"
-  dialog_answer 'Save FEFF Output \(EXAFS\)' cu_fit.dat
+  gui_dialog_answer 'Save FEFF Output \(EXAFS\)' cu_fit.dat
   gui_until test -s cu_fit-paths/files.dat || gui_fail "$screen: no path files saved"
   [ "$(cat cu_fit.dat)" = "2 0.1" ] || gui_fail "$screen: cu_fit.dat holds '$(cat cu_fit.dat)'"
   [ "$(ls cu_fit-paths | xargs)" = "feff0001.dat feff0002.dat files.dat" ] ||
