@@ -96,13 +96,7 @@ RefineJob make_case(int pool_size) {
   job.params = {length, angle};
   job.lines = input_lines();
   for (int a = 1; a <= 6; a++) {
-    RefineAtom ra;
-    ra.atom = a;
-    ra.line = page_find_line(PAGE_INPUT, 0, TAG_ATOM, a);
-    ra.pos = pos(a);
-    ra.ipot = g_model.potentials.items[g_model.atoms.items[a].potential].ipot;
-    std::snprintf(ra.label, sizeof ra.label, "%s", g_model.atoms.items[a].label);
-    job.atoms.push_back(ra);
+    job.atoms.push_back(refine_atom_of(a));
   }
   job.kweight = 2;
   job.kmin = 2.5;

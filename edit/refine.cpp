@@ -98,6 +98,17 @@ void refine_remove(int index) {
 
 void refine_clear() { g_refine.params.clear(); }
 
+RefineAtom refine_atom_of(int a) {
+  const Atom &atom = g_model.atoms.items[a];
+  RefineAtom r;
+  r.atom = a;
+  r.line = page_find_line(kInpPage, 0, TAG_ATOM, a);
+  r.pos = vec_widen(atom.pos);
+  r.ipot = g_model.potentials.items[atom.potential].ipot;
+  std::snprintf(r.label, sizeof r.label, "%s", atom.label);
+  return r;
+}
+
 int refine_make_job(RefineJob *job, std::string *why) {
   const Spectrum &data = g_exafs.raw[kRawData];
   bool any_global = false;
@@ -133,14 +144,8 @@ int refine_make_job(RefineJob *job, std::string *why) {
       }
       if (seen[a]) continue;
       seen[a] = 1;
-      const Atom &atom = g_model.atoms.items[a];
-      RefineAtom r;
-      r.atom = a;
-      r.line = page_find_line(kInpPage, 0, TAG_ATOM, a);
-      r.pos = vec_widen(atom.pos);
-      r.ipot = g_model.potentials.items[atom.potential].ipot;
-      std::snprintf(r.label, sizeof r.label, "%s", atom.label);
-      if (r.line < 0 || atom.seq < 0) {
+      RefineAtom r = refine_atom_of(a);
+      if (r.line < 0 || g_model.atoms.items[a].seq < 0) {
         *why = std::string("Refine: ") + display_name(a) + " is not written to the FEFF input";
         return 0;
       }

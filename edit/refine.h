@@ -94,6 +94,9 @@ struct RefineAtom {
   int ipot;
   char label[10];
 };
+// Atom a of the model as the fit starts from it (its line in the FEFF text
+// page, -1 when it has none).
+RefineAtom refine_atom_of(int a);
 struct RefineJob {
   std::vector<RefineParam> params;
   RefineGlobalParam globals[kRefineGlobalCount] = {kRefineGlobalDefaults[0], kRefineGlobalDefaults[1],

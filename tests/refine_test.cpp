@@ -118,13 +118,7 @@ RefineJob make_job(const std::vector<RefineParam> &params, const std::vector<dou
   for (int g = 0; g < kRefineGlobalCount; g++) job.globals[g] = RefineSetup().globals[g];
   for (int i = 0; i < page_line_count(PAGE_INPUT); i++) job.lines.push_back(page_line_text(PAGE_INPUT, i));
   for (int a = 1; a <= 6; a++) {
-    RefineAtom r;
-    r.atom = a;
-    r.line = page_find_line(PAGE_INPUT, 0, TAG_ATOM, a);
-    r.pos = pos(a);
-    r.ipot = g_model.potentials.items[g_model.atoms.items[a].potential].ipot;
-    std::snprintf(r.label, sizeof r.label, "%s", g_model.atoms.items[a].label);
-    job.atoms.push_back(r);
+    job.atoms.push_back(refine_atom_of(a));
   }
   job.data_k = k;
   job.data_chi = chi;
