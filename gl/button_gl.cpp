@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "edit/modes.h"
-#include "plot/plot_gl.h"
+#include "gl/plot_gl.h"
 #include "process/feff.h"
 #include "shell/button.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
 #include "shell/trace.h"
-#include "shell/widgets_gl.h"
-#include "shell/window_gl.h"
+#include "gl/widgets_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 
 int g_operation_button = -1;

@@ -6,9 +6,9 @@
 
 #include "shell/dialog.h"
 #include "shell/trace.h"
-#include "shell/widgets_gl.h"
+#include "gl/widgets_gl.h"
 #include "text/field_reason.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 
 namespace {

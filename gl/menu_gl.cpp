@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "model/elements.h"
-#include "shell/cluster_dialogs_gl.h"
+#include "gl/cluster_dialogs_gl.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
 #include "shell/model_dialog_actions.h"
-#include "shell/plot_menu_gl.h"
+#include "gl/plot_menu_gl.h"
 #include "shell/trace.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 
 namespace {

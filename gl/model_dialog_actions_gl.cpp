@@ -1,6 +1,6 @@
 // The model dialogs shown as form dialogs over the structure window.
 #include "shell/model_dialog_actions.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 
 namespace {

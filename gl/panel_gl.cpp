@@ -13,7 +13,7 @@
 #include "text/status.h"
 #include "shell/panel.h"
 #include "shell/trace.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/render.h"
 #include "view/view.h"
 

@@ -10,7 +10,7 @@
 
 #include "plot/canvas.h"
 #include "plot/exafs.h"
-#include "plot/plot_gl.h"
+#include "gl/plot_gl.h"
 #include "plot/plot_png.h"
 #include "plot/plot_settings.h"
 #include "plot/plot_window.h"
@@ -21,10 +21,10 @@
 #include "text/status.h"
 #include "shell/panel.h"
 #include "shell/plot_menu.h"
-#include "shell/plot_menu_gl.h"
+#include "gl/plot_menu_gl.h"
 #include "shell/trace.h"
-#include "shell/trace_gl.h"
-#include "shell/window_gl.h"
+#include "gl/trace_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 #include "view/view_record.h"
 

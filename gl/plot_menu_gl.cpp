@@ -2,7 +2,7 @@
 // from it when no menu is open, their choices run through plot_menu_choose.
 #include <GL/freeglut.h>
 
-#include "plot/plot_gl.h"
+#include "gl/plot_gl.h"
 #include "shell/model_dialog_actions.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
@@ -10,9 +10,9 @@
 #include "text/status.h"
 #include "shell/panel.h"
 #include "shell/plot_menu.h"
-#include "shell/plot_menu_gl.h"
+#include "gl/plot_menu_gl.h"
 #include "shell/trace.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "model/model.h"
 #include "shell/dispatch.h"
 #include "shell/panel.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/impostor.h"
 #include "view/pick_ray.h"
 #include "view/render.h"

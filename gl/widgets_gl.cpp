@@ -1,5 +1,5 @@
 // Drawing helpers and window hooks of the widgets in GLUT subwindows.
-#include "shell/widgets_gl.h"
+#include "gl/widgets_gl.h"
 
 #include <GL/freeglut.h>
 
