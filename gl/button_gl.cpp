@@ -87,7 +87,6 @@ void plot_exafs_pressed() { plot_exafs_button(); }
 int button_create(ButtonCallback on_left, ButtonCallback on_right, int left_menu,
                   int right_menu, const char *label, int parent, int x, int y, int width,
                   int height) {
-  install_widget_hooks();
   int slot = button_reserve(on_left, on_right, left_menu >= 0, right_menu >= 0, label, parent, x,
                             y, width, height);
   if (slot < 0) return -1;

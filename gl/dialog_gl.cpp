@@ -117,7 +117,6 @@ int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
                 const char *const *defaults, const int *errors, int parent,
                 const ViewRecord *parent_size, int x, int y) {
   structure_chrome_ensure();
-  install_widget_hooks();
   if (!dialog_prepare(kind, on_ok, title, field_chars, field_count, values, labels, defaults,
                       errors, parent, parent_size, x, y))
     return 0;

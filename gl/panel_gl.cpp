@@ -291,7 +291,6 @@ void bar_passive(int x, int y) {
 
 void panel_create(int parent_window, ViewRecord *parent_record, int panel) {
   if (panel < 0 || panel >= kPanelSlots || g_panels.window[panel] > 0) return;
-  if (!g_panels.any_created) g_panels.post_redisplay = post_window;
   if (panel == PANEL_INPUT_COLUMN && parent_record->sw == 0) parent_record->sw = parent_record->cw / 2;
   PanelRect rect = safe_rect(panel, *parent_record);
   int window = glutCreateSubWindow(parent_window, rect.x, rect.y, rect.width, rect.height);
@@ -315,7 +314,6 @@ void panel_create(int parent_window, ViewRecord *parent_record, int panel) {
     glutPassiveMotionFunc(column_passive);
   }
   g_panels.any_created = 1;
-  g_status.post_panel = panel_post;
   // Lines set before the panel existed are drawn now.
   g_panels.posted[panel] = 1;
   glutSetWindow(parent_window);

@@ -203,17 +203,18 @@ void plot_passive(int x, int y) {
   if (!g_plot.zooming) set_cursor(&g_record, GLUT_CURSOR_CROSSHAIR);
 }
 
+
+} // namespace
+
 // FEFF's end (the run line of the structure window already says how it
 // went): a failed run empties the fit (no earlier result passes for the new
 // one).
-void feff_ended(const FeffOutcome *o) {
+void plot_feff_run_ended(const FeffOutcome *o) {
   plot_feff_ended(o->run, o->result == FEFF_RESULT_DONE);
   plot_menus_sync();
   plot_redisplay();
   plot_to_front();
 }
-
-} // namespace
 
 ViewRecord *plot_view_record() { return &g_record; }
 
@@ -262,9 +263,7 @@ int plot_window_create(int x, int y, int width, int height, bool covers) {
   trace_write("plotsettings\t%s\n", settings == 0 ? "applied" : settings > 0 ? "none" : "ignored");
   plot_menus_build_gl(window, panel_window(6));
 
-  exafs_install_actions(plot_redisplay);
-  g_plot_menus.png_save = plot_png_save;
-  g_feff.on_end = feff_ended;
+  exafs_install_actions();
   plot_window_init();
   feff_show_stopped();
   trace_write("plotwindow\t%d\t%d\t%d\n", window, width, height);

@@ -19,4 +19,8 @@ void plot_redisplay();
 void plot_exafs_button();
 // "Save Plot as PNG": the drawing area as the window shows it.
 int plot_png_save(const char *path);
+// The end of a FEFF run (g_platform.feff_ended): a fit that is not that
+// run's is dropped and the window redrawn.
+struct FeffOutcome;
+void plot_feff_run_ended(const FeffOutcome *o);
 ViewRecord *plot_view_record();

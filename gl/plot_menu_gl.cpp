@@ -50,15 +50,6 @@ void on_plot_menu(int value) {
 }
 
 
-// "Open EXAFS": the columns of the chosen file are asked over the
-// structure window, whose file menu the request came from.
-void ask_data_columns() {
-  static char title[200];
-  static char values[kColumnsDialogFields * 80];
-  data_columns_dialog_values(title, sizeof title, values);
-  dialog_open(DIALOG_FORM, data_columns_dialog_check, title, kColumnsDialogChars, kColumnsDialogFields, values,
-              kColumnsDialogLabels, kColumnsDialogDefaults, nullptr, g_view.window, &g_view.record, 150, 85);
-}
 
 void add_entries(int menu) {
   const PlotMenu &m = g_plot_menus.menus[menu];
@@ -74,10 +65,19 @@ void add_entries(int menu) {
 
 } // namespace
 
+// "Open EXAFS": the columns of the chosen file are asked over the
+// structure window, whose file menu the request came from.
+void ask_data_columns() {
+  static char title[200];
+  static char values[kColumnsDialogFields * 80];
+  data_columns_dialog_values(title, sizeof title, values);
+  dialog_open(DIALOG_FORM, data_columns_dialog_check, title, kColumnsDialogChars, kColumnsDialogFields, values,
+              kColumnsDialogLabels, kColumnsDialogDefaults, nullptr, g_view.window, &g_view.record, 150, 85);
+}
+
 void plot_menus_build_gl(int plot_window, int column_window) {
   int current_menu = glutGetMenu(), current_window = glutGetWindow();
   plot_menus_init();
-  g_plot_menus.ask_columns = ask_data_columns;
   // Sub-menus first, so that an entry can point at its sub-menu's id.
   for (int menu = PMENU_COUNT - 1; menu >= 0; menu--) {
     PlotMenu &m = g_plot_menus.menus[menu];

@@ -5,6 +5,7 @@
 
 #include "shell/dialog.h"
 
+struct ModelDialog;
 struct ViewRecord;
 
 // Start-up after the command line was parsed and the element table loaded:
@@ -48,9 +49,9 @@ int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
                 const char *const *defaults, const int *errors, int parent,
                 const ViewRecord *parent_size, int x, int y);
 void confirm_box(const char *title, DialogCheck on_ok);
-// The model dialogs (model_dialog_actions.h) open as form dialogs over the
-// structure window (model_dialog_actions_gl.cpp).
-void install_model_dialog_window();
+// A model dialog (model_dialog_actions.h) as a form dialog over the
+// structure window (model_dialog_actions_gl.cpp); 1 when it opened.
+int model_dialog_open_form(DialogCheck on_ok, const ModelDialog &d, const char *values);
 // The menu-bar button that shows the current operation.
 extern int g_operation_button;
 
@@ -80,3 +81,9 @@ int map_special_key(int key);
 // Called after each redraw of the structure (from note_redraw): traces the
 // window positions of the atoms when tracing.
 void trace_structure_drawn();
+// The structure window's side of g_platform: a redraw posted; panels and
+// an open dialog placed again after a reshape; camera and columns fitted to
+// the model as at start-up.
+void redisplay_structure();
+void relayout_children();
+void fit_to_model();

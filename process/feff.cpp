@@ -7,6 +7,7 @@
 #include "base/file_replace.h"
 #include "model/model.h"
 #include "text/page.h"
+#include "text/platform.h"
 #include "text/status.h"
 #include "text/page_ids.h"
 
@@ -180,7 +181,7 @@ void finish(FeffResult result, const char *reason) {
   char text[kStatusTextMax];
   feff_outcome_text(&o, text, sizeof text);
   show_run_line(text, result == FEFF_RESULT_FAILED ? 5 : result == FEFF_RESULT_DONE ? 1 : 9);
-  if (g_feff.on_end) g_feff.on_end(&o);
+  if (g_platform.feff_ended) g_platform.feff_ended(&o);
 }
 
 // Decides how the run that just ended went.

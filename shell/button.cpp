@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "text/font_metrics.h"
+#include "text/platform.h"
 #include "view/view_record.h"
 
 namespace {
 
 void post(int window) {
-  if (window > 0 && g_widgets.post_redisplay) g_widgets.post_redisplay(window);
+  if (window > 0 && g_platform.post_redisplay) g_platform.post_redisplay(window);
 }
 
 int label_width(const char *text) { return text_width(FONT_HELVETICA_12, text); }
@@ -113,7 +114,7 @@ void button_place(int slot, int x, int y, int width, int height) {
   b.width = width;
   b.height = height;
   button_layout(&b);
-  if (b.window > 0 && g_widgets.move_window) g_widgets.move_window(b.window, x, y);
+  if (b.window > 0 && g_platform.move_window) g_platform.move_window(b.window, x, y);
   post(b.window);
 }
 
@@ -121,7 +122,7 @@ void button_destroy(int slot) {
   if (!valid_button(slot)) return;
   int window = g_widgets.buttons[slot].window;
   button_release_slot(slot);
-  if (window > 0 && g_widgets.destroy_window) g_widgets.destroy_window(window);
+  if (window > 0 && g_platform.destroy_window) g_platform.destroy_window(window);
 }
 
 void button_destroy_children(int parent) {

@@ -13,6 +13,7 @@
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
+#include "text/platform.h"
 #include "text/status.h"
 #include "shell/panel.h"
 #include "edit/building.h"
@@ -28,7 +29,7 @@ namespace {
 
 
 void redisplay_structure() {
-  if (g_shell.redisplay_structure) g_shell.redisplay_structure();
+  if (g_platform.redisplay_structure) g_platform.redisplay_structure();
 }
 
 // "Select Atoms": presses pick, releases settle what a press only showed.
@@ -87,7 +88,7 @@ void apply_edit_outcome(const EditOutcome &outcome) {
     page_redisplay(PAGE_INPUT);
   }
   if (outcome.mode_status) report_mode();
-  if (outcome.fit_view && g_shell.fit_to_model) g_shell.fit_to_model();
+  if (outcome.fit_view && g_platform.fit_to_model) g_platform.fit_to_model();
   if (outcome.redraw) redisplay_structure();
   if (outcome.mode_request != MODE_REQUEST_NONE) g_shell.mode_request = outcome.mode_request;
   if (outcome.open_dialog == EDIT_DIALOG_ATOM) open_atom_dialog(outcome.dialog_atom);
@@ -264,7 +265,7 @@ void note_redraw(int full) {
     g_shell.timer_armed = 1;
   }
   if (full == 1) g_shell.full_redraw = 1;
-  if (g_shell.structure_drawn) g_shell.structure_drawn();
+  if (g_platform.structure_drawn) g_platform.structure_drawn();
 }
 
 int redraw_timer_tick(double now_ms) {

@@ -15,6 +15,7 @@
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
+#include "text/platform.h"
 #include "text/status.h"
 
 PlotMenus g_plot_menus;
@@ -101,10 +102,8 @@ void report_save(const char *path, int failed, const char *nothing) {
   else status_save_refused(path, nothing);
 }
 
-void (*g_redisplay)() = nullptr;
-
 void after_load() {
-  if (g_redisplay) g_redisplay();
+  if (g_platform.redisplay_plot) g_platform.redisplay_plot();
 }
 
 } // namespace
@@ -247,10 +246,10 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
   case PMENU_EXPORT:
     res.action = PACT_FILE_REQUEST;
     if (entry == 1) {
-      if (!g_plot_menus.png_save) return PlotMenuResult{PACT_NONE, 0};
+      if (!g_platform.png_save) return PlotMenuResult{PACT_NONE, 0};
       request_save(FILE_EXPORT_PNG, [](const char *path) {
         errno = 0;
-        report_save(path, g_plot_menus.png_save(path), "the plot window is not open");
+        report_save(path, g_platform.png_save(path), "the plot window is not open");
       });
     } else if (entry == 2) {
       request_save(FILE_EXPORT_SVG, [](const char *path) {
@@ -317,12 +316,11 @@ void plot_exafs_feff() {
     plot_exafs_pressed(g_feff.outcome.run, nullptr, nullptr);
 }
 
-void exafs_install_actions(void (*redisplay)()) {
-  g_redisplay = redisplay;
+void exafs_install_actions() {
   chooser_set_action(kKindOpenData, [](const char *path) {
     snprintf(g_plot_menus.pending_data, sizeof g_plot_menus.pending_data, "%s", path);
-    if (g_plot_menus.ask_columns) {
-      g_plot_menus.ask_columns();
+    if (g_platform.ask_columns) {
+      g_platform.ask_columns();
       return;
     }
     const DataColumns &c = g_plot_menus.columns;
