@@ -199,7 +199,7 @@ void inp_compose() {
   int header_line = 0;
 
   auto header_card = [&](const char *card, const char *value) {
-    page_set_data_defaults(p, 6, header_line++);
+    page_set_data_defaults(p, TAG_HEADER, header_line++);
     snprintf(text, sizeof text, "%s%.80s", card, value);
     page_add_line(p, text);
   };
@@ -249,7 +249,7 @@ void inp_compose() {
   value_card("NLEG ", h.nleg);
   value_card("RMAX ", h.rmax);
   for (const std::string &kept : h.kept_lines) { // verbatim, uncut
-    page_set_data_defaults(p, 6, header_line++);
+    page_set_data_defaults(p, TAG_HEADER, header_line++);
     page_add_line(p, kept.c_str());
   }
   other_line(" ");
@@ -285,7 +285,7 @@ void inp_compose() {
       q = put_padded(q, pot.more_columns, kPotentialColumnsMax, 0);
     }
     *q = '\0';
-    page_set_data_defaults(p, 5, i);
+    page_set_data_defaults(p, TAG_POTENTIAL, i);
     page_add_line(p, text);
   };
   page_set_defaults(p, 5, 3, 1);
@@ -304,7 +304,7 @@ void inp_compose() {
   for (int i = 0; i < atoms.count; i++) {
     if (atoms.items[i].seq < 0) continue;
     inp_atom_line(i, text, sizeof text);
-    page_set_data_defaults(p, 1, i);
+    page_set_data_defaults(p, TAG_ATOM, i);
     page_add_line(p, text);
   }
 
@@ -354,7 +354,7 @@ void inp_compose() {
     q = put_text(q, "  ");
     q = put_padded(q, groups.items[run.group].name, 19, 0);
     *q = '\0';
-    page_set_data_defaults(p, 4, run.group);
+    page_set_data_defaults(p, TAG_GROUP, run.group);
     page_add_line(p, text);
   }
 
@@ -382,7 +382,7 @@ void inp_compose() {
     *q++ = '-';
     q = put_atom_display_name(q, b.atom_b);
     *q = '\0';
-    page_set_data_defaults(p, 2, i);
+    page_set_data_defaults(p, TAG_BOND, i);
     page_add_line(p, text);
   }
 

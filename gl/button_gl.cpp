@@ -79,9 +79,6 @@ void operation_pressed() { set_mode(g_editor.op_mode); }
 void undo_pressed() { shell_undo(); }
 void redo_pressed() { shell_redo(); }
 void run_feff_pressed() { feff_run_pressed(); }
-// "Plot EXAFS" reads FEFF's fit curve anew into the plot window.
-void plot_exafs_pressed() { plot_exafs_button(); }
-
 } // namespace
 
 int button_create(ButtonCallback on_left, ButtonCallback on_right, int left_menu,
@@ -124,6 +121,6 @@ void build_menu_bar() {
   button_create(nullptr, nullptr, MENU_EDIT, MENU_VIEW, "Edit", parent, 15, y(2), 85, 25);
   button_create(undo_pressed, redo_pressed, -1, -1, "Undo|Redo", parent, 15, y(3), 85, 25);
   button_create(run_feff_pressed, nullptr, -1, MENU_FEFF, " Run FEFF", parent, 15, y(4), 85, 25);
-  button_create(plot_exafs_pressed, nullptr, -1, -1, "Plot EXAFS", parent, 15, y(5), 85, 25);
+  button_create(plot_exafs_button, nullptr, -1, -1, "Plot EXAFS", parent, 15, y(5), 85, 25);
   button_create(nullptr, nullptr, MENU_FILES, -1, "Files", parent, 15, y(6), 85, 25);
 }

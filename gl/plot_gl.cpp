@@ -250,18 +250,18 @@ int plot_window_create(int x, int y, int width, int height, bool covers) {
 
   page_init(kFeffOutputPage);
   page_set_defaults(kFeffOutputPage, 3, -1, 0);
-  page_view_setup(kFeffOutputPage, 6, 8, 17, 1, 16, nullptr);
-  for (int panel : {2, 3, 6}) panel_create(window, &g_record, panel);
-  status_place(kPlotStatusFile, 2, 5, 17, 0);
-  status_place(kFeffStatusLine, 2, 5, 17, 2);
-  status_place(kPlotStatusTransform, 2, 0, 17, 1);
-  status_place(kPlotStatusReadout, 3, 5, 17, 0);
-  status_place(kPlotStatusRfactor, 3, 5, 17, 2);
+  page_view_setup(kFeffOutputPage, PANEL_PLOT_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
+  for (int panel : {PANEL_PLOT_TOP, PANEL_PLOT_BOTTOM, PANEL_PLOT_COLUMN}) panel_create(window, &g_record, panel);
+  status_place(kPlotStatusFile, PANEL_PLOT_TOP, 5, 17, ALIGN_LEFT);
+  status_place(kFeffStatusLine, PANEL_PLOT_TOP, 5, 17, ALIGN_RIGHT);
+  status_place(kPlotStatusTransform, PANEL_PLOT_TOP, 0, 17, ALIGN_CENTRE);
+  status_place(kPlotStatusReadout, PANEL_PLOT_BOTTOM, 5, 17, ALIGN_LEFT);
+  status_place(kPlotStatusRfactor, PANEL_PLOT_BOTTOM, 5, 17, ALIGN_RIGHT);
   // The settings the user chose in an earlier session, before the menus
   // show their marks.
   int settings = plot_settings_load(plot_settings_default_path());
   trace_write("plotsettings\t%s\n", settings == 0 ? "applied" : settings > 0 ? "none" : "ignored");
-  plot_menus_build_gl(window, panel_window(6));
+  plot_menus_build_gl(window, panel_window(PANEL_PLOT_COLUMN));
 
   exafs_install_actions();
   plot_window_init();
@@ -275,7 +275,7 @@ int plot_window_create(int x, int y, int width, int height, bool covers) {
 void plot_redisplay() {
   if (g_plot_window <= 0) return;
   glutPostWindowRedisplay(g_plot_window);
-  for (int panel : {2, 3, 6})
+  for (int panel : {PANEL_PLOT_TOP, PANEL_PLOT_BOTTOM, PANEL_PLOT_COLUMN})
     if (panel_window(panel) > 0) glutPostWindowRedisplay(panel_window(panel));
 }
 

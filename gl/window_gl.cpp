@@ -375,9 +375,7 @@ void create_structure_window() {
 }
 
 void shell_quit() {
-  chooser_exit();
-  usleep(100000);
-  chooser_stop();
+  chooser_quit();
   feff_stop();
   std::exit(0);
 }

@@ -32,7 +32,6 @@ void menus_after_first_picture();
 void attach_menu_later(int window, int button, int slot);
 // Copies relabelled or rebuilt menus to the toolkit; only while no menu is in use.
 void apply_menu_changes();
-int menu_glut_id(int slot);
 void on_menu_status_gl(int status, int x, int y);
 
 // Menu-bar buttons and the dialog (widgets_gl.cpp)
@@ -69,7 +68,6 @@ void panel_layout_all();
 // the status line comes before the structure's redraw, which on a large
 // model takes longer.
 void panel_draw_now(int panel);
-int panel_of_current_window();
 
 // Keyboard and idle callbacks shared by both windows and their subwindows.
 void on_key(unsigned char key, int x, int y);

@@ -129,6 +129,12 @@ int atoms_delete(const int *list, int n);
 int bond_add(int a, int b);
 int bond_delete(int index);
 void bond_restore(int index);
+// Which bonds bond_state_test, bond_find and bonds_of_atom take.
+enum BondStateTest {
+  BOND_NOT_DELETED = 0,
+  BOND_SHOWN = 1, // not hidden (nor deleted)
+  BOND_DELETED = 2,
+};
 int bond_state_test(int index, int mode);
 int bond_find(int a, int b, int mode);
 int bonds_of_atom(int atom, int *list, int max, int mode);

@@ -234,7 +234,7 @@ int feff_chi_has_rows(const char *path) {
   FILE *f = fopen(path, "r");
   if (!f) return 0;
   char line[512];
-  int found = 0;
+  bool found = false;
   while (!found && fgets(line, sizeof line, f)) {
     const char *p = line;
     while (*p == ' ' || *p == '\t') p++;
@@ -246,7 +246,7 @@ int feff_chi_has_rows(const char *path) {
     if (end == p) continue;
     const char *q = end;
     strtod(q, &end);
-    if (end != q) found = 1;
+    if (end != q) found = true;
   }
   fclose(f);
   return found;

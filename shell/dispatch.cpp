@@ -48,21 +48,21 @@ int select_atoms_event(int event, int kind, int index) {
     // A press on an atom that was not picked only showed it while held.
     return edit_finish_press(s.pending_atom >= 0 && !s.pending_was_picked);
   case EV_RELEASE_RIGHT: {
-    int changed = 0;
+    bool changed = false;
     if (s.pending_atom >= 0 && s.pending_was_picked) {
       selection_restore_pending();
-      changed = 1;
+      changed = true;
     } else if (s.count == kMaxPicks + 1) {
       // The fifth atom only showed while the button was held.
       if (s.pending_atom >= 0 && s.pending_atom < g_model.atoms.count)
         g_model.atoms.items[s.pending_atom].selected = 0;
       s.count = kMaxPicks;
-      changed = 1;
+      changed = true;
     }
     s.pending_atom = -1;
     if (s.pending_bond >= 0) {
       selection_release_bond();
-      changed = 1;
+      changed = true;
     }
     if (changed) report_selection(s.picks, s.count);
     listing_unmark();
@@ -212,10 +212,10 @@ void on_listing_line(int line, int page, int state) {
     event = EV_LINE_RELEASE;
   } else {
     switch (d.data1) {
-    case 1: event = EV_LINE_ATOM; break;
-    case 2: event = EV_LINE_BOND; break;
-    case 5: event = EV_LINE_POTENTIAL; break;
-    case 4: event = EV_LINE_GROUP; break;
+    case TAG_ATOM: event = EV_LINE_ATOM; break;
+    case TAG_BOND: event = EV_LINE_BOND; break;
+    case TAG_POTENTIAL: event = EV_LINE_POTENTIAL; break;
+    case TAG_GROUP: event = EV_LINE_GROUP; break;
     default: return;
     }
   }
