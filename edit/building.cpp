@@ -69,7 +69,7 @@ int build_action(int mode, EditOutcome *out, int *keep) {
       *keep = 1;
       return 1;
     }
-    int b = bond_find(s.picks[0], s.picks[1], 0);
+    int b = bond_find(s.picks[0], s.picks[1], BOND_NOT_DELETED);
     undo_begin("Add Bond");
     if (b < 0) bond_add(s.picks[0], s.picks[1]);
     else if (g_model.bonds.items[b].hidden) bond_restore(b); // a bond hidden by a restriction comes back

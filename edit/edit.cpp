@@ -10,16 +10,16 @@
 
 int edit_finish_press(int drop) {
   Selection &s = g_selection;
-  int changed = 0;
+  bool changed = false;
   if (s.pending_atom >= 0) {
     if (s.pending_was_picked) selection_restore_pending();
     if (drop) selection_drop_pending();
     s.pending_atom = -1;
-    changed = 1;
+    changed = true;
   }
   if (s.pending_bond >= 0) {
     selection_release_bond();
-    changed = 1;
+    changed = true;
   }
   if (changed) {
     listing_unmark();

@@ -14,7 +14,6 @@
 #include "edit/outcome.h"
 
 inline bool edit_is_operation_mode(int mode) { return mode >= MODE_LENGTH && mode <= MODE_TILT; }
-inline bool edit_is_building_mode(int mode) { return mode >= MODE_ADD_ATOMS && mode <= MODE_EDIT_ATOM; }
 
 // Ends a press on an atom or bond once its button is released: an atom that
 // was picked before the press is picked again, the pressed atom is dropped

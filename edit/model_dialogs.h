@@ -10,19 +10,13 @@
 // undo step and returns 0 (the dialog closes). Nothing of the model changes
 // before an accepted "OK".
 //
-// How the shell calls it (the toolkit opens the window):
-//   ModelDialog d;
-//   if (!dialog_is_open() && model_dialog_atom(atom, &d)) {   // or _header, ...
-//     char flat[kDialogFieldMax * 80 + 1]; const char *labels[20], *defaults[20];
-//     model_dialog_flat_values(d, flat, 80);
-//     model_dialog_pointers(d, labels, defaults);
-//     dialog_open(1, shell_model_check, d.title, d.field_chars, d.field_count, flat,
-//                 labels, defaults, nullptr, structure window, &g_view.record, d.x, d.y);
-//   }
-// where shell_model_check(n, v, e) calls d.check(n, v, e) (remembered from
-// the description) and, when it returned 0, applies g_model_dialogs.outcome
-// as after any edit handler. The check functions have the toolkit's
-// DialogCheck shape.
+// The shell opens them through shell/model_dialog_actions: a description
+// (model_dialog_atom, _header, ...) goes to open_model_dialog, which keeps
+// its check and has the window layer show the form (g_platform.open_form);
+// on "OK" model_dialog_ok first refuses when the edited record was deleted
+// meanwhile, then runs the check and, when it returned 0, applies
+// g_model_dialogs.outcome as after any edit handler. The check functions
+// have the toolkit's DialogCheck shape.
 #pragma once
 
 #include "text/field.h"

@@ -320,7 +320,7 @@ int operation_start(int mode, const OperationSettings &settings, EditOutcome *ou
   }
   op.entry_pos.clear();
   for (int a : op.moving) op.entry_pos.push_back(atoms[a].pos);
-  op.centre_bond_count = bonds_of_atom(g_selection.picks[0], op.centre_bonds, 40, 1);
+  op.centre_bond_count = bonds_of_atom(g_selection.picks[0], op.centre_bonds, 40, BOND_SHOWN);
 
   if (mode == MODE_LENGTH) {
     op.direction = atom_unit_vector(op.op_atoms[0], op.op_atoms[1], 0);

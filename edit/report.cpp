@@ -83,7 +83,7 @@ void info_page_distances(const int *sel, int nsel, const int *known_bonds, int k
     nb = known_count < kNeighbourMax ? known_count : kNeighbourMax;
     for (int k = 0; k < nb; k++) bonds[k] = known_bonds[k];
   } else {
-    nb = bonds_of_atom(m, bonds, kNeighbourMax, 1);
+    nb = bonds_of_atom(m, bonds, kNeighbourMax, BOND_SHOWN);
   }
 
   add_line_f(5, -1, 0, "ATOM %s : ", name_of(m).text);
@@ -134,7 +134,7 @@ void info_page_distances(const int *sel, int nsel, const int *known_bonds, int k
 void info_page_nearest(const int *sel, int nsel) {
   int m = sel[0];
   int bonds[kNeighbourMax];
-  int nb = bonds_of_atom(m, bonds, kNeighbourMax, 1);
+  int nb = bonds_of_atom(m, bonds, kNeighbourMax, BOND_SHOWN);
   add_line_f(5, -1, 0, "ATOM %s : ", name_of(m).text);
 
   AtomList sorted = atoms_by_distance(m);

@@ -43,6 +43,7 @@
 #include "files/text_sink.h"
 #include "model/model.h"
 #include "model/naming.h"
+#include "text/page_ids.h"
 
 namespace {
 
@@ -115,12 +116,12 @@ FileResult inp_write(const Document &doc, const TextSink &sink) {
   int header_line = 0;
 
   auto header_card = [&](const char *card, const char *value) {
-    set_data(6, header_line++);
+    set_data(TAG_HEADER, header_line++);
     snprintf(text, sizeof text, "%s%.80s", card, value);
     out.line(text, tags);
   };
   auto other_line = [&](const char *line) {
-    set_data(0, 0);
+    set_data(TAG_OTHER, 0);
     out.line(line, tags);
   };
 
@@ -160,7 +161,7 @@ FileResult inp_write(const Document &doc, const TextSink &sink) {
   value_card("NLEG ", h.nleg);
   value_card("RMAX ", h.rmax);
   for (const std::string &kept : h.kept_lines) { // verbatim, uncut
-    set_data(6, header_line++);
+    set_data(TAG_HEADER, header_line++);
     out.line(kept.c_str(), kept.size(), tags);
   }
   other_line(" ");
@@ -196,7 +197,7 @@ FileResult inp_write(const Document &doc, const TextSink &sink) {
       q = put_padded(q, pot.more_columns, kPotentialColumnsMax, 0);
     }
     *q = '\0';
-    set_data(5, i);
+    set_data(TAG_POTENTIAL, i);
     out.line(text, tags);
   };
   set_defaults(5, 3, 1);
@@ -215,7 +216,7 @@ FileResult inp_write(const Document &doc, const TextSink &sink) {
   for (int i = 0; i < atoms.count; i++) {
     if (atoms.items[i].seq < 0) continue;
     inp_atom_line(m, i, text, sizeof text);
-    set_data(1, i);
+    set_data(TAG_ATOM, i);
     out.line(text, tags);
   }
 
@@ -265,7 +266,7 @@ FileResult inp_write(const Document &doc, const TextSink &sink) {
     q = put_text(q, "  ");
     q = put_padded(q, groups.items[run.group].name, 19, 0);
     *q = '\0';
-    set_data(4, run.group);
+    set_data(TAG_GROUP, run.group);
     out.line(text, tags);
   }
 
@@ -293,7 +294,7 @@ FileResult inp_write(const Document &doc, const TextSink &sink) {
     *q++ = '-';
     q = put_atom_display_name(m, q, b.atom_b);
     *q = '\0';
-    set_data(2, i);
+    set_data(TAG_BOND, i);
     out.line(text, tags);
   }
 

@@ -694,7 +694,7 @@ void read_conect_serials(PdbReader &r, const int *serials, int count) {
     r.bond_pairs_kept = true;
     r.bond_pairs.reserve((size_t)r.doc->model.bonds.count + 1024);
     for (int i = 0; i < r.doc->model.bonds.count; i++)
-      if (bond_state_test(i, 0))
+      if (bond_state_test(r.doc->model, i, BOND_NOT_DELETED))
         r.bond_pairs.insert(pair_key(r.doc->model.bonds.items[i].atom_a, r.doc->model.bonds.items[i].atom_b));
   }
   for (int i = 1; i < count; i++) {

@@ -201,11 +201,12 @@ void elements_load() {
 
 int element_lookup(const char *text, int mode) {
   if (!text || text[0] == '\0') return 0;
-  if (mode == 5) return lookup_common(text);
-  if (mode < 1 || mode > 4) return 0;
-  bool one_letter = mode == 1 || mode == 3;
+  if (mode == ELEMENT_LOOKUP_COMMON) return lookup_common(text);
+  if (mode < ELEMENT_LOOKUP_ONE_LETTER || mode > ELEMENT_LOOKUP_TWO_LETTERS_UPPER) return 0;
+  bool one_letter = mode == ELEMENT_LOOKUP_ONE_LETTER || mode == ELEMENT_LOOKUP_ONE_LETTER_UPPER;
   for (int z = 1; z < kElementCount; z++) {
-    const char *sym = mode <= 2 ? g_elements.symbol_padded[z] : g_elements.symbol_upper[z];
+    bool upper = mode >= ELEMENT_LOOKUP_ONE_LETTER_UPPER;
+    const char *sym = upper ? g_elements.symbol_upper[z] : g_elements.symbol_padded[z];
     if (matches_padded(text, sym, one_letter)) return z;
   }
   return 0;
@@ -216,20 +217,23 @@ int element_from_text(const char *text, int style) {
   switch (style) {
   case 0:
   case 1: {
-    int one = style == 0 ? 1 : 3, two = style == 0 ? 2 : 4;
+    int one = style == 0 ? ELEMENT_LOOKUP_ONE_LETTER : ELEMENT_LOOKUP_ONE_LETTER_UPPER;
+    int two = style == 0 ? ELEMENT_LOOKUP_TWO_LETTERS : ELEMENT_LOOKUP_TWO_LETTERS_UPPER;
     if (text[0] == ' ') return element_lookup(text + 1, one);
     if (text[0] != '\0' && text[1] != ' ' && text[1] != '\0') return element_lookup(text, two);
     return element_lookup(text, one);
   }
   case 2:
-    return element_lookup(text[0] == ' ' ? text + 1 : text, 5);
+    return element_lookup(text[0] == ' ' ? text + 1 : text, ELEMENT_LOOKUP_COMMON);
   case 3: {
     int blanks = 0;
     while (text[blanks] == ' ') blanks++;
     if (blanks >= 4) return 0;
     const char *token = text + blanks;
     size_t length = std::strcspn(token, " ");
-    static const int by_length[3][3] = {{1, 0, 0}, {1, 2, 4}, {2, 4, 1}};
+    constexpr int one = ELEMENT_LOOKUP_ONE_LETTER, two = ELEMENT_LOOKUP_TWO_LETTERS,
+                  two_upper = ELEMENT_LOOKUP_TWO_LETTERS_UPPER;
+    static const int by_length[3][3] = {{one, 0, 0}, {one, two, two_upper}, {two, two_upper, one}};
     if (length == 0) return 0;
     const int *modes = by_length[length >= 3 ? 2 : length - 1];
     for (int k = 0; k < 3 && modes[k]; k++) {

@@ -26,5 +26,15 @@ void elements_load();
 // The table's own colour of element z, 0..255 each (the default colour for
 // a row without one); black for z out of range.
 void element_table_colour(int z, int rgb[3]);
+// How element_lookup compares a symbol: with the table's "Zn" or upper-case
+// "ZN" symbols, as one letter ("C", blank-padded) or two; or among the
+// common elements only (common_elements).
+enum ElementLookupMode {
+  ELEMENT_LOOKUP_ONE_LETTER = 1,
+  ELEMENT_LOOKUP_TWO_LETTERS = 2,
+  ELEMENT_LOOKUP_ONE_LETTER_UPPER = 3,
+  ELEMENT_LOOKUP_TWO_LETTERS_UPPER = 4,
+  ELEMENT_LOOKUP_COMMON = 5,
+};
 int element_lookup(const char *text, int mode);
 int element_from_text(const char *text, int style);

@@ -519,9 +519,9 @@ int bond_state_test(ModelTables &m, int index, int mode) {
   if (!bond_ok(m, index)) return 0;
   const Bond &r = m.bonds.items[index];
   switch (mode) {
-  case 0: return !deleted(r);
-  case 1: return r.hidden == 0;
-  case 2: return deleted(r);
+  case BOND_NOT_DELETED: return !deleted(r);
+  case BOND_SHOWN: return r.hidden == 0;
+  case BOND_DELETED: return deleted(r);
   default: return 0;
   }
 }

@@ -171,6 +171,12 @@ int atoms_delete(ModelTables &m, const int *list, int n);
 inline int atoms_delete(const int *list, int n) { return atoms_delete(g_model, list, n); }
 
 // Bonds
+// Which bonds bond_state_test, bond_find and bonds_of_atom take.
+enum BondStateTest {
+  BOND_NOT_DELETED = 0,
+  BOND_SHOWN = 1, // not hidden (nor deleted)
+  BOND_DELETED = 2,
+};
 int bond_add(ModelTables &m, int a, int b);
 inline int bond_add(int a, int b) { return bond_add(g_model, a, b); }
 int bond_delete(ModelTables &m, int index);

@@ -13,6 +13,7 @@
 
 #include "plot/canvas.h"
 #include "plot/exafs.h"
+#include "text/page_ids.h"
 
 enum PlotMouseMode { MOUSE_POSITION = 1, MOUSE_ZOOM_IN = 2, MOUSE_ZOOM_OUT = 3 };
 enum PlotMode { PLOT_K_AND_FT = 0, PLOT_K_ONLY = 1, PLOT_FT_ONLY = 2 };
@@ -34,12 +35,12 @@ enum ScalePanels { SCALE_PANELS_BOTH = 0, SCALE_PANEL_K = 1, SCALE_PANEL_R = 2 }
 enum ScaleAxes { SCALE_AXES_BOTH = 0, SCALE_X_ONLY = 1, SCALE_Y_ONLY = 2, SCALE_Y_VISIBLE = 3 };
 constexpr int kScaleShownGroups = -1; // groups argument: every shown group
 
-// Status lines of the plot window (the structure window's pick line is 2).
-constexpr int kPlotStatusFile = 5;      // top bar, left: the data file
-constexpr int kPlotStatusReadout = 7;   // bottom bar, left: pointer readout, zoom box
-constexpr int kPlotStatusRfactor = 8;   // bottom bar, right: R-factors, earlier run
-constexpr int kPlotStatusTransform = 9; // top bar, centre: transform in use
-constexpr int kStructureStatusPick = 2;
+// Status lines of the plot window (and the structure window's pick line).
+constexpr int kPlotStatusFile = STATUS_DATA_FILE; // top bar, left: the data file
+constexpr int kPlotStatusReadout = STATUS_READOUT; // bottom bar, left: pointer readout, zoom box
+constexpr int kPlotStatusRfactor = STATUS_PLOT_EXTRA; // bottom bar, right: R-factors, earlier run
+constexpr int kPlotStatusTransform = STATUS_PLOT_TRANSFORM; // top bar, centre: transform in use
+constexpr int kStructureStatusPick = STATUS_PICK;
 
 // Window layout around the drawing area, pixels.
 constexpr int kPlotColumnWidth = 300;

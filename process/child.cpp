@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <fcntl.h>
 #include <poll.h>
@@ -200,6 +201,31 @@ int child_running_drain(int slot, ChildSink sink, void *context) {
 }
 
 int child_running(int slot) { return child_running_drain(slot, nullptr, nullptr); }
+
+int child_wait_end(int slot, int limit_ms) {
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  bool output_closed = false;
+  for (;;) {
+    ChildProcess *c = slot_in_use(slot);
+    if (!c || !child_running(slot)) return 1;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long left = limit_ms - ((now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L);
+    if (left <= 0) return 0;
+    // The end closes the child's output: woken by that (or by output, which
+    // is dropped), not by a clock. Once closed, the exit follows at once;
+    // it is looked for each millisecond.
+    pollfd p = {c->out_read, POLLIN, 0};
+    if (output_closed || poll(&p, 1, (int)left) <= 0) {
+      if (output_closed) poll(nullptr, 0, 1);
+      continue;
+    }
+    char chunk[4096];
+    ssize_t n = read(c->out_read, chunk, sizeof chunk);
+    if (n == 0) output_closed = true;
+  }
+}
 
 void child_stop(int slot) {
   ChildProcess *c = slot_in_use(slot);

@@ -49,6 +49,9 @@ int child_running(int slot);
 // still in the pipe is handed to sink (in chunks) before the slot goes.
 typedef void (*ChildSink)(const char *bytes, int count, void *context);
 int child_running_drain(int slot, ChildSink sink, void *context);
+// Waits until the child ends, at most limit_ms; returns 1 when it ended (and
+// was reaped), 0 when it still runs. What it writes meanwhile is dropped.
+int child_wait_end(int slot, int limit_ms);
 // Ends the child and everything it started by force, reaps it and releases
 // the slot. A slot below 0 or not in use is ignored.
 void child_stop(int slot);

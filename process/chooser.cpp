@@ -34,8 +34,6 @@ void run_action(int kind, const char *path) {
 
 void feed_reader(const char *bytes, int count, void *) { line_reader_feed(&g_chooser.reader, bytes, count); }
 
-void sleep_ms(int ms) { usleep(useconds_t(ms) * 1000); }
-
 } // namespace
 
 void chooser_set_kind(int kind) { g_chooser.pending_kind = kind; }
@@ -80,9 +78,9 @@ int chooser_request(int word, const char *argument) {
     if (!child_running(c.dialog_slot)) {
       c.dialog_running = false;
     } else if (c.awaiting) {
-      // A dialog is still open: the program is replaced by a fresh one.
+      // A dialog is still open: the program is replaced by a fresh one
+      // (child_stop has reaped it).
       child_stop(c.dialog_slot);
-      for (int i = 0; i < 10 && child_running(c.dialog_slot); ++i) sleep_ms(50);
       c.dialog_running = false;
     }
   }
@@ -142,6 +140,9 @@ void chooser_exit() {
 void chooser_quit() {
   bool asked = g_chooser.dialog_running && !g_chooser.awaiting;
   chooser_exit();
-  if (asked) sleep_ms(100);
+  if (asked && child_wait_end(g_chooser.dialog_slot, 100)) {
+    g_chooser.dialog_running = false;
+    g_chooser.dialog_slot = -1;
+  }
   chooser_stop();
 }

@@ -82,7 +82,8 @@ void chooser_stop();
 // Asks a velmora_open that waits for commands to exit (one showing a dialog
 // would not read it; none is started for this).
 void chooser_exit();
-// Quitting: chooser_exit, 100 ms for it to go, then chooser_stop.
+// Quitting: chooser_exit, up to 100 ms for it to go (the quit ends as soon
+// as it has), then chooser_stop.
 void chooser_quit();
 
 void chooser_set_action(int kind, ChooserAction action);

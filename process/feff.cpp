@@ -9,6 +9,7 @@
 #include "files/text_line.h"
 #include "model/model.h"
 #include "text/page.h"
+#include "text/platform.h"
 #include "text/status.h"
 #include "text/page_ids.h"
 
@@ -182,7 +183,7 @@ void finish(FeffResult result, const char *reason) {
   char text[kStatusTextMax];
   feff_outcome_text(&o, text, sizeof text);
   show_run_line(text, result == FEFF_RESULT_FAILED ? 5 : result == FEFF_RESULT_DONE ? 1 : 9);
-  if (g_feff.on_end) g_feff.on_end(&o);
+  if (g_platform.feff_ended) g_platform.feff_ended(&o);
 }
 
 // Decides how the run that just ended went.
@@ -235,7 +236,7 @@ int feff_chi_has_rows(const char *path) {
   FILE *f = fopen(path, "r");
   if (!f) return 0;
   char line[512];
-  int found = 0;
+  bool found = false;
   while (!found && fgets(line, sizeof line, f)) {
     const char *p = line;
     while (*p == ' ' || *p == '\t') p++;
@@ -247,7 +248,7 @@ int feff_chi_has_rows(const char *path) {
     if (end == p) continue;
     const char *q = end;
     strtod(q, &end);
-    if (end != q) found = 1;
+    if (end != q) found = true;
   }
   fclose(f);
   return found;

@@ -68,10 +68,8 @@ struct FeffRun {
   bool fatal_continues = false;    // ... which ends in ':' and names the next line
   long dropped = 0;          // output lines dropped from page 2 this run
   FeffOutcome outcome{};
-  // Called once at the end of every run (and after a failed start), after
-  // status line 6 is set: the window shell shows the reason and has the
-  // plot drop a fit that is not this run's. Null = nobody listens.
-  void (*on_end)(const FeffOutcome *outcome) = nullptr;
+  // At the end of every run (and after a failed start), after status line
+  // 6 is set, the window layer hears it (g_platform.feff_ended).
 };
 
 extern FeffRun g_feff;

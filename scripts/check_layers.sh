@@ -5,8 +5,11 @@
 #
 # Layer table, lowest first. A folder may include its own files and any
 # folder of a lower layer; folders that share a layer do not include each
-# other. The OpenGL layer (files named *_gl.cpp and shell/main.cpp) may
-# include everything. tools/ may include base/ and layers 1-4 only.
+# other. The OpenGL layer (gl/, whose files are named *_gl.cpp and *_gl.h,
+# and shell/main.cpp) may include everything; no other folder holds a file
+# of that layer. tools/ may include base/ and layers 1-4 only. The build
+# refuses an include up the table as well (each layer's library sees only
+# the folders below it); this check also covers neighbours and tools/.
 #   0 base
 #   1 model
 #   2 text
@@ -14,7 +17,7 @@
 #   4 view process plot
 #   5 edit
 #   6 shell
-#   7 the OpenGL layer: *_gl.cpp, *_gl.h, shell/main.cpp
+#   7 gl (the OpenGL layer), shell/main.cpp
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -28,6 +31,7 @@ layer_of() {
     view|process|plot) echo 4 ;;
     edit) echo 5 ;;
     shell) echo 6 ;;
+    gl) echo 7 ;;
     tools) echo 4 ;;
     *) echo -1 ;;
   esac
@@ -39,7 +43,15 @@ while IFS= read -r file; do
   dir=${file%%/*}
   base=$(basename "$file")
   gl=0
-  case "$base" in *_gl.cpp|*_gl.h) gl=1 ;; esac
+  [ "$dir" = gl ] && gl=1
+  case "$base" in
+    *_gl.cpp | *_gl.h)
+      if [ "$gl" -eq 0 ]; then
+        echo "layers: $file belongs to the OpenGL layer, in gl/"
+        status=1
+      fi
+      ;;
+  esac
   [ "$file" = shell/main.cpp ] && gl=1
   mine=$(layer_of "$dir")
   while IFS= read -r inc; do
@@ -60,7 +72,7 @@ while IFS= read -r file; do
       status=1
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find base model text files view process plot edit shell tools -name '*.cpp' -o -name '*.h' 2>/dev/null | sort)
+done < <(find base model text files view process plot edit shell gl tools -name '*.cpp' -o -name '*.h' 2>/dev/null | sort)
 
 if [ "$status" -eq 0 ]; then
   echo "layers: $checked includes checked, all point down"

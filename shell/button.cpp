@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "text/font_metrics.h"
+#include "text/platform.h"
 #include "view/view_record.h"
 
 namespace {
 
 void post(int window) {
-  if (window > 0 && g_widgets.post_redisplay) g_widgets.post_redisplay(window);
+  if (window > 0 && g_platform.post_redisplay) g_platform.post_redisplay(window);
 }
 
 int label_width(const char *text) { return text_width(FONT_HELVETICA_12, text); }
@@ -105,28 +106,11 @@ void button_set_label(int slot, const char *text) {
   post(b.window);
 }
 
-void button_place(int slot, int x, int y, int width, int height) {
-  if (!valid_button(slot)) return;
-  Button &b = g_widgets.buttons[slot];
-  b.x = x;
-  b.y = y;
-  b.width = width;
-  b.height = height;
-  button_layout(&b);
-  if (b.window > 0 && g_widgets.move_window) g_widgets.move_window(b.window, x, y);
-  post(b.window);
-}
-
 void button_destroy(int slot) {
   if (!valid_button(slot)) return;
   int window = g_widgets.buttons[slot].window;
   button_release_slot(slot);
-  if (window > 0 && g_widgets.destroy_window) g_widgets.destroy_window(window);
-}
-
-void button_destroy_children(int parent) {
-  for (int k = 0; k < kButtonSlots; k++)
-    if (g_widgets.buttons[k].in_use && g_widgets.buttons[k].parent == parent) button_destroy(k);
+  if (window > 0 && g_platform.destroy_window) g_platform.destroy_window(window);
 }
 
 void button_redisplay_all() {

@@ -17,9 +17,7 @@ int button_reserve(ButtonCallback on_left, ButtonCallback on_right, int left_men
                    int height);
 void button_release_slot(int slot);
 void button_set_label(int slot, const char *text);
-void button_place(int slot, int x, int y, int width, int height);
 void button_destroy(int slot);
-void button_destroy_children(int parent);
 void button_redisplay_all();
 // Mouse on a button: button 0 left, 1 middle, 2 right; state 0 down, 1 up.
 // Returns the callback to run now (the caller makes the parent current

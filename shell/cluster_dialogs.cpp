@@ -19,6 +19,7 @@
 #include "shell/dispatch.h"
 #include "shell/menu.h"
 #include "text/page.h"
+#include "text/platform.h"
 #include "text/status.h"
 #include "view/selection.h"
 
@@ -268,6 +269,6 @@ void cluster_model_changed() {
   report_file(g_startup.file_name);
   report_mode();
   // A new or cut model is seen whole, with columns as wide as its lines.
-  if (g_shell.fit_to_model) g_shell.fit_to_model();
-  if (g_shell.redisplay_structure) g_shell.redisplay_structure();
+  if (g_platform.fit_to_model) g_platform.fit_to_model();
+  if (g_platform.redisplay_structure) g_platform.redisplay_structure();
 }

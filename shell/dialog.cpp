@@ -9,6 +9,7 @@
 
 #include "text/field_reason.h"
 #include "text/font_metrics.h"
+#include "text/platform.h"
 #include "view/view_record.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr int kMarginX = 10;
 constexpr int kDialogValueMin = 12;
 
 void post(int window) {
-  if (window > 0 && g_widgets.post_redisplay) g_widgets.post_redisplay(window);
+  if (window > 0 && g_platform.post_redisplay) g_platform.post_redisplay(window);
 }
 
 int field_width(const char *text) { return text_width(kDialogFont, text); }
@@ -157,7 +158,7 @@ void clamp_and_move(int nx, int ny) {
   if (nx == d.x && ny == d.y) return;
   d.x = nx;
   d.y = ny;
-  if (d.window > 0 && g_widgets.move_window) g_widgets.move_window(d.window, nx, ny);
+  if (d.window > 0 && g_platform.move_window) g_platform.move_window(d.window, nx, ny);
 }
 
 // Left press (or drag without the title band) on the fields.
@@ -433,7 +434,7 @@ void dialog_close() {
   d.on_cancel = nullptr;
   d.window = 0;
   lst() = DialogList();
-  if (window > 0 && g_widgets.destroy_window) g_widgets.destroy_window(window);
+  if (window > 0 && g_platform.destroy_window) g_platform.destroy_window(window);
   post(parent);
 }
 
@@ -521,7 +522,7 @@ void dialog_fit_reasons() {
   if (pw > 0 && needed > pw) needed = pw;
   if (needed <= d.width) return;
   d.width = needed;
-  if (d.window > 0 && g_widgets.resize_window) g_widgets.resize_window(d.window, d.width, d.height);
+  if (d.window > 0 && g_platform.resize_window) g_platform.resize_window(d.window, d.width, d.height);
   // Wider now: keep it inside the parent.
   if (pw > 0 && d.x + d.width > pw) clamp_and_move(pw - d.width, d.y);
 }

@@ -13,6 +13,7 @@
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
+#include "text/platform.h"
 #include "text/status.h"
 #include "shell/panel.h"
 #include "edit/building.h"
@@ -28,7 +29,7 @@ namespace {
 
 
 void redisplay_structure() {
-  if (g_shell.redisplay_structure) g_shell.redisplay_structure();
+  if (g_platform.redisplay_structure) g_platform.redisplay_structure();
 }
 
 // "Select Atoms": presses pick, releases settle what a press only showed.
@@ -47,21 +48,21 @@ int select_atoms_event(int event, int kind, int index) {
     // A press on an atom that was not picked only showed it while held.
     return edit_finish_press(s.pending_atom >= 0 && !s.pending_was_picked);
   case EV_RELEASE_RIGHT: {
-    int changed = 0;
+    bool changed = false;
     if (s.pending_atom >= 0 && s.pending_was_picked) {
       selection_restore_pending();
-      changed = 1;
+      changed = true;
     } else if (s.count == kMaxPicks + 1) {
       // The fifth atom only showed while the button was held.
       if (s.pending_atom >= 0 && s.pending_atom < g_model.atoms.count)
         g_model.atoms.items[s.pending_atom].selected = 0;
       s.count = kMaxPicks;
-      changed = 1;
+      changed = true;
     }
     s.pending_atom = -1;
     if (s.pending_bond >= 0) {
       selection_release_bond();
-      changed = 1;
+      changed = true;
     }
     if (changed) report_selection(s.picks, s.count);
     listing_unmark();
@@ -87,7 +88,7 @@ void apply_edit_outcome(const EditOutcome &outcome) {
     page_redisplay(PAGE_INPUT);
   }
   if (outcome.mode_status) report_mode();
-  if (outcome.fit_view && g_shell.fit_to_model) g_shell.fit_to_model();
+  if (outcome.fit_view && g_platform.fit_to_model) g_platform.fit_to_model();
   if (outcome.redraw) redisplay_structure();
   if (outcome.mode_request != MODE_REQUEST_NONE) g_shell.mode_request = outcome.mode_request;
   if (outcome.open_dialog == EDIT_DIALOG_ATOM) open_atom_dialog(outcome.dialog_atom);
@@ -211,10 +212,10 @@ void on_listing_line(int line, int page, int state) {
     event = EV_LINE_RELEASE;
   } else {
     switch (d.data1) {
-    case 1: event = EV_LINE_ATOM; break;
-    case 2: event = EV_LINE_BOND; break;
-    case 5: event = EV_LINE_POTENTIAL; break;
-    case 4: event = EV_LINE_GROUP; break;
+    case TAG_ATOM: event = EV_LINE_ATOM; break;
+    case TAG_BOND: event = EV_LINE_BOND; break;
+    case TAG_POTENTIAL: event = EV_LINE_POTENTIAL; break;
+    case TAG_GROUP: event = EV_LINE_GROUP; break;
     default: return;
     }
   }
@@ -264,7 +265,7 @@ void note_redraw(int full) {
     g_shell.timer_armed = 1;
   }
   if (full == 1) g_shell.full_redraw = 1;
-  if (g_shell.structure_drawn) g_shell.structure_drawn();
+  if (g_platform.structure_drawn) g_platform.structure_drawn();
 }
 
 int redraw_timer_tick(double now_ms) {

@@ -20,12 +20,6 @@ struct ShellState {
   int timer_armed = 0;
   double timer_ms = 0;
   int full_redraw = 1;
-  // Installed by the window layer; null in tests.
-  void (*redisplay_structure)() = nullptr;
-  void (*structure_drawn)() = nullptr; // end of every structure redraw
-  // Fits the camera and the text columns to the model as start-up does
-  // (after the model was replaced or cut).
-  void (*fit_to_model)() = nullptr;
 };
 
 extern ShellState g_shell;

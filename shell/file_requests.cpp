@@ -105,8 +105,6 @@ void install_open_actions() {
 
 void poll_children() {
   chooser_poll();
-  feff_poll();
-  refine_window_poll();
   std::vector<pid_t> &started = g_file_requests.started;
   for (size_t k = 0; k < started.size();) {
     if (waitpid(started[k], nullptr, WNOHANG) != 0) {

@@ -68,6 +68,6 @@ int open_in_new_window(const char *path);
 // "Save FEFF Output (EXAFS)": asks where to save the chi.dat of the last FEFF
 // run that ended well, or says on status line 1 why there is none.
 void feff_chi_save_request();
-// One poll of the file chooser and of a running FEFF (idle callback); ends
-// the bookkeeping of started programs that have ended.
+// One poll of the file chooser (idle callback); ends the bookkeeping of
+// started programs that have ended.
 void poll_children();

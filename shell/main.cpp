@@ -26,7 +26,7 @@
 #include "text/page.h"
 #include "text/status.h"
 #ifdef VELMORA_WINDOW
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #else
 #include "shell/window_exec.h"
 #endif

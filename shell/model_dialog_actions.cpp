@@ -10,6 +10,7 @@
 #include "shell/dispatch.h"
 #include "shell/trace.h"
 #include "text/font_metrics.h"
+#include "text/platform.h"
 #include "text/status.h"
 
 ModelDialogActions g_model_dialog_actions;
@@ -45,10 +46,10 @@ int open_model_dialog(const ModelDialog &d) {
   a.kind = d.kind;
   std::memcpy(a.title, d.title, sizeof a.title);
   a.check = d.check;
-  if (!a.open_form) return 1;
+  if (!g_platform.open_form) return 1;
   static char values[kDialogFieldMax * 80 + 1];
   model_dialog_flat_values(d, values, 80);
-  int opened = a.open_form(model_dialog_ok, d, values);
+  int opened = g_platform.open_form(model_dialog_ok, d, values);
   if (opened)
     for (int i = 0; i < d.field_count; i++) dialog_set_hint(i, d.hints[i]);
   return opened;

@@ -20,10 +20,8 @@ struct ModelDialogActions {
   int kind = MODEL_DIALOG_NONE;       // the dialog open now (or last opened)
   char title[64] = {};
   ModelDialogCheck check = nullptr;   // its check
-  // Installed by the window layer: shows a form dialog over the structure
-  // window and returns 1 when it opened. Null without a window (tests);
-  // open_model_dialog then only records the dialog.
-  int (*open_form)(DialogCheck on_ok, const ModelDialog &d, const char *values) = nullptr;
+  // The form is shown by g_platform.open_form; without it (tests)
+  // open_model_dialog only records the dialog.
 };
 
 extern ModelDialogActions g_model_dialog_actions;

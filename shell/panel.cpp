@@ -9,6 +9,7 @@
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
+#include "text/platform.h"
 #include "text/status.h"
 
 PanelTable g_panels;
@@ -53,9 +54,9 @@ bool panel_status_drawn(int n, int panel_width) {
 void panel_post(int panel) {
   if (!g_panels.any_created) return;
   int w = panel_window(panel);
-  if (w > 0 && g_panels.post_redisplay) {
+  if (w > 0 && g_platform.post_redisplay) {
     g_panels.posted[panel] = 1;
-    g_panels.post_redisplay(w);
+    g_platform.post_redisplay(w);
   }
 }
 

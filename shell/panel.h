@@ -27,9 +27,6 @@ struct PanelTable {
   ViewRecord record[kPanelSlots] = {}; // size and background of the panel itself
   int any_created = 0;
   int posted[kPanelSlots] = {};     // a redisplay asked for and not drawn yet
-  // Installed by the window layer: post a redisplay of one window without
-  // changing the current window. Null in tests.
-  void (*post_redisplay)(int window) = nullptr;
 };
 
 extern PanelTable g_panels;

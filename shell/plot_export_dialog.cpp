@@ -7,6 +7,7 @@
 #include "plot/canvas.h"
 #include "plot/plot_export.h"
 #include "text/field_reason.h"
+#include "text/platform.h"
 #include "text/status.h"
 
 PlotExport g_plot_export;
@@ -64,8 +65,8 @@ void plot_export_write(const char *path) {
   const char *nothing = "nothing to draw";
   if (e.format == FILE_EXPORT_SVG) {
     failed = plot_svg_export(path, e.width, e.height);
-  } else if (e.png_save) {
-    failed = e.png_save(path, e.width, e.height);
+  } else if (g_platform.png_save) {
+    failed = g_platform.png_save(path, e.width, e.height);
     nothing = "the plot window is not open";
   } else {
     nothing = "the plot window is not open";

@@ -17,9 +17,6 @@ extern const char *const kExportSizeDefaults[kExportSizeFields];
 struct PlotExport {
   FileAction format = FILE_EXPORT_PNG; // FILE_EXPORT_PNG or FILE_EXPORT_SVG
   int width = 0, height = 0;           // the size of the last OK
-  // Writes the drawing area as a PNG of width x height (set by the window
-  // layer, which alone can draw it); returns 1 when failed.
-  int (*png_save)(const char *path, int width, int height) = nullptr;
 };
 extern PlotExport g_plot_export;
 

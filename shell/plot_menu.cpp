@@ -17,6 +17,7 @@
 #include "shell/refine_actions.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
+#include "text/platform.h"
 #include "text/status.h"
 
 PlotMenus g_plot_menus;
@@ -104,10 +105,8 @@ void report_save(const char *path, int failed, const char *nothing) {
   else status_save_refused(path, nothing);
 }
 
-void (*g_redisplay)() = nullptr;
-
 void after_load() {
-  if (g_redisplay) g_redisplay();
+  if (g_platform.redisplay_plot) g_platform.redisplay_plot();
 }
 
 } // namespace
@@ -251,7 +250,7 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
     res.action = PACT_FILE_REQUEST;
     if (entry == 1 || entry == 2) {
       // The size first, then the file.
-      if (entry == 1 && !g_plot_export.png_save) return PlotMenuResult{PACT_NONE, 0};
+      if (entry == 1 && !g_platform.png_save) return PlotMenuResult{PACT_NONE, 0};
       plot_export_begin(entry == 1 ? FILE_EXPORT_PNG : FILE_EXPORT_SVG);
       res.action = PACT_EXPORT_DIALOG;
     } else {
@@ -319,12 +318,11 @@ void plot_exafs_feff() {
     plot_exafs_pressed(g_feff.outcome.run, nullptr, nullptr);
 }
 
-void exafs_install_actions(void (*redisplay)()) {
-  g_redisplay = redisplay;
+void exafs_install_actions() {
   chooser_set_action(kKindOpenData, [](const char *path) {
     snprintf(g_plot_menus.pending_data, sizeof g_plot_menus.pending_data, "%s", path);
-    if (g_plot_menus.ask_columns) {
-      g_plot_menus.ask_columns();
+    if (g_platform.ask_columns) {
+      g_platform.ask_columns();
       return;
     }
     const DataColumns &c = g_plot_menus.columns;

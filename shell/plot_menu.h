@@ -56,9 +56,8 @@ struct PlotMenus {
   PlotMenu menus[PMENU_COUNT];
   DataColumns columns;
   char pending_data[4096] = {}; // the chosen data file while its columns are asked
-  // Shows the columns dialog for pending_data (set by the window layer);
-  // null: the file is read at once with the remembered columns.
-  void (*ask_columns)() = nullptr;
+  // The columns dialog for pending_data and the PNG of the drawing area
+  // come from the window layer (g_platform.ask_columns, png_save).
 };
 
 extern PlotMenus g_plot_menus;
@@ -98,7 +97,7 @@ void plot_exafs_feff();
 // The file chooser's answers for the EXAFS kinds: "Open EXAFS" (measured
 // data, columns 1 and 2), "Open EXAFS and Fit", "Save Fit" and "Save EXAFS
 // and Fit"; each redisplays the plot window through redisplay (may be null).
-void exafs_install_actions(void (*redisplay)());
+void exafs_install_actions();
 
 // The "Window Range" dialog of the windowed transform: kmin, kmax (0 = the
 // data's last k) and dk, in 1/Angstrom, and the R range of the R-factor in

@@ -12,10 +12,9 @@
 #include "process/feff.h"
 #include "text/page.h"
 #include "text/page_ids.h"
+#include "text/platform.h"
 #include "text/status.h"
 
-void (*g_refine_plot_redisplay)() = nullptr;
-void (*g_refine_structure_redisplay)() = nullptr;
 
 namespace {
 
@@ -52,7 +51,7 @@ void show_fit(const std::vector<float> &k, const std::vector<float> &chi) {
   spectrum_extremes(fit);
   curve_process(0);
   residual_compute();
-  if (g_refine_plot_redisplay) g_refine_plot_redisplay();
+  if (g_platform.redisplay_plot) g_platform.redisplay_plot();
 }
 
 } // namespace
@@ -157,7 +156,7 @@ int refine_window_poll() {
   page_refresh(kInpPage);
   page_redisplay(kInpPage);
   report_mode();
-  if (g_refine_structure_redisplay) g_refine_structure_redisplay();
+  if (g_platform.redisplay_structure) g_platform.redisplay_structure();
   // The final run's fit as FEFF computed it joins the run history; the
   // plot then shows it with the global parameters applied.
   std::string chi = result.final_folder + "/chi.dat";

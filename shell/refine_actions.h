@@ -22,7 +22,3 @@ void refine_stop_pressed();
 void refine_page_show();
 // One idle tick; 1 when something shown changed.
 int refine_window_poll();
-// The plot's and the structure window's redisplay (set by the window
-// layer; null without one).
-extern void (*g_refine_plot_redisplay)();
-extern void (*g_refine_structure_redisplay)();

@@ -113,11 +113,6 @@ struct WidgetTable {
   DialogList dialog_list;
   DialogList staged_list;
   bool list_staged = false;
-  // Installed by the window layer; null in tests.
-  void (*post_redisplay)(int window) = nullptr;
-  void (*destroy_window)(int window) = nullptr;
-  void (*move_window)(int window, int x, int y) = nullptr;
-  void (*resize_window)(int window, int width, int height) = nullptr;
 };
 
 extern WidgetTable g_widgets;

@@ -136,6 +136,29 @@ TEST(Child, RunningCheckDrainsWhatIsLeftInThePipe) {
   EXPECT_EQ(drained, "last-words");
 }
 
+// The wait for an end returns with the end (a child that reads its input
+// ends when the input closes; one that talks first has its output dropped),
+// and gives up on one that runs on, which stays its caller's to stop.
+TEST(Child, WaitForTheEndReturnsWithItOrGivesUp) {
+  std::string dir = scratch_dir();
+  std::string talker = script(dir, "talk.sh", "echo talk\nread line\n");
+  for (const std::string &command : {std::string("cat"), talker}) {
+    int slot = child_start(command.c_str());
+    ASSERT_GE(slot, 0);
+    child_write(slot, "bye\n");
+    close(g_children.slots[slot].in_write);
+    g_children.slots[slot].in_write = -1;
+    EXPECT_EQ(child_wait_end(slot, 600000), 1) << command;
+    EXPECT_FALSE(g_children.slots[slot].in_use) << command;
+  }
+  int slot = child_start("sleep 300");
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(child_wait_end(slot, 20), 0);
+  EXPECT_EQ(child_running(slot), 1);
+  child_stop(slot);
+  EXPECT_EQ(child_wait_end(slot, 20), 1) << "a stopped slot has nothing to wait for";
+}
+
 TEST(Child, WritingToAnEndedChildReturnsAShortCount) {
   int slot = child_start("true");
   ASSERT_GE(slot, 0);

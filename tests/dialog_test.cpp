@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "text/platform.h"
 #include "shell/dialog.h"
 #include "text/field_reason.h"
 #include "text/font_metrics.h"
@@ -28,7 +29,7 @@ struct DialogFixture : ::testing::Test {
   std::vector<int> redraws;
   void SetUp() override {
     g_widgets = WidgetTable{};
-    g_widgets.post_redisplay = nullptr;
+    g_platform.post_redisplay = nullptr;
   }
   void TearDown() override { g_widgets = WidgetTable{}; }
   // Three fields "Name", "X", "Label" with values laid 80 apart.
@@ -153,7 +154,7 @@ TEST_F(DialogFixture, ARefusalsReasonShowsWholeBesideTheField) {
   std::vector<int> resized;
   static std::vector<int> *sizes;
   sizes = &resized;
-  g_widgets.resize_window = [](int, int w, int) { sizes->push_back(w); };
+  g_platform.resize_window = [](int, int w, int) { sizes->push_back(w); };
   open_form(flag_field_2_with_reason, 20);
   g_widgets.dialog.window = 5; // as if shown
   int narrow = g_widgets.dialog.width;

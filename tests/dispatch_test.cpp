@@ -3,6 +3,7 @@
 // window.
 #include <gtest/gtest.h>
 
+#include "text/platform.h"
 #include "model/element_colours.h"
 #include "model/elements.h"
 
@@ -39,7 +40,7 @@ struct ShellFixture : ::testing::Test {
     selection_reset();
     g_shell = ShellState{};
     g_editor = EditorState{};
-    g_shell.redisplay_structure = count_redisplay;
+    g_platform.redisplay_structure = count_redisplay;
     g_report = ReportSettings{};
     g_pick = PickState{};
     g_redisplays = 0;

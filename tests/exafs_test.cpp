@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text/platform.h"
 #include "plot/exafs.h"
 #include "plot/transform.h"
 #include "process/chooser.h"
@@ -342,8 +343,9 @@ TEST(OpenExafsColumns, TheDialogChoosesColumnsAndRemembersThem) {
   write_file_text(dir + "/three.chi", "# k chi chi*k\n1 0.5 0.5\n2 0.25 0.5\n3 0.1 0.3\n");
   static int asked;
   asked = 0;
-  exafs_install_actions(nullptr);
-  g_plot_menus.ask_columns = [] { asked++; };
+  exafs_install_actions();
+  g_platform.redisplay_plot = nullptr;
+  g_platform.ask_columns = [] { asked++; };
   g_plot_menus.columns = DataColumns{};
   g_chooser.actions[kKindOpenData]((dir + "/three.chi").c_str());
   EXPECT_EQ(asked, 1);
@@ -383,7 +385,7 @@ TEST(OpenExafsColumns, TheDialogChoosesColumnsAndRemembersThem) {
   EXPECT_STREQ(values + 160, "2");
 
   // Without a dialog the remembered columns are used at once.
-  g_plot_menus.ask_columns = nullptr;
+  g_platform.ask_columns = nullptr;
   g_chooser.actions[kKindOpenData]((dir + "/three.chi").c_str());
   EXPECT_EQ(g_exafs.raw[kRawData].count, 2);
   g_plot_menus.columns = DataColumns{};

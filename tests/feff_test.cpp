@@ -2,6 +2,7 @@
 // and stand-in programs for what FEFF does not do on demand (missing,
 // crashing, exiting non-zero, never ending, flooding, CR LF line ends); the
 // run folders each run gets, also when many are made at once.
+#include "text/platform.h"
 #include "files/inp.h"
 #include "files/pdb.h"
 #include "model/elements.h"
@@ -51,7 +52,7 @@ class Feff : public ::testing::Test {
     status_clear(kFeffStatusLine);
     status_clear(kFeffRunLine);
     status_clear(1);
-    g_feff.on_end = nullptr;
+    g_platform.feff_ended = nullptr;
     feff_set_structure(nullptr);
   }
   void TearDown() override {
@@ -496,7 +497,7 @@ TEST_F(Feff, EveryFailureIsReportedAsFailedWithItsReason) {
     static int calls;
     static FeffOutcome seen;
     calls = 0;
-    g_feff.on_end = [](const FeffOutcome *o) {
+    g_platform.feff_ended = [](const FeffOutcome *o) {
       calls++;
       seen = *o;
     };
@@ -524,7 +525,7 @@ TEST_F(Feff, EveryFailureIsReportedAsFailedWithItsReason) {
   // A start that fails tells its listener too.
   static int failed_starts;
   failed_starts = 0;
-  g_feff.on_end = [](const FeffOutcome *o) { failed_starts += o->result == FEFF_RESULT_FAILED; };
+  g_platform.feff_ended = [](const FeffOutcome *o) { failed_starts += o->result == FEFF_RESULT_FAILED; };
   feff_set_command("velmora-no-such-feff");
   feff_start();
   EXPECT_EQ(failed_starts, 1);

@@ -1,6 +1,7 @@
 // The model dialogs as the structure window opens them: through the
 // dispatcher and the menu commands into the dialog toolkit (its behaviour,
 // without a window), typed into, and their outcome applied on "OK".
+#include "text/platform.h"
 #include "shell/model_dialog_actions.h"
 
 #include "edit/operation.h"
@@ -26,7 +27,7 @@ protected:
     g_model_dialogs = ModelDialogState();
     g_widgets.dialog = DialogBox();
     g_model_dialog_actions = ModelDialogActions();
-    g_model_dialog_actions.open_form = open_without_window;
+    g_platform.open_form = open_without_window;
     menu_table_init();
   }
   void TearDown() override {

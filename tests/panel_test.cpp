@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "text/platform.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -188,8 +189,8 @@ TEST(PanelTest, RedisplayRequestsReachThePanelOfTheLineOrPage) {
   EXPECT_TRUE(g_posted.empty()); // no panel exists yet
 
   g_panels.any_created = 1;
-  g_panels.post_redisplay = record_post;
-  g_status.post_panel = panel_post;
+  g_platform.post_redisplay = record_post;
+  g_platform.post_panel = panel_post;
   for (int k = 0; k < kPanelSlots; k++) g_panels.window[k] = 10 + k;
   g_panels.window[6] = 0; // the plot window's panels do not exist
   status_redisplay(2);

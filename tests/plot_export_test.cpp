@@ -18,6 +18,7 @@
 #include "shell/plot_menu.h"
 #include "support/test_support.h"
 #include "text/field_reason.h"
+#include "text/platform.h"
 #include "text/status.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST(ExportSize, TheDialogStartsAtTheDrawingAreaAndDefaultsToPaper) {
   EXPECT_EQ(w, kExportPaperWidth);
   EXPECT_EQ(h, kExportPaperHeight);
   // Without the window's PNG writer there is no PNG export to offer.
-  g_plot_export.png_save = nullptr;
+  g_platform.png_save = nullptr;
   EXPECT_EQ(plot_menu_choose(PMENU_EXPORT, 1).action, PACT_NONE);
 }
 
@@ -226,7 +227,7 @@ TEST(ExportPng, TheChosenSizeReachesTheWindowsWriter) {
   fresh();
   chooser_set_program("/nonexistent/velmora_open");
   static int asked_w, asked_h;
-  g_plot_export.png_save = [](const char *path, int w, int h) {
+  g_platform.png_save = [](const char *path, int w, int h) {
     asked_w = w, asked_h = h;
     std::vector<unsigned char> rgb(size_t(w) * h * 3, 128);
     return png_write_rgb(path, rgb.data(), w, h);
@@ -245,7 +246,7 @@ TEST(ExportPng, TheChosenSizeReachesTheWindowsWriter) {
   EXPECT_EQ(status_text(STATUS_MODE), "");
   g_chooser.actions[g_chooser.pending_kind]((dir + "/no/such/paper.png").c_str());
   EXPECT_EQ(status_text(STATUS_MODE), "Cannot save paper.png: No such file or directory");
-  g_plot_export.png_save = nullptr;
+  g_platform.png_save = nullptr;
   chooser_set_program(nullptr);
 }
 

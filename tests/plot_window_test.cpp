@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "text/platform.h"
 #include "plot/canvas.h"
 #include "plot/exafs.h"
 #include "plot/plot_png.h"
@@ -651,7 +652,8 @@ TEST(PlotActions, ChooserAnswersLoadAndSaveTheEXAFSKinds) {
   fresh();
   static int redisplays;
   redisplays = 0;
-  exafs_install_actions([] { redisplays++; });
+  exafs_install_actions();
+  g_platform.redisplay_plot = [] { redisplays++; };
   ASSERT_NE(g_chooser.actions[kKindOpenData], nullptr);
   g_chooser.actions[kKindOpenData](fixture_path("chi/ifeffit_mno.chi").c_str());
   EXPECT_EQ(g_exafs.raw[kRawData].count, 239);
@@ -679,10 +681,11 @@ TEST(PlotActions, ChooserAnswersLoadAndSaveTheEXAFSKinds) {
 // folder in the way, a missing folder, or nothing to write.
 TEST(PlotActions, AFailedExportOrSaveIsReported) {
   fresh();
-  exafs_install_actions(nullptr);
+  exafs_install_actions();
+  g_platform.redisplay_plot = nullptr;
   // The requests go nowhere; the answer is given here.
   chooser_set_program("/nonexistent/velmora_open");
-  g_plot_export.png_save = [](const char *path, int, int) {
+  g_platform.png_save = [](const char *path, int, int) {
     static const unsigned char rgb[12] = {};
     return png_write_rgb(path, rgb, 2, 2);
   };
@@ -694,7 +697,7 @@ TEST(PlotActions, AFailedExportOrSaveIsReported) {
         plot_export_dialog_values(title, sizeof title, values);
         char fields[kFieldCount][kFieldChars] = {};
         int errors[kFieldCount] = {};
-        for (int i = 0; i < kExportSizeFields; i++) snprintf(fields[i], kFieldChars, "%s", values + 80 * i);
+        for (int i = 0; i < kExportSizeFields; i++) snprintf(fields[i], kFieldChars, "%.79s", values + 80 * i);
         ASSERT_EQ(plot_export_dialog_check(kExportSizeFields, fields, errors), 0);
       }
       g_chooser.actions[g_chooser.pending_kind](path);
@@ -748,7 +751,7 @@ TEST(PlotActions, AFailedExportOrSaveIsReported) {
     struct stat st;
     EXPECT_TRUE(stat(path.c_str(), &st) == 0 && st.st_size > 0) << a.what;
   }
-  g_plot_export.png_save = nullptr;
+  g_platform.png_save = nullptr;
   chooser_set_program(nullptr);
 }
 

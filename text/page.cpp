@@ -1,6 +1,7 @@
 // Text pages: storage of tagged, coloured lines; no views and no drawing.
 #include "text/page.h"
 
+#include "text/platform.h"
 #include "text/status.h"
 
 #include <cassert>
@@ -455,7 +456,7 @@ int page_save_composed(int p, const char *path, void (*compose)()) {
 }
 
 void page_redisplay(int p) {
-  if (g_status.post_panel && page_panel(p) >= 0) g_status.post_panel(page_panel(p));
+  if (g_platform.post_panel && page_panel(p) >= 0) g_platform.post_panel(page_panel(p));
 }
 
 int page_reserve(int p, int lines, long bytes) {

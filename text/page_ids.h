@@ -21,6 +21,7 @@ enum StatusId {
   STATUS_FEFF = 6,       // plot top bar: FEFF run state
   STATUS_READOUT = 7,    // plot bottom bar: pointer readout, zoom box
   STATUS_PLOT_EXTRA = 8, // plot bottom bar, second line
+  STATUS_PLOT_TRANSFORM = 9, // plot top bar, centre: the transform in use
   // Structure top bar, after line 1: what the "Undo|Redo" button would do
   // next (" | Undo Rock Atoms", " | Redo Delete Atom"); the bar's layout
   // places them and shortens them to the room it has.
@@ -52,14 +53,9 @@ enum LineTag {
 
 constexpr int kPanelCount = 8;
 
-// The panel that shows a page, and the page a panel shows (-1: none).
+// The panel that shows a page (-1: none).
 constexpr int page_panel(int page) {
   return page == PAGE_INFO ? PANEL_INFO_COLUMN
        : page == PAGE_INPUT ? PANEL_INPUT_COLUMN
        : page == PAGE_FEFF_OUTPUT ? PANEL_PLOT_COLUMN : -1;
-}
-constexpr int panel_page(int panel) {
-  return panel == PANEL_INFO_COLUMN ? PAGE_INFO
-       : panel == PANEL_INPUT_COLUMN ? PAGE_INPUT
-       : panel == PANEL_PLOT_COLUMN ? PAGE_FEFF_OUTPUT : -1;
 }

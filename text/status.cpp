@@ -1,4 +1,5 @@
 // Status lines: short coloured labels in the window bars.
+#include "text/platform.h"
 #include "text/status.h"
 
 #include <cmath>
@@ -71,13 +72,13 @@ int status_start_x(int n, int panel_width) {
 }
 
 void status_redisplay(int n) {
-  if (!g_status.post_panel) return;
+  if (!g_platform.post_panel) return;
   if (n == -1) {
-    for (int k = 0; k < kPanelCount; k++) g_status.post_panel(k);
+    for (int k = 0; k < kPanelCount; k++) g_platform.post_panel(k);
     return;
   }
   if (!status_ok(n)) return;
-  g_status.post_panel(g_status.lines[n].panel);
+  g_platform.post_panel(g_status.lines[n].panel);
 }
 
 int status_save_refused(const char *path, const char *reason) {

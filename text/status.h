@@ -26,8 +26,6 @@ struct StatusLine {
 
 struct StatusStore {
   StatusLine lines[kStatusCount];
-  // Installed by the window layer once its panels exist: redraw one panel.
-  void (*post_panel)(int panel) = nullptr;
   unsigned long stamps = 0; // stamps given so far
 };
 

@@ -41,9 +41,6 @@ struct ViewState {
   int window_w = 900, window_h = 500;
   int button_up[3] = {1, 1, 1}; // left, middle, right: 0 down, 1 up
   int window = 0;             // GLUT id of the structure window, 0 before it exists
-  // Installed by the window layer: lays out the panels and places an open
-  // dialog again after the structure window was reshaped.
-  void (*after_layout)() = nullptr;
 };
 
 extern ViewState g_view;

@@ -14,8 +14,8 @@
 
 #include "plot/canvas.h"
 #include "plot/exafs.h"
+#include "gl/plot_gl.h"
 #include "plot/plot_export.h"
-#include "plot/plot_gl.h"
 #include "plot/plot_legend.h"
 #include "plot/plot_png.h"
 #include "plot/plot_settings.h"
@@ -28,11 +28,11 @@
 #include "shell/panel.h"
 #include "shell/plot_export_dialog.h"
 #include "shell/plot_menu.h"
-#include "shell/plot_menu_gl.h"
+#include "gl/plot_menu_gl.h"
 #include "shell/refine_actions.h"
 #include "shell/trace.h"
-#include "shell/trace_gl.h"
-#include "shell/window_gl.h"
+#include "gl/trace_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 #include "view/view_record.h"
 
@@ -288,17 +288,18 @@ void plot_passive(int x, int y) {
   if (!g_plot.zooming) set_cursor(&g_record, GLUT_CURSOR_CROSSHAIR);
 }
 
+
+} // namespace
+
 // FEFF's end (the run line of the structure window already says how it
 // went): a failed run empties the fit (no earlier result passes for the new
 // one).
-void feff_ended(const FeffOutcome *o) {
+void plot_feff_run_ended(const FeffOutcome *o) {
   plot_feff_ended(o->run, o->result == FEFF_RESULT_DONE);
   plot_menus_sync();
   plot_redisplay();
   plot_to_front();
 }
-
-} // namespace
 
 ViewRecord *plot_view_record() { return &g_record; }
 
@@ -334,23 +335,20 @@ int plot_window_create(int x, int y, int width, int height, bool covers) {
 
   page_init(kFeffOutputPage);
   page_set_defaults(kFeffOutputPage, 3, -1, 0);
-  page_view_setup(kFeffOutputPage, 6, 8, 17, 1, 16, nullptr);
-  for (int panel : {2, 3, 6}) panel_create(window, &g_record, panel);
-  status_place(kPlotStatusFile, 2, 5, 17, 0);
-  status_place(kFeffStatusLine, 2, 5, 17, 2);
-  status_place(kPlotStatusTransform, 2, 0, 17, 1);
-  status_place(kPlotStatusReadout, 3, 5, 17, 0);
-  status_place(kPlotStatusRfactor, 3, 5, 17, 2);
+  page_view_setup(kFeffOutputPage, PANEL_PLOT_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);
+  for (int panel : {PANEL_PLOT_TOP, PANEL_PLOT_BOTTOM, PANEL_PLOT_COLUMN}) panel_create(window, &g_record, panel);
+  status_place(kPlotStatusFile, PANEL_PLOT_TOP, 5, 17, ALIGN_LEFT);
+  status_place(kFeffStatusLine, PANEL_PLOT_TOP, 5, 17, ALIGN_RIGHT);
+  status_place(kPlotStatusTransform, PANEL_PLOT_TOP, 0, 17, ALIGN_CENTRE);
+  status_place(kPlotStatusReadout, PANEL_PLOT_BOTTOM, 5, 17, ALIGN_LEFT);
+  status_place(kPlotStatusRfactor, PANEL_PLOT_BOTTOM, 5, 17, ALIGN_RIGHT);
   // The settings the user chose in an earlier session, before the menus
   // show their marks.
   int settings = plot_settings_load(plot_settings_default_path());
   trace_write("plotsettings\t%s\n", settings == 0 ? "applied" : settings > 0 ? "none" : "ignored");
-  plot_menus_build_gl(window, panel_window(6));
+  plot_menus_build_gl(window, panel_window(PANEL_PLOT_COLUMN));
 
-  exafs_install_actions(plot_redisplay);
-  g_plot_export.png_save = plot_png_save;
-  g_feff.on_end = feff_ended;
-  g_refine_plot_redisplay = plot_redisplay;
+  exafs_install_actions();
   plot_window_init();
   feff_show_stopped();
   trace_write("plotwindow\t%d\t%d\t%d\n", window, width, height);
@@ -362,7 +360,7 @@ int plot_window_create(int x, int y, int width, int height, bool covers) {
 void plot_redisplay() {
   if (g_plot_window <= 0) return;
   glutPostWindowRedisplay(g_plot_window);
-  for (int panel : {2, 3, 6})
+  for (int panel : {PANEL_PLOT_TOP, PANEL_PLOT_BOTTOM, PANEL_PLOT_COLUMN})
     if (panel_window(panel) > 0) glutPostWindowRedisplay(panel_window(panel));
 }
 

@@ -10,5 +10,9 @@ void line(float x0, float y0, float x1, float y1);
 // A one-pixel black frame round a w x h subwindow.
 void frame(int w, int h);
 void text_at(float x, float y, void *font, const char *text);
-// Installs the GLUT hooks of the widget table (redisplay, destroy, move).
-void install_widget_hooks();
+// The toolkit's side of the widgets (g_platform): redisplay of one window
+// without changing the current one; destroy, move and size a subwindow.
+void post_window_redisplay(int window);
+void widget_window_destroy(int window);
+void widget_window_move(int window, int x, int y);
+void widget_window_resize(int window, int width, int height);

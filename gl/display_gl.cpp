@@ -1,6 +1,6 @@
 // Kept apart from the other GL files: the X headers name a type Atom, as
 // the model does.
-#include "shell/display_gl.h"
+#include "gl/display_gl.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

@@ -2,7 +2,7 @@
 // from it when no menu is open, their choices run through plot_menu_choose.
 #include <GL/freeglut.h>
 
-#include "plot/plot_gl.h"
+#include "gl/plot_gl.h"
 #include "shell/model_dialog_actions.h"
 #include "shell/page_view.h"
 #include "shell/plot_export_dialog.h"
@@ -11,9 +11,9 @@
 #include "text/status.h"
 #include "shell/panel.h"
 #include "shell/plot_menu.h"
-#include "shell/plot_menu_gl.h"
+#include "gl/plot_menu_gl.h"
 #include "shell/trace.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 
 namespace {
@@ -59,15 +59,6 @@ void on_plot_menu(int value) {
 }
 
 
-// "Open EXAFS": the columns of the chosen file are asked over the
-// structure window, whose file menu the request came from.
-void ask_data_columns() {
-  static char title[200];
-  static char values[kColumnsDialogFields * 80];
-  data_columns_dialog_values(title, sizeof title, values);
-  dialog_open(DIALOG_FORM, data_columns_dialog_check, title, kColumnsDialogChars, kColumnsDialogFields, values,
-              kColumnsDialogLabels, kColumnsDialogDefaults, nullptr, g_view.window, &g_view.record, 150, 85);
-}
 
 void add_entries(int menu) {
   const PlotMenu &m = g_plot_menus.menus[menu];
@@ -83,10 +74,19 @@ void add_entries(int menu) {
 
 } // namespace
 
+// "Open EXAFS": the columns of the chosen file are asked over the
+// structure window, whose file menu the request came from.
+void ask_data_columns() {
+  static char title[200];
+  static char values[kColumnsDialogFields * 80];
+  data_columns_dialog_values(title, sizeof title, values);
+  dialog_open(DIALOG_FORM, data_columns_dialog_check, title, kColumnsDialogChars, kColumnsDialogFields, values,
+              kColumnsDialogLabels, kColumnsDialogDefaults, nullptr, g_view.window, &g_view.record, 150, 85);
+}
+
 void plot_menus_build_gl(int plot_window, int column_window) {
   int current_menu = glutGetMenu(), current_window = glutGetWindow();
   plot_menus_init();
-  g_plot_menus.ask_columns = ask_data_columns;
   // Sub-menus first, so that an entry can point at its sub-menu's id.
   for (int menu = PMENU_COUNT - 1; menu >= 0; menu--) {
     PlotMenu &m = g_plot_menus.menus[menu];

@@ -5,6 +5,7 @@
 
 #include "shell/dialog.h"
 
+struct ModelDialog;
 struct ViewRecord;
 
 // Start-up after the command line was parsed and the element table loaded:
@@ -31,7 +32,6 @@ void menus_after_first_picture();
 void attach_menu_later(int window, int button, int slot);
 // Copies relabelled or rebuilt menus to the toolkit; only while no menu is in use.
 void apply_menu_changes();
-int menu_glut_id(int slot);
 void on_menu_status_gl(int status, int x, int y);
 
 // Menu-bar buttons and the dialog (widgets_gl.cpp)
@@ -48,9 +48,9 @@ int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
                 const char *const *defaults, const int *errors, int parent,
                 const ViewRecord *parent_size, int x, int y);
 void confirm_box(const char *title, DialogCheck on_ok);
-// The model dialogs (model_dialog_actions.h) open as form dialogs over the
-// structure window (model_dialog_actions_gl.cpp).
-void install_model_dialog_window();
+// A model dialog (model_dialog_actions.h) as a form dialog over the
+// structure window (model_dialog_actions_gl.cpp); 1 when it opened.
+int model_dialog_open_form(DialogCheck on_ok, const ModelDialog &d, const char *values);
 // The menu-bar button that shows the current operation.
 extern int g_operation_button;
 
@@ -68,7 +68,6 @@ void panel_layout_all();
 // the status line comes before the structure's redraw, which on a large
 // model takes longer.
 void panel_draw_now(int panel);
-int panel_of_current_window();
 
 // Keyboard and idle callbacks shared by both windows and their subwindows.
 void on_key(unsigned char key, int x, int y);
@@ -80,3 +79,9 @@ int map_special_key(int key);
 // Called after each redraw of the structure (from note_redraw): traces the
 // window positions of the atoms when tracing.
 void trace_structure_drawn();
+// The structure window's side of g_platform: a redraw posted; panels and
+// an open dialog placed again after a reshape; camera and columns fitted to
+// the model as at start-up.
+void redisplay_structure();
+void relayout_children();
+void fit_to_model();

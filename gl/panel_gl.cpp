@@ -13,7 +13,7 @@
 #include "text/status.h"
 #include "shell/panel.h"
 #include "shell/trace.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/render.h"
 #include "view/view.h"
 
@@ -251,20 +251,20 @@ void column_mouse(int button, int state, int x, int y) {
     }
     return;
   }
-  int redraw = 0;
+  bool redraw = false;
   if (g_drag.active) {
     ViewRecord *r = g_parent_record[panel];
     g_drag.active = 0;
     if (r && column_drag_apply(r, g_drag.mode, x - g_drag.grab_x)) relayout_parent(panel);
-    redraw = 1;
+    redraw = true;
   }
-  if (v >= 0 && page_view_release(v)) redraw = 1;
+  if (v >= 0 && page_view_release(v)) redraw = true;
   if (redraw) post_window(glutGetWindow());
 }
 
 void column_motion(int x, int y) {
   int panel = panel_of_window(glutGetWindow());
-  if (panel < 4) return;
+  if (panel < PANEL_INFO_COLUMN) return;
   if (g_drag.active) {
     ViewRecord *r = g_parent_record[panel];
     if (r && column_drag_apply(r, g_drag.mode, x - g_drag.grab_x)) relayout_parent(panel);
@@ -291,7 +291,6 @@ void bar_passive(int x, int y) {
 
 void panel_create(int parent_window, ViewRecord *parent_record, int panel) {
   if (panel < 0 || panel >= kPanelSlots || g_panels.window[panel] > 0) return;
-  if (!g_panels.any_created) g_panels.post_redisplay = post_window;
   if (panel == PANEL_INPUT_COLUMN && parent_record->sw == 0) parent_record->sw = parent_record->cw / 2;
   PanelRect rect = safe_rect(panel, *parent_record);
   int window = glutCreateSubWindow(parent_window, rect.x, rect.y, rect.width, rect.height);
@@ -307,7 +306,7 @@ void panel_create(int parent_window, ViewRecord *parent_record, int panel) {
   glutDisplayFunc(panel_display);
   glutKeyboardFunc(on_key);
   glutSpecialFunc(on_special_key);
-  if (panel < 4) {
+  if (panel < PANEL_INFO_COLUMN) {
     glutPassiveMotionFunc(bar_passive);
   } else {
     glutMouseFunc(column_mouse);
@@ -315,7 +314,6 @@ void panel_create(int parent_window, ViewRecord *parent_record, int panel) {
     glutPassiveMotionFunc(column_passive);
   }
   g_panels.any_created = 1;
-  g_status.post_panel = panel_post;
   // Lines set before the panel existed are drawn now.
   g_panels.posted[panel] = 1;
   glutSetWindow(parent_window);
@@ -345,4 +343,3 @@ void panel_draw_now(int panel) {
   if (current > 0) glutSetWindow(current);
 }
 
-int panel_of_current_window() { return panel_of_window(glutGetWindow()); }

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "edit/modes.h"
-#include "plot/plot_gl.h"
+#include "gl/plot_gl.h"
 #include "process/feff.h"
 #include "shell/button.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
 #include "shell/trace.h"
-#include "shell/widgets_gl.h"
-#include "shell/window_gl.h"
+#include "gl/widgets_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 
 int g_operation_button = -1;
@@ -79,15 +79,11 @@ void operation_pressed() { set_mode(g_editor.op_mode); }
 void undo_pressed() { shell_undo(); }
 void redo_pressed() { shell_redo(); }
 void run_feff_pressed() { feff_run_pressed(); }
-// "Plot EXAFS" reads FEFF's fit curve anew into the plot window.
-void plot_exafs_pressed() { plot_exafs_button(); }
-
 } // namespace
 
 int button_create(ButtonCallback on_left, ButtonCallback on_right, int left_menu,
                   int right_menu, const char *label, int parent, int x, int y, int width,
                   int height) {
-  install_widget_hooks();
   int slot = button_reserve(on_left, on_right, left_menu >= 0, right_menu >= 0, label, parent, x,
                             y, width, height);
   if (slot < 0) return -1;
@@ -125,6 +121,6 @@ void build_menu_bar() {
   button_create(nullptr, nullptr, MENU_EDIT, MENU_VIEW, "Edit", parent, 15, y(2), 85, 25);
   button_create(undo_pressed, redo_pressed, -1, -1, "Undo|Redo", parent, 15, y(3), 85, 25);
   button_create(run_feff_pressed, nullptr, -1, MENU_FEFF, " Run FEFF", parent, 15, y(4), 85, 25);
-  button_create(plot_exafs_pressed, nullptr, -1, -1, "Plot EXAFS", parent, 15, y(5), 85, 25);
+  button_create(plot_exafs_button, nullptr, -1, -1, "Plot EXAFS", parent, 15, y(5), 85, 25);
   button_create(nullptr, nullptr, MENU_FILES, -1, "Files", parent, 15, y(6), 85, 25);
 }

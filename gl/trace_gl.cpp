@@ -1,6 +1,6 @@
 // Kept apart from the other GL files: the X headers name a type Atom, as
 // the model does.
-#include "shell/trace_gl.h"
+#include "gl/trace_gl.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

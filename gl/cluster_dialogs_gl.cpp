@@ -1,8 +1,8 @@
 // The cluster dialogs in the toolkit's dialog subwindow.
-#include "shell/cluster_dialogs_gl.h"
+#include "gl/cluster_dialogs_gl.h"
 
 #include "shell/cluster_dialogs.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 
 namespace {

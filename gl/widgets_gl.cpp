@@ -1,5 +1,5 @@
 // Drawing helpers and window hooks of the widgets in GLUT subwindows.
-#include "shell/widgets_gl.h"
+#include "gl/widgets_gl.h"
 
 #include <GL/freeglut.h>
 
@@ -41,37 +41,27 @@ void text_at(float x, float y, void *font, const char *text) {
   for (const char *c = text; *c; c++) glutBitmapCharacter(font, (unsigned char)*c);
 }
 
-namespace {
-
-void post_window(int window) {
+void post_window_redisplay(int window) {
   if (window > 0) glutPostWindowRedisplay(window);
 }
 
-void destroy_window(int window) {
+void widget_window_destroy(int window) {
   if (window > 0) glutDestroyWindow(window);
   if (window == g_widgets.dialog.window || !g_widgets.dialog.open) trace_write("dialog\tclosed\t\n");
   trace_flush();
 }
 
-void move_window(int window, int x, int y) {
+void widget_window_move(int window, int x, int y) {
   int current = glutGetWindow();
   glutSetWindow(window);
   glutPositionWindow(x, y);
   if (current > 0) glutSetWindow(current);
 }
 
-void resize_window(int window, int width, int height) {
+void widget_window_resize(int window, int width, int height) {
   int current = glutGetWindow();
   glutSetWindow(window);
   glutReshapeWindow(width, height);
   if (current > 0) glutSetWindow(current);
 }
 
-} // namespace
-
-void install_widget_hooks() {
-  g_widgets.post_redisplay = post_window;
-  g_widgets.destroy_window = destroy_window;
-  g_widgets.move_window = move_window;
-  g_widgets.resize_window = resize_window;
-}

@@ -24,21 +24,21 @@
 #include "text/page.h"
 #include "text/status.h"
 #include "shell/panel.h"
-#include "shell/refine_actions.h"
-#include "shell/plot_menu_gl.h"
-#include "shell/display_gl.h"
-#include "shell/trace_gl.h"
+#include "gl/platform_gl.h"
+#include "gl/plot_menu_gl.h"
+#include "gl/display_gl.h"
+#include "gl/trace_gl.h"
 #include "plot/exafs.h"
-#include "plot/plot_gl.h"
+#include "gl/plot_gl.h"
 #include "process/chooser.h"
 #include "process/feff.h"
 #include "shell/cluster_dialogs.h"
-#include "shell/cluster_dialogs_gl.h"
+#include "gl/cluster_dialogs_gl.h"
 #include "shell/file_requests.h"
 #include "shell/refine_actions.h"
 #include "shell/trace.h"
 #include "shell/window.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/impostor.h"
 #include "view/render.h"
 #include "view/view.h"
@@ -164,6 +164,9 @@ StartupLeft run_startup_work() {
   return STARTUP_DONE;
 }
 
+
+} // namespace
+
 void redisplay_structure() {
   if (g_view.window > 0) glutPostWindowRedisplay(g_view.window);
 }
@@ -211,8 +214,6 @@ void fit_to_model() {
   trace_flush();
   if (current > 0) glutSetWindow(current);
 }
-
-} // namespace
 
 void structure_chrome_ensure() {
   StartupWork &w = g_startup_work;
@@ -265,6 +266,8 @@ void on_idle() {
   StartupLeft left = run_startup_work();
   apply_menu_changes();
   poll_children();
+  feff_poll();
+  refine_window_poll();
   // The children's pipes are looked at each turn: at most 10 ms apart.
   if (left != STARTUP_MORE) wait_for_display(10);
 }
@@ -313,11 +316,6 @@ void create_structure_window() {
   g_view.window = window;
   g_view.window_w = g.width;
   g_view.window_h = g.height;
-  g_shell.redisplay_structure = redisplay_structure;
-  g_shell.structure_drawn = trace_structure_drawn;
-  g_view.after_layout = relayout_children;
-  g_shell.fit_to_model = fit_to_model;
-  install_model_dialog_window();
 
   glutDisplayFunc(on_display);
   glutMouseFunc(on_mouse);
@@ -377,9 +375,7 @@ void create_structure_window() {
 }
 
 void shell_quit() {
-  chooser_exit();
-  usleep(100000);
-  chooser_stop();
+  chooser_quit();
   feff_stop();
   std::exit(0);
 }
@@ -394,6 +390,7 @@ int window_main(int argc, char **argv) {
     return 1;
   }
   trace_open_from_environment();
+  platform_install();
   const char *on_demand = std::getenv("VELMORA_MENUS_ON_DEMAND");
   g_startup_work.menus_on_demand = on_demand && *on_demand == '1';
   // The files are read while the toolkit connects to the display and loads
@@ -406,7 +403,6 @@ int window_main(int argc, char **argv) {
   if (!read_ok) return 1;
   create_structure_window();
   install_open_actions();
-  g_refine_structure_redisplay = redisplay_structure;
   // The plot window and the menus come after the first picture (on_idle).
   open_crystal_site_dialog();
   glutMainLoop();

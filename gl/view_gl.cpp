@@ -10,7 +10,8 @@
 #include "model/model.h"
 #include "shell/dispatch.h"
 #include "shell/panel.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
+#include "text/platform.h"
 #include "view/impostor.h"
 #include "view/pick_ray.h"
 #include "view/render.h"
@@ -451,7 +452,7 @@ void on_reshape(int w, int h) {
   g_view.window_h = h;
   layout_view_record(&g_view.record, w, h);
   apply_projection(&g_view.record);
-  if (g_view.after_layout) g_view.after_layout();
+  if (g_platform.after_layout) g_platform.after_layout();
   post_structure_redisplay();
   if (switched && current > 0) glutSetWindow(current);
 }

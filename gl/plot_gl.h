@@ -22,4 +22,8 @@ void plot_exafs_button();
 // its back buffer, so that it needs nothing beyond plain OpenGL 1.1 (no
 // off-screen buffers) and holds what the window shows whatever covers it.
 int plot_png_save(const char *path, int width, int height);
+// The end of a FEFF run (g_platform.feff_ended): a fit that is not that
+// run's is dropped and the window redrawn.
+struct FeffOutcome;
+void plot_feff_run_ended(const FeffOutcome *o);
 ViewRecord *plot_view_record();

@@ -8,9 +8,9 @@
 
 #include "shell/dialog.h"
 #include "shell/trace.h"
-#include "shell/widgets_gl.h"
+#include "gl/widgets_gl.h"
 #include "text/field_reason.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 
 namespace {
@@ -161,7 +161,6 @@ int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
                 const char *const *defaults, const int *errors, int parent,
                 const ViewRecord *parent_size, int x, int y) {
   structure_chrome_ensure();
-  install_widget_hooks();
   if (!dialog_prepare(kind, on_ok, title, field_chars, field_count, values, labels, defaults,
                       errors, parent, parent_size, x, y))
     return 0;

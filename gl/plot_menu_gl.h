@@ -13,3 +13,6 @@ void plot_menu_status_gl(int status);
 // The columns "Open EXAFS" starts from: the command line's -xcol, -ycol
 // and -head (out-of-range values as the reader takes them).
 void plot_menus_set_data_columns(int x, int y, int head);
+// "Open EXAFS": asks the columns of the chosen file over the structure
+// window (g_platform.ask_columns).
+void ask_data_columns();

@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "model/elements.h"
-#include "shell/cluster_dialogs_gl.h"
+#include "gl/cluster_dialogs_gl.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
 #include "shell/model_dialog_actions.h"
-#include "shell/plot_menu_gl.h"
+#include "gl/plot_menu_gl.h"
 #include "shell/trace.h"
-#include "shell/window_gl.h"
+#include "gl/window_gl.h"
 #include "view/view.h"
 
 namespace {
@@ -193,20 +193,15 @@ void attach_menu_later(int window, int button, int slot) {
   if (menu > 0) glutSetMenu(menu);
 }
 
-int menu_glut_id(int slot) {
-  if (slot < 0 || slot >= kMenuSlotCount) return 0;
-  return g_menus.slots[slot].glut_id;
-}
-
 void apply_menu_changes() {
   if (g_menus.in_use || g_building) return;
   int current = 0;
-  int changed = 0;
+  bool changed = false;
   for (int slot = 0; slot < kMenuSlotCount; slot++) {
     MenuSlot &m = g_menus.slots[slot];
     if (!m.used || m.glut_id <= 0 || (!m.relabel && !m.rebuilt)) continue;
     if (!changed) current = glutGetMenu();
-    changed = 1;
+    changed = true;
     glutSetMenu(m.glut_id);
     if (m.rebuilt) {
       for (int n = glutGet(GLUT_MENU_NUM_ITEMS); n > 0; n--) glutRemoveMenuItem(n);

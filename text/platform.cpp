@@ -1,0 +1,3 @@
+#include "text/platform.h"
+
+Platform g_platform;
