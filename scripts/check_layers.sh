@@ -22,26 +22,30 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+# Sets layer to the layer of folder $1 (-1: not one of the program's).
+# No subshells: the check forks nothing per file, so it stays quick on a
+# busy machine.
 layer_of() {
   case "$1" in
-    base) echo 0 ;;
-    model) echo 1 ;;
-    text) echo 2 ;;
-    files) echo 3 ;;
-    view|process|plot) echo 4 ;;
-    edit) echo 5 ;;
-    shell) echo 6 ;;
-    gl) echo 7 ;;
-    tools) echo 4 ;;
-    *) echo -1 ;;
+    base) layer=0 ;;
+    model) layer=1 ;;
+    text) layer=2 ;;
+    files) layer=3 ;;
+    view|process|plot) layer=4 ;;
+    edit) layer=5 ;;
+    shell) layer=6 ;;
+    gl) layer=7 ;;
+    tools) layer=4 ;;
+    *) layer=-1 ;;
   esac
 }
 
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)"'
 status=0
 checked=0
 while IFS= read -r file; do
   dir=${file%%/*}
-  base=$(basename "$file")
+  base=${file##*/}
   gl=0
   [ "$dir" = gl ] && gl=1
   case "$base" in
@@ -53,11 +57,15 @@ while IFS= read -r file; do
       ;;
   esac
   [ "$file" = shell/main.cpp ] && gl=1
-  mine=$(layer_of "$dir")
-  while IFS= read -r inc; do
+  layer_of "$dir"
+  mine=$layer
+  while IFS= read -r line || [ -n "$line" ]; do
+    [[ $line =~ $include_re ]] || continue
+    inc=${BASH_REMATCH[1]}
     target=${inc%%/*}
     [ "$target" = "$inc" ] && continue  # a header beside the file
-    theirs=$(layer_of "$target")
+    layer_of "$target"
+    theirs=$layer
     [ "$theirs" -lt 0 ] && continue     # not one of the program's folders
     checked=$((checked + 1))
     [ "$gl" -eq 1 ] && continue
@@ -71,7 +79,7 @@ while IFS= read -r file; do
       echo "layers: $file includes $inc (layer $theirs from layer $mine)"
       status=1
     fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  done < "$file"
 done < <(find base model text files view process plot edit shell gl tools -name '*.cpp' -o -name '*.h' 2>/dev/null | sort)
 
 if [ "$status" -eq 0 ]; then
