@@ -96,8 +96,6 @@ void refine_remove(int index) {
   if (index >= 0 && index < (int)g_refine.params.size()) g_refine.params.erase(g_refine.params.begin() + index);
 }
 
-void refine_clear() { g_refine.params.clear(); }
-
 RefineAtom refine_atom_of(int a) {
   const Atom &atom = g_model.atoms.items[a];
   RefineAtom r;

@@ -83,7 +83,6 @@ const char *refine_global_name(int global); // "S0^2", "dE0", "sigma^2"
 // can move anything.
 int refine_add_from_operation(std::string *why);
 void refine_remove(int index);
-void refine_clear();
 
 // Everything the fit needs, copied from the model, the FEFF text, the data
 // and the plot settings on the main thread: the fit never reads the model.

@@ -1,5 +1,5 @@
-// Timing of redraws and picks in the real window, for bench/gui_bench.sh.
-// With VELMORA_VIEW_BENCH=N in the environment the first display of the
+// Timing of redraws and picks in the real windows (bench_gl.h), for
+// bench/gui_bench.sh. With VELMORA_VIEW_BENCH=N in the environment the first display of the
 // structure window times N full redraws and N picks (at the window
 // positions of atoms spread over the model, and a few in empty space),
 // checks that every pick gives the same result as a pick that tests the
@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "gl/bench_gl.h"
 #include "model/model.h"
 #include "view/impostor.h"
 #include "view/pick_ray.h"
@@ -98,14 +99,14 @@ std::vector<Point> pick_points(int n) {
 }
 
 // The back buffer after one redraw, culled or not.
-std::vector<unsigned char> frame(int cull) {
+std::vector<unsigned char> frame(void (*draw)(), int cull) {
   ViewRecord &r = g_view.record;
   const float *bg = background_colour(r.background);
   int saved = g_pick.cull;
   g_pick.cull = cull;
   glClearColor(bg[0], bg[1], bg[2], bg[3]);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  draw_scene();
+  draw();
   glFinish();
   g_pick.cull = saved;
   std::vector<unsigned char> pixels((size_t)r.aw * r.ah * 4);
@@ -230,7 +231,7 @@ double matrix_error() {
 
 } // namespace
 
-void view_bench_maybe_run() {
+void bench_structure_displayed(void (*draw)()) {
   static int done = 0;
   const char *env = getenv("VELMORA_VIEW_BENCH");
   if (done || !env) return;
@@ -244,7 +245,7 @@ void view_bench_maybe_run() {
   // Culling is a matter of the fixed-function traversal.
   int path = render_path();
   impostor_enable(0);
-  std::vector<unsigned char> culled_frame = frame(1), whole_frame = frame(0);
+  std::vector<unsigned char> culled_frame = frame(draw, 1), whole_frame = frame(draw, 0);
   impostor_enable(1);
   long image_diffs = 0;
   for (size_t k = 0; k < culled_frame.size(); k += 4)
@@ -261,7 +262,7 @@ void view_bench_maybe_run() {
     double t0 = now_ms(), c0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID), m0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
     glClearColor(bg[0], bg[1], bg[2], bg[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_scene();
+    draw();
     glutSwapBuffers();
     glFinish();
     redraw.push_back(now_ms() - t0);
@@ -281,14 +282,14 @@ void view_bench_maybe_run() {
       double t0 = now_ms();
       glClearColor(bg[0], bg[1], bg[2], bg[3]);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      draw_scene();
+      draw();
       glutSwapBuffers();
       glFinish();
       fixed_redraw.push_back(now_ms() - t0);
     }
-    std::vector<unsigned char> fixed_frame = frame(0);
+    std::vector<unsigned char> fixed_frame = frame(draw, 0);
     impostor_enable(1);
-    std::vector<unsigned char> impostor_frame = frame(0);
+    std::vector<unsigned char> impostor_frame = frame(draw, 0);
     compare_centres(fixed_frame, impostor_frame, &centres, &centre_diffs);
     if (const char *shots = getenv("VELMORA_VIEW_BENCH_SHOTS")) {
       save_frame(fixed_frame, std::string(shots) + "-fixed.ppm");
@@ -341,4 +342,21 @@ void view_bench_maybe_run() {
          median(culled), median(full), points.size(), hits, mismatches, image_diffs);
   fflush(stdout);
   exit(mismatches || image_diffs || select_unexplained || matrix > 1e-3 ? 2 : 0);
+}
+
+void bench_plot_displayed(void (*draw)(), int width, int height) {
+  const char *env = getenv("VELMORA_PLOT_BENCH");
+  int n = env ? atoi(env) : 0;
+  if (n <= 0) return;
+  std::vector<double> ms;
+  for (int i = 0; i < n; i++) {
+    double t0 = now_ms();
+    draw();
+    glFinish();
+    ms.push_back(now_ms() - t0);
+  }
+  std::sort(ms.begin(), ms.end());
+  printf("plot window %dx%d: redraw median %.2f ms over %d\n", width, height, ms[ms.size() / 2], n);
+  fflush(stdout);
+  exit(0);
 }

@@ -171,37 +171,25 @@ void draw_page_view(int panel, int w) {
   if (!view.in_use) return;
   int rows = page_view_rows(v);
   void *font = glut_font(view.font);
-  float zero = (float)glutBitmapWidth(font, '0');
   trace_write("page\t%d\t%d\t%d\t%d\n", v, view.first, rows, view.count);
+  // Each row as page_row_layout lays it out: highlighted rows in black on
+  // a grey bar, the others in their characters' colours.
+  PageRowLayout r;
   for (int i = 0; i < rows; i++) {
-    int line = view.first + i;
-    const PageLine *pl = page_line(v, line);
-    if (!pl) break;
-    const char *text = page_line_text(v, line);
-    float base = view.y + i * view.line_height + 0.5f;
-    bool lit = pl->marked || (pl->selectable && i == view.held_row);
-    if (lit) {
+    if (!page_row_layout(v, i, &r)) break;
+    float base = (float)r.baseline;
+    int colour = -1;
+    if (r.highlighted) {
       glColor3f(0.6f, 0.6f, 0.6f);
       glRectf(6.5f, base + 4.5f, (float)w, base - 12.5f);
       glColor3f(0, 0, 0);
-    } else {
-      set_colour(pl->colour);
     }
-    float x = (float)view.x;
-    bool leading = true;
-    for (int k = 0; text[k] && k < kPageDrawMax; k++) {
-      unsigned char c = (unsigned char)text[k];
-      if (c == ' ') {
-        if (!leading && pl->colour2 >= 0 && !lit) set_colour(pl->colour2);
-        x += zero;
-        continue;
-      }
-      leading = false;
-      glRasterPos2f(x, base);
-      glutBitmapCharacter(font, c);
-      x += glutBitmapWidth(font, c);
+    for (int k = 0; k < r.count; k++) {
+      if (!r.highlighted && r.colour[k] != colour) set_colour(colour = r.colour[k]);
+      glRasterPos2f((float)(view.x + r.x[k]), base);
+      glutBitmapCharacter(font, (unsigned char)r.chars[k]);
     }
-    trace_write("row\t%d\t%d\t%d\t%s\n", v, i, lit ? 1 : 0, text);
+    trace_write("row\t%d\t%d\t%d\t%s\n", v, i, r.highlighted, page_line_text(v, r.line));
   }
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
-#include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "plot/canvas.h"
 #include "plot/exafs.h"
+#include "gl/bench_gl.h"
 #include "gl/plot_gl.h"
 #include "plot/plot_export.h"
 #include "plot/plot_legend.h"
@@ -165,26 +165,6 @@ void draw_plot() {
   }
 }
 
-// VELMORA_PLOT_BENCH=N: at the first display, time N redraws of the
-// drawing area (finished on the GL side), print the median and end.
-void bench_redraws() {
-  const char *env = getenv("VELMORA_PLOT_BENCH");
-  int n = env ? atoi(env) : 0;
-  if (n <= 0) return;
-  std::vector<double> ms;
-  for (int i = 0; i < n; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    draw_plot();
-    glFinish();
-    auto t1 = std::chrono::steady_clock::now();
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  printf("plot window %dx%d: redraw median %.2f ms over %d\n", g_record.aw, g_record.ah, ms[ms.size() / 2], n);
-  fflush(stdout);
-  exit(0);
-}
-
 // Window pixels of canvas point (cx, cy).
 int window_px(double cx) { return g_record.lo + int(std::lround(g_canvas.layout.ml + cx / g_canvas.layout.sx)); }
 int window_py(double cy) {
@@ -243,7 +223,7 @@ void plot_display() {
   if (!g_pushed) {
     g_pushed = true;
     glutPushWindow();
-    bench_redraws();
+    bench_plot_displayed(draw_plot, g_record.aw, g_record.ah);
   }
   // The box's corner moved while this frame was drawn: draw again.
   if (g_plot.corner_moved) glutPostRedisplay();

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "gl/bench_gl.h"
 #include "model/model.h"
 #include "shell/dispatch.h"
 #include "shell/panel.h"
@@ -383,7 +384,7 @@ void on_display() {
   draw_scene();
   glutSwapBuffers();
   note_redraw(0);
-  view_bench_maybe_run();
+  bench_structure_displayed(draw_scene);
 }
 
 int pick(int kind_wanted, int x, int y, PickResult *result) { return pick_ray(kind_wanted, x, y, result); }

@@ -800,8 +800,6 @@ void model_reset_positions(ModelTables &m) {
   for (int i = 0; i < m.atoms.count; i++) m.atoms.items[i].pos = m.atoms.items[i].ref_pos;
 }
 
-Extents model_extents(ModelTables &m) { return model_extents_of(m, false); }
-
 Extents model_extents_of(ModelTables &m, bool drawn_only) {
   Table<Atom> &t = m.atoms;
   double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};

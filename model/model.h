@@ -231,8 +231,6 @@ inline void model_center(int atom) { model_center(g_model, atom); }
 void model_reset_positions(ModelTables &m);
 inline void model_reset_positions() { model_reset_positions(g_model); }
 struct Extents { double dx, dy, dz, reach; };
-Extents model_extents(ModelTables &m);
-inline Extents model_extents() { return model_extents(g_model); }
 // The same over the atoms that are drawn only (hidden ones left out), or
 // over all of them.
 Extents model_extents_of(ModelTables &m, bool drawn_only);

@@ -135,13 +135,6 @@ Vec3 mat_apply3(const Mat4 &m, Vec3 v) {
           m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z};
 }
 
-Mat4 mat_transpose(const Mat4 &a) {
-  Mat4 r;
-  for (int i = 0; i < 4; i++)
-    for (int j = 0; j < 4; j++) r.m[i][j] = a.m[j][i];
-  return r;
-}
-
 ViewMatrix quat_to_matrix(Quat q) {
   float x = q.x, y = q.y, z = q.z, w = q.w;
   ViewMatrix m{};

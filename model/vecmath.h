@@ -38,7 +38,6 @@ Mat4 mat_translation(Vec3 v, int sign);
 Mat4 mat_multiply(const Mat4 &a, const Mat4 &b);
 Mat4 mat_line_rotation(Vec3 p, Vec3 d, double angle);
 Vec3 mat_apply3(const Mat4 &m, Vec3 v);
-Mat4 mat_transpose(const Mat4 &a);
 
 ViewMatrix quat_to_matrix(Quat q);
 Quat quat_from_axis_angle(Vec3f a, float phi);

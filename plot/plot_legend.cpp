@@ -38,23 +38,6 @@ void copy_rgb(const float from[3], float to[3]) {
   for (int i = 0; i < 3; i++) to[i] = from[i];
 }
 
-double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-
-double luminance(const float c[3]) {
-  return 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]);
-}
-
-void to_lab(const float c[3], double lab[3]) {
-  double r = linear(c[0]), g = linear(c[1]), b = linear(c[2]);
-  double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
-  double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
-  auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
-  lab[0] = 116.0 * f(y) - 16.0;
-  lab[1] = 500.0 * (f(x) - f(y));
-  lab[2] = 200.0 * (f(y) - f(z));
-}
-
 } // namespace
 
 void plot_group_rgb(int group, float rgb[3]) {
@@ -65,21 +48,6 @@ void plot_group_rgb(int group, float rgb[3]) {
 void plot_run_slot_rgb(int slot, float rgb[3]) {
   slot = ((slot % kPlotRunMax) + kPlotRunMax) % kPlotRunMax;
   copy_rgb(light_background() ? kLightCurves[3 + slot] : kDarkCurves[3 + slot], rgb);
-}
-
-void plot_run_rgb(int index, float rgb[3]) { plot_run_slot_rgb(index, rgb); }
-
-double colour_contrast(const float a[3], const float b[3]) {
-  double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-double colour_distance(const float a[3], const float b[3]) {
-  double p[3], q[3];
-  to_lab(a, p);
-  to_lab(b, q);
-  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                   (p[2] - q[2]) * (p[2] - q[2]));
 }
 
 void plot_shade_rgb(float fill[3], float edge[3]) {

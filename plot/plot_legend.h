@@ -18,10 +18,6 @@ void plot_group_rgb(int group, float rgb[3]);
 // The colour of earlier run number slot (0 .. kPlotRunMax - 1 cycle).
 void plot_run_slot_rgb(int slot, float rgb[3]);
 constexpr double kCurveContrastMin = 4.5;
-// Contrast ratio of two colours (1 .. 21), from their relative luminance.
-double colour_contrast(const float a[3], const float b[3]);
-// Distance of two colours in CIE L*a*b* (1976).
-double colour_distance(const float a[3], const float b[3]);
 // Fill of the shaded ranges and the line along their edge.
 void plot_shade_rgb(float fill[3], float edge[3]);
 

@@ -209,8 +209,6 @@ void plot_background_rgb(float rgb[3]);
 // Text palette colour of a group's readout (9 fit, 1 data, 5 residual);
 // the curves' own colours are plot_group_rgb's (plot/plot_legend.h).
 int plot_group_colour(int group);
-// Colour of a kept earlier fit by its slot (plot_run_slot_rgb).
-void plot_run_rgb(int index, float rgb[3]);
 
 // ---- drawing plan (shared by the GL display and the SVG writer) ----
 // Curves the window draws in a panel, in drawing order.

@@ -134,8 +134,6 @@ int child_start_argv_in(const char *folder, const char *const *argv) {
   return slot;
 }
 
-int child_start(const char *command_line) { return child_start_in(nullptr, command_line); }
-
 int child_start_in(const char *folder, const char *command_line) {
   if (!command_line) return -1;
   char line[kChildCommandMax];

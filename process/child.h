@@ -3,7 +3,7 @@
 // them from the idle callback, so nothing here ever blocks on a read.
 //
 // A child lives in one of kChildSlots slots; the slot number is the handle
-// callers keep (-1 = no child). child_start returns the slot or -1; reads and
+// callers keep (-1 = no child). child_start_in returns the slot or -1; reads and
 // running checks on a free slot give 0. Callers learn that a child ended only
 // through child_running, which then releases the slot.
 #pragma once
@@ -26,15 +26,14 @@ struct ChildTable {
 
 extern ChildTable g_children;
 
-// Starts a program found on the search path. The command line is split at
-// blanks into the program name and its arguments; no shell ever sees it.
-int child_start(const char *command_line);
+// Starts a program found on the search path, working in folder (null:
+// velmora's own); a program named by a relative path is still found from
+// velmora's folder. The command line is split at blanks into the program
+// name and its arguments; no shell ever sees it.
+int child_start_in(const char *folder, const char *command_line);
 // The same with the arguments given one by one (argv[0] is the program, the
 // list ends with a null); used when a path may hold blanks.
 int child_start_argv(const char *const *argv);
-// The same, the child working in folder (null: velmora's own). A program
-// named by a relative path is still found from velmora's folder.
-int child_start_in(const char *folder, const char *command_line);
 int child_start_argv_in(const char *folder, const char *const *argv);
 // Up to size bytes of the child's output; 0 when nothing is waiting.
 int child_read(int slot, char *buffer, int size);

@@ -124,17 +124,6 @@ const char *open_proposed_name(const char *argument) {
   return argument;
 }
 
-void open_add_extension(char *path, int size, const char *extension) {
-  if (!path[0] || !extension || !extension[0]) return;
-  const char *slash = strrchr(path, '/');
-  const char *base = slash ? slash + 1 : path;
-  if (!base[0] || strchr(base, '.')) return;
-  size_t length = strlen(path);
-  if (length + 1 + strlen(extension) + 1 > size_t(size)) return;
-  path[length] = '.';
-  strcpy(path + length + 1, extension);
-}
-
 namespace {
 
 bool is_file(const std::string &path) {
@@ -145,15 +134,14 @@ bool is_file(const std::string &path) {
 bool is_folder(const std::string &path) { return open_is_folder(path); }
 std::string folder_of(const std::string &path) { return open_folder_of(path); }
 
-// path with "." and extension when its last component has no dot.
-std::string with_extension(const std::string &path, const char *extension) {
+} // namespace
+
+std::string open_with_extension(const std::string &path, const char *extension) {
   size_t slash = path.rfind('/');
   size_t base = slash == std::string::npos ? 0 : slash + 1;
   if (base >= path.size() || path.find('.', base) != std::string::npos || !extension || !extension[0]) return path;
   return path + "." + extension;
 }
-
-} // namespace
 
 OpenVerdict open_check_answer(const OpenDialogRequest *request, const char *typed, char *path, int size) {
   if (size > 0) path[0] = 0;
@@ -170,10 +158,10 @@ OpenVerdict open_check_answer(const OpenDialogRequest *request, const char *type
   if (!request->save) {
     // A name without extension that does not exist is tried with one.
     chosen = name;
-    if (!is_file(chosen)) chosen = with_extension(name, request->extension);
+    if (!is_file(chosen)) chosen = open_with_extension(name, request->extension);
     if (!is_file(chosen)) return kVerdictNoFile;
   } else {
-    chosen = with_extension(name, request->extension);
+    chosen = open_with_extension(name, request->extension);
     if (!is_folder(folder_of(chosen))) return kVerdictNoFolder;
     if (is_folder(chosen)) return kVerdictFolder;
     if (is_file(chosen)) verdict = kVerdictAskReplace;

@@ -73,7 +73,7 @@ const char *open_proposed_name(const char *argument);
 void open_pattern_any_case(const char *pattern, char *out, int size);
 
 // path with "." and extension added when its last component has no dot.
-void open_add_extension(char *path, int size, const char *extension);
+std::string open_with_extension(const std::string &path, const char *extension);
 
 // What velmora_open does with a name the user gave in a dialog.
 enum OpenVerdict {

@@ -388,7 +388,7 @@ int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors
   if (!errors[3] && v[3] < 0) errors[3] = 1, bad++;
   if (!errors[4] && !errors[3] && !(v[4] > v[3])) errors[4] = 1, bad++;
   if (bad) return 1;
-  transform_set_rfit(v[3], v[4]);
+  plot_set_rfit(v[3], v[4]);
   plot_set_transform(TRANSFORM_WINDOWED, g_transform.window, v[0], v[1], v[2]);
   plot_menus_sync();
   plot_settings_save();

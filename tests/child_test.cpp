@@ -55,7 +55,7 @@ std::string collect(int slot) {
 }
 
 TEST(Child, EchoesThroughBothPipesAndStops) {
-  int slot = child_start("cat");
+  int slot = child_start_in(nullptr, "cat");
   ASSERT_GE(slot, 0);
   EXPECT_EQ(child_write(slot, "hello\n"), 6);
   std::string got;
@@ -76,14 +76,14 @@ TEST(Child, EchoesThroughBothPipesAndStops) {
 }
 
 TEST(Child, ArgumentsReachTheProgramUninterpreted) {
-  int slot = child_start("printf [%s] a;b $HOME *");
+  int slot = child_start_in(nullptr, "printf [%s] a;b $HOME *");
   ASSERT_GE(slot, 0);
   EXPECT_EQ(collect(slot), "[a;b][$HOME][*]");
 }
 
 TEST(Child, StandardErrorSharesTheOutputPipe) {
   std::string dir = scratch_dir();
-  int slot = child_start(script(dir, "err.sh", "echo out; echo err >&2\n").c_str());
+  int slot = child_start_in(nullptr, script(dir, "err.sh", "echo out; echo err >&2\n").c_str());
   ASSERT_GE(slot, 0);
   EXPECT_EQ(collect(slot), "out\nerr\n");
 }
@@ -91,29 +91,29 @@ TEST(Child, StandardErrorSharesTheOutputPipe) {
 TEST(Child, EleventhChildIsRefused) {
   std::vector<int> slots;
   for (int i = 0; i < kChildSlots; ++i) {
-    slots.push_back(child_start("sleep 30"));
+    slots.push_back(child_start_in(nullptr, "sleep 30"));
     ASSERT_GE(slots.back(), 0);
   }
   int fds = open_fd_count();
-  EXPECT_EQ(child_start("sleep 30"), -1);
+  EXPECT_EQ(child_start_in(nullptr, "sleep 30"), -1);
   EXPECT_EQ(open_fd_count(), fds);
   for (int s : slots) child_stop(s);
-  int again = child_start("sleep 30");
+  int again = child_start_in(nullptr, "sleep 30");
   EXPECT_EQ(again, 0) << "the lowest free slot is reused";
   child_stop(again);
 }
 
 TEST(Child, MissingProgramLeavesNothingOpen) {
   int fds = open_fd_count();
-  EXPECT_EQ(child_start("velmora-no-such-program --flag"), -1);
-  EXPECT_EQ(child_start(""), -1);
-  EXPECT_EQ(child_start("   "), -1);
+  EXPECT_EQ(child_start_in(nullptr, "velmora-no-such-program --flag"), -1);
+  EXPECT_EQ(child_start_in(nullptr, ""), -1);
+  EXPECT_EQ(child_start_in(nullptr, "   "), -1);
   EXPECT_EQ(open_fd_count(), fds);
   for (const auto &c : g_children.slots) EXPECT_FALSE(c.in_use);
 }
 
 TEST(Child, OutputOfAnEndedChildIsReadableUntilTheRunningCheck) {
-  int slot = child_start("printf 0123456789");
+  int slot = child_start_in(nullptr, "printf 0123456789");
   ASSERT_GE(slot, 0);
   pid_t pid = g_children.slots[slot].pid;
   wait_ended(slot);
@@ -127,7 +127,7 @@ TEST(Child, OutputOfAnEndedChildIsReadableUntilTheRunningCheck) {
 }
 
 TEST(Child, RunningCheckDrainsWhatIsLeftInThePipe) {
-  int slot = child_start("printf last-words");
+  int slot = child_start_in(nullptr, "printf last-words");
   ASSERT_GE(slot, 0);
   wait_ended(slot);
   std::string drained;
@@ -143,7 +143,7 @@ TEST(Child, WaitForTheEndReturnsWithItOrGivesUp) {
   std::string dir = scratch_dir();
   std::string talker = script(dir, "talk.sh", "echo talk\nread line\n");
   for (const std::string &command : {std::string("cat"), talker}) {
-    int slot = child_start(command.c_str());
+    int slot = child_start_in(nullptr, command.c_str());
     ASSERT_GE(slot, 0);
     child_write(slot, "bye\n");
     close(g_children.slots[slot].in_write);
@@ -151,7 +151,7 @@ TEST(Child, WaitForTheEndReturnsWithItOrGivesUp) {
     EXPECT_EQ(child_wait_end(slot, 600000), 1) << command;
     EXPECT_FALSE(g_children.slots[slot].in_use) << command;
   }
-  int slot = child_start("sleep 300");
+  int slot = child_start_in(nullptr, "sleep 300");
   ASSERT_GE(slot, 0);
   EXPECT_EQ(child_wait_end(slot, 20), 0);
   EXPECT_EQ(child_running(slot), 1);
@@ -160,7 +160,7 @@ TEST(Child, WaitForTheEndReturnsWithItOrGivesUp) {
 }
 
 TEST(Child, WritingToAnEndedChildReturnsAShortCount) {
-  int slot = child_start("true");
+  int slot = child_start_in(nullptr, "true");
   ASSERT_GE(slot, 0);
   wait_ended(slot);
   std::string big(200000, 'x');
@@ -171,7 +171,7 @@ TEST(Child, WritingToAnEndedChildReturnsAShortCount) {
 
 TEST(Child, StopEndsWhatTheChildStarted) {
   std::string dir = scratch_dir();
-  int slot = child_start(script(dir, "parent.sh", "sleep 300 &\necho $!\nwait\n").c_str());
+  int slot = child_start_in(nullptr, script(dir, "parent.sh", "sleep 300 &\necho $!\nwait\n").c_str());
   ASSERT_GE(slot, 0);
   char buffer[64] = {};
   LineReader reader;
@@ -203,7 +203,7 @@ TEST(Child, RunsInASessionOfItsOwnWithOnlyTheStandardStreams) {
   int leaked = fcntl(opened, F_DUPFD, 60);
   close(opened);
   ASSERT_GE(leaked, 60);
-  int slot = child_start(
+  int slot = child_start_in(nullptr, 
       script(dir, "who.sh", "set -- $(cut -d' ' -f6 /proc/$$/stat); echo \"$$ $1\"; ls /proc/$$/fd\n").c_str());
   ASSERT_GE(slot, 0);
   std::string out = collect(slot);

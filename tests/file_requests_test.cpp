@@ -158,8 +158,6 @@ TEST(FileRequests, EachActionHasItsTitleFilterAndExtension) {
     EXPECT_EQ(shown.extension, c.extension);
     EXPECT_NE(shown.all.find("*.* "), std::string::npos) << "every dialog lists all files";
     // The name typed without an extension gets the action's.
-    char name[64] = "/w/kaiser_k2";
-    open_add_extension(name, sizeof name, shown.extension.c_str());
-    EXPECT_EQ(std::string(name), "/w/kaiser_k2." + std::string(c.extension));
+    EXPECT_EQ(open_with_extension("/w/kaiser_k2", shown.extension.c_str()), "/w/kaiser_k2." + std::string(c.extension));
   }
 }

@@ -647,22 +647,22 @@ TEST_F(Model, CenterIgnoresAMeanBelowHalfTheWrittenDigit) {
 }
 
 TEST_F(Model, CenterExtentsAndReset) {
-  EXPECT_EQ(model_extents().reach, 0.0);
+  EXPECT_EQ(model_extents_of(false).reach, 0.0);
   int c = potential_add(6, nullptr, 0);
   atom_add(c, -3, 1, 0, 0, "A", 0);
   atom_add(c, 2, -1, 4, 1, "B", 0);
   atom_add(c, 100, 100, 100, 2, "hidden", 0);
   atom(2).hidden = 1;
-  Extents e = model_extents(); // hidden atoms count
+  Extents e = model_extents_of(false); // hidden atoms count
   EXPECT_EQ(e.dx, 103.0);
   atom(2).pos = {0, 0, 0};
-  e = model_extents();
+  e = model_extents_of(false);
   EXPECT_EQ(e.dx, 5.0);
   EXPECT_EQ(e.dy, 2.0);
   EXPECT_EQ(e.dz, 4.0);
   EXPECT_EQ(e.reach, 4.0);
   atom(2).pos = {0, 0, -4.5f};
-  EXPECT_EQ(model_extents().reach, 4.5);
+  EXPECT_EQ(model_extents_of(false).reach, 4.5);
   // What the camera fits: the drawn atoms only.
   atom(2).pos = {100, 100, 100};
   EXPECT_EQ(model_extents_of(true).dx, 5.0);

@@ -240,12 +240,7 @@ TEST(OpenProtocol, DefaultExtensionOnlyForANameWithoutOne) {
       {"/w.d/model", "/w.d/model.inp"},
       {"/w/", "/w/"},
   };
-  for (const Case &c : cases) {
-    char path[64];
-    snprintf(path, sizeof path, "%s", c.path);
-    open_add_extension(path, sizeof path, "inp");
-    EXPECT_STREQ(path, c.expect) << c.path;
-  }
+  for (const Case &c : cases) EXPECT_EQ(open_with_extension(c.path, "inp"), c.expect) << c.path;
 }
 
 } // namespace

@@ -169,10 +169,8 @@ TEST(Page, AddLineTakesDefaultsAndEmptyResetsThem) {
 
   page_set_marked(4, 1, 1);
   EXPECT_EQ(page_line(4, 1)->marked, 1);
-  page_clear_marks(4);
-  EXPECT_EQ(page_line(4, 1)->marked, 0);
 
-  page_empty(4);
+  page_free(4);
   EXPECT_EQ(page_line_count(4), 0);
   page_add_line(4, "plain");
   l = page_line(4, 0);
@@ -253,7 +251,7 @@ TEST(Page, FindLineMatchesForwardScan) {
       int from = (int)(rng() % 7000) - 10, d1 = (int)(rng() % 4), d2 = (int)(rng() % 52) - 1;
       ASSERT_EQ(page_find_line(1, from, d1, d2), scan(from, d1, d2)) << from << " " << d1 << " " << d2;
     }
-    if (round == 1) page_empty(1);
+    if (round == 1) page_free(1);
   }
 }
 

@@ -3,6 +3,7 @@
 // earlier runs, and where the k window and the R fit range are shaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +22,39 @@
 #include "text/status.h"
 
 namespace {
+
+// The measures the curve colours are checked by.
+double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+double luminance(const float c[3]) {
+  return 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]);
+}
+
+void to_lab(const float c[3], double lab[3]) {
+  double r = linear(c[0]), g = linear(c[1]), b = linear(c[2]);
+  double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+  double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+  lab[0] = 116.0 * f(y) - 16.0;
+  lab[1] = 500.0 * (f(x) - f(y));
+  lab[2] = 200.0 * (f(y) - f(z));
+}
+
+// Contrast ratio of two colours (1 .. 21), from their relative luminance.
+double colour_contrast(const float a[3], const float b[3]) {
+  double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Distance of two colours in CIE L*a*b* (1976).
+double colour_distance(const float a[3], const float b[3]) {
+  double p[3], q[3];
+  to_lab(a, p);
+  to_lab(b, q);
+  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                   (p[2] - q[2]) * (p[2] - q[2]));
+}
 
 void fresh() {
   exafs_reset();

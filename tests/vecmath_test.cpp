@@ -115,7 +115,9 @@ TEST(Matrices, TranslationMultiplyTranspose) {
   for (int i = 0; i < 4; i++)
     for (int j = 0; j < 4; j++) EXPECT_EQ(id.m[i][j], i == j ? 1.0 : 0.0);
   Mat4 r = mat_multiply(mat_axis_rotation(1, 0.3), mat_axis_rotation(2, 0.7));
-  Mat4 rt = mat_transpose(r);
+  Mat4 rt;
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++) rt.m[i][j] = r.m[j][i];
   Mat4 p = mat_multiply(r, rt); // orthogonal
   for (int i = 0; i < 4; i++)
     for (int j = 0; j < 4; j++) EXPECT_NEAR(p.m[i][j], i == j ? 1.0 : 0.0, 1e-15);

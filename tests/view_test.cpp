@@ -419,14 +419,6 @@ TEST_F(ViewTest, ZoomPanRotateAndStatusLine) {
   EXPECT_EQ(g_status.lines[3].colour[status_text(3).find("|")], 2);
   EXPECT_EQ(g_status.lines[3].colour[status_text(3).find("Translate")], 3);
 
-  // The view-plane point under the mouse at depth 2 in front of the origin.
-  g_view.z0 = 5;
-  Vec3 p = mouse_to_view_plane(2.0, 100, 100, 100 + g_view.record.aw / 2, 100 - g_view.record.ah / 4);
-  double L = 20 - (5 + 2);
-  EXPECT_NEAR(p.x, std::tan(kFieldOfViewRad / 2) * g_view.record.aspect * L, 1e-9);
-  EXPECT_NEAR(p.y, std::tan(kFieldOfViewRad / 4) * L, 1e-9);
-  EXPECT_EQ(p.z, 0);
-
   drag_begin(10, 10);
   EXPECT_NEAR(drag_measure(10 + g_view.record.aw / 2, 10), 0.5, 1e-6);
   EXPECT_NEAR(drag_measure(10 + g_view.record.aw / 2, 10 + g_view.record.ah), -0.1, 1e-6);

@@ -227,22 +227,6 @@ void page_init(int p) {
 
 void page_free(int p) { page_init(p); }
 
-void page_empty(int p) {
-  if (!page_ok(p)) return;
-  TextPage &pg = g_pages.pages[p];
-  pg.count = 0;
-  pg.text_used = 0;
-  pg.text_garbage = 0;
-  pg.append_continue = 0;
-  pg.after_cr = 0;
-  pg.colour = 0;
-  pg.colour2 = -1;
-  pg.selectable = 1;
-  pg.marked = 0;
-  pg.data1 = pg.data2 = 0;
-  index_drop(p);
-}
-
 void page_set_defaults(int p, int colour, int colour2, int selectable) {
   if (!page_ok(p)) return;
   TextPage &pg = g_pages.pages[p];
@@ -348,12 +332,6 @@ void page_set_marked(int p, int line, int flag) {
   TextPage &pg = g_pages.pages[p];
   if (line < 0 || line >= pg.count) return;
   pg.lines[line].marked = flag != 0;
-}
-
-void page_clear_marks(int p) {
-  if (!page_ok(p)) return;
-  TextPage &pg = g_pages.pages[p];
-  for (int i = 0; i < pg.count; i++) pg.lines[i].marked = 0;
 }
 
 int page_line_count(int p) { return page_ok(p) ? g_pages.pages[p].count : 0; }

@@ -62,7 +62,6 @@ extern const float kTextPalette[kTextPaletteCount][3];
 
 void page_init(int p);
 void page_free(int p);
-void page_empty(int p);
 void page_set_defaults(int p, int colour, int colour2, int selectable);
 void page_set_data_defaults(int p, int data1, int data2);
 // Room for `lines` lines of `bytes` characters in all, reserved at once when
@@ -77,7 +76,6 @@ void page_append_text(int p, const char *text);
 // when the line lies in the page's visible window, else 0.
 int page_replace_line(int p, int line, const char *text);
 void page_set_marked(int p, int line, int flag);
-void page_clear_marks(int p);
 int page_line_count(int p);
 struct LineData { int ok, data1, data2; };
 LineData page_line_data(int p, int line);

@@ -174,16 +174,6 @@ float drag_measure(int x, int y) {
   return (float)m;
 }
 
-Vec3 mouse_to_view_plane(double depth, int x0, int y0, int x1, int y1) {
-  double L = kEyeDistance - (g_view.z0 + g_view.tz + depth);
-  if (L == 0) return {0, 0, 0};
-  double a = std::atan((g_view.tx / L) / g_view.record.aspect);
-  double b = std::atan(g_view.ty / L);
-  double X = std::tan(((x1 - x0) / g_view.record.aw_d) * kFieldOfViewRad + a) * g_view.record.aspect * L;
-  double Y = std::tan((-(y1 - y0) / g_view.record.ah_d) * kFieldOfViewRad + b) * L;
-  return {X, Y, 0};
-}
-
 int view_button(int glut_button) {
   if (glut_button == 1) return 1;
   if (glut_button == 2) return 2;

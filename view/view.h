@@ -83,7 +83,6 @@ void reset_view();
 void update_view_status();
 void drag_begin(int x, int y);
 float drag_measure(int x, int y);
-Vec3 mouse_to_view_plane(double depth, int x0, int y0, int x1, int y1);
 
 // Mouse buttons. GLUT numbering: 0 left, 1 middle, 2 right; state 0 down,
 // 1 up. view_button maps a GLUT button to the index of button_up (1 middle,
@@ -120,5 +119,3 @@ void on_reshape(int w, int h);
 void on_mouse(int button, int state, int x, int y);
 void on_motion(int x, int y);
 void on_passive_motion(int x, int y);
-// VELMORA_VIEW_BENCH=N: times redraws and picks at the first display, then exits.
-void view_bench_maybe_run();

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 21: model_check_bonds(); break;
     case 22: {
       model_center(in.index());
-      model_extents();
+      model_extents_of(false);
       AtomList l = atoms_of_group(in.index());
       for (int k = 0; k < l.count; k++) check(l.atoms[k] >= 0 && l.atoms[k] < g_model.atoms.count);
       l = atoms_by_distance(in.index());
