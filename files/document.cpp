@@ -8,11 +8,7 @@
 Document g_document;
 ModelTables &g_model = g_document.model;
 InpHeader &g_inp_header = g_document.header;
-InpReadReport &g_inp_report = g_document.reports.inp;
 PdbReadReport &g_pdb_report = g_document.reports.pdb;
-MmcifReadReport &g_mmcif_report = g_document.reports.mmcif;
-std::vector<std::string> &g_crystal_notes = g_document.reports.crystal_notes;
-int &g_crystal_sites_skipped = g_document.reports.crystal_sites_skipped;
 
 namespace {
 
