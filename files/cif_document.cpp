@@ -59,10 +59,11 @@ template <> struct ReadAction<rules::loop> {
 } // namespace
 
 FileResult cif_document_read(const char *path, gemmi::cif::Document *doc) {
-  FileResult failed{false, ""};
-  std::string *why = &failed.reason;
   std::string bytes;
-  if (structure_file_load(path, &bytes, why) != 0) return failed;
+  FileResult failed = structure_file_load(path, &bytes);
+  if (!failed.ok) return failed;
+  failed.ok = false;
+  std::string *why = &failed.reason;
   try {
     tao::pegtl::memory_input<> in(bytes.data(), bytes.size(), path);
     *doc = gemmi::cif::Document();

@@ -57,12 +57,3 @@ int pdb_read(const char *path, int drop_water, std::string *why) {
   if (!result.ok && why) *why = result.reason;
   return result.ok ? 0 : -1;
 }
-
-int pdb_read_stream(FILE *file, const char *path, int drop_water) {
-  pdb_read(file, path, PdbReadOptions{drop_water != 0}, g_document);
-  return 0;
-}
-
-PdbFeed *pdb_feed_begin(const char *path, int drop_water, long atoms_expected) {
-  return pdb_feed_begin(g_document, path, drop_water, atoms_expected);
-}

@@ -463,7 +463,9 @@ FileResult inp_read(const char *path, Document &doc) {
     number++;
     inp_parse_line(r, &line[0]);
   }
-  if (structure_file_close(file, why) != 0 || got < 0) {
+  FileResult closed = structure_file_close(file);
+  if (!closed.ok || got < 0) {
+    *why = closed.reason;
     if (got < 0) *why = "line " + std::to_string(number + 1) + " is longer than " + std::to_string(kInpLineMax) +
                         " characters: not a FEFF input file";
     model_reset(m);

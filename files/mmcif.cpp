@@ -677,12 +677,9 @@ int mmcif_read_content(const FileContent &content, const char *path, int drop_wa
 } // namespace
 
 FileResult mmcif_read(const char *path, const MmcifReadOptions &options, Document &doc) {
-  FileResult result;
   FileContent content;
-  if (structure_file_content(path, &content, &result.reason) != 0) {
-    result.ok = false;
-    return result;
-  }
+  FileResult result = structure_file_content(path, &content);
+  if (!result.ok) return result;
   result.ok = mmcif_read_content(content, path, options.drop_water ? 1 : 0, doc, &result.reason) == 0;
   structure_file_release(&content);
   return result;

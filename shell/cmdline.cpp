@@ -185,7 +185,8 @@ int read_by_type(const char *path, int type, int drop_water, std::string *why) {
     }
     // The absorbing site from -central (the first site without it), the
     // cluster radius from -radius.
-    FileResult read = crystal_read(path, CrystalReadOptions{cl.central, cl.radius, cl.potentials_per_site != 0}, g_document);
+    CrystalReadOptions options{cl.central, cl.radius, cl.potentials_per_site != 0};
+    FileResult read = crystal_read(path, options, g_document);
     if (!read.ok) {
       *why = std::string(path) + ": " + read.reason;
       return -1;

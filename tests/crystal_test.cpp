@@ -214,7 +214,8 @@ TEST_F(CrystalTest, ModelHasTheAbsorberAloneInPotentialZero) {
                   "data_x\n_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n_cell_angle_alpha 90\n"
                   "_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nloop_\n"
                   "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nCu1 0 0 0\nQq1 0.5 0 0\n");
-  EXPECT_FALSE(read_ok(crystal_read((dir + "/noelement.cif").c_str(), CrystalReadOptions{"Cu1", 3.0, false}, doc), &why));
+  EXPECT_FALSE(
+      read_ok(crystal_read((dir + "/noelement.cif").c_str(), CrystalReadOptions{"Cu1", 3.0, false}, doc), &why));
   EXPECT_NE(std::string::npos, why.find("Qq1")) << why;
   // A radius that is no length, or one that would make millions of atoms.
   EXPECT_FALSE(read_ok(crystal_read(path.c_str(), CrystalReadOptions{"Zn1", 0.0, false}, doc), &why));
@@ -324,11 +325,12 @@ TEST_F(CrystalTest, ImagesMergeAcrossTheCellFaces) {
 TEST_F(CrystalTest, LargeRadiusIsEstimatedFromTheMergedCell) {
   std::string why;
   Document doc;
-  ASSERT_TRUE(read_ok(crystal_read(fixture_path("cif/Cu_AMCSD-0011145.cif").c_str(), CrystalReadOptions{"Cu", 25.0, false}, doc), &why)) << why;
+  std::string copper = fixture_path("cif/Cu_AMCSD-0011145.cif");
+  ASSERT_TRUE(read_ok(crystal_read(copper.c_str(), CrystalReadOptions{"Cu", 25.0, false}, doc), &why)) << why;
   EXPECT_GT(doc.model.atoms.count, 5000);
   EXPECT_LT(doc.model.atoms.count, 6500);
   model_reset(doc.model);
-  EXPECT_FALSE(read_ok(crystal_read(fixture_path("cif/Cu_AMCSD-0011145.cif").c_str(), CrystalReadOptions{"Cu", 250.0, false}, doc), &why));
+  EXPECT_FALSE(read_ok(crystal_read(copper.c_str(), CrystalReadOptions{"Cu", 250.0, false}, doc), &why));
   EXPECT_NE(std::string::npos, why.find("more than a FEFF cluster can hold")) << why;
   model_reset(doc.model);
 }
