@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "files/crystal.h"
+#include "files/document.h"
 #include "files/mmcif.h"
 #include "files/pdb.h"
 #include "model/elements.h"
@@ -21,13 +22,15 @@ std::string fixture(const char *name) { return std::string(VELMORA_FIXTURES) + "
 void BM_MmcifRead_Ribosome165k_gz(benchmark::State &state) {
   elements_load();
   std::string path = fixture("gz/6zu5.cif.gz");
+  Document doc;
   for (auto _ : state) {
-    model_reset();
-    std::string why;
-    if (mmcif_read(path.c_str(), 1, &why) != 0) state.SkipWithError(why.c_str());
-    benchmark::DoNotOptimize(g_model.atoms.count);
+    model_reset(doc.model);
+    FileResult read = mmcif_read(path.c_str(), MmcifReadOptions{}, doc);
+    if (!read.ok) state.SkipWithError(read.reason.c_str());
+    benchmark::DoNotOptimize(doc.model.atoms.count);
   }
-  state.counters["atoms"] = g_model.atoms.count;
+  state.counters["atoms"] = doc.model.atoms.count;
+  model_reset(doc.model);
 }
 
 void BM_PdbRead_Ribosome165k_gz(benchmark::State &state) {
@@ -48,8 +51,8 @@ void BM_PdbRead_Ribosome165k_gz(benchmark::State &state) {
 void BM_CrystalCluster10A(benchmark::State &state) {
   elements_load();
   CrystalData data;
-  std::string why;
-  if (crystal_parse(fixture("cif/tBu3CpRu2H4.cif").c_str(), &data, &why) != 0) state.SkipWithError(why.c_str());
+  FileResult parsed = crystal_parse(fixture("cif/tBu3CpRu2H4.cif").c_str(), data);
+  if (!parsed.ok) state.SkipWithError(parsed.reason.c_str());
   CrystalCluster cluster;
   for (auto _ : state) {
     crystal_cluster(data, 0, 10.0, &cluster);
@@ -61,12 +64,14 @@ void BM_CrystalCluster10A(benchmark::State &state) {
 void BM_CrystalRead10A_Magnetite(benchmark::State &state) {
   elements_load();
   std::string path = fixture("cif/Ti-magnetite_AMCSD-4820.cif");
+  Document doc;
   for (auto _ : state) {
-    model_reset();
-    std::string why;
-    if (crystal_read(path.c_str(), "FeM", 10.0, 0, &why) != 0) state.SkipWithError(why.c_str());
+    model_reset(doc.model);
+    FileResult read = crystal_read(path.c_str(), CrystalReadOptions{"FeM", 10.0, false}, doc);
+    if (!read.ok) state.SkipWithError(read.reason.c_str());
   }
-  state.counters["atoms"] = g_model.atoms.count;
+  state.counters["atoms"] = doc.model.atoms.count;
+  model_reset(doc.model);
 }
 
 // 500 sites in general positions under the 192 operators of a cubic group
@@ -74,8 +79,8 @@ void BM_CrystalRead10A_Magnetite(benchmark::State &state) {
 void BM_CrystalCluster500Sites192Operators6A(benchmark::State &state) {
   elements_load();
   CrystalData copper;
-  std::string why;
-  if (crystal_parse(fixture("cif/Cu_AMCSD-0011145.cif").c_str(), &copper, &why) != 0) state.SkipWithError(why.c_str());
+  FileResult parsed = crystal_parse(fixture("cif/Cu_AMCSD-0011145.cif").c_str(), copper);
+  if (!parsed.ok) state.SkipWithError(parsed.reason.c_str());
   CrystalData data;
   const double a = 40.0;
   for (int i = 0; i < 6; i++) data.cell[i] = i < 3 ? a : 90.0;

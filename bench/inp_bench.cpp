@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "files/document.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -26,7 +27,7 @@ void BM_ReadAndComposeLargestFixture(benchmark::State &state) {
     model_reset();
     g_inp_header = InpHeader{};
     page_free(kInpPage);
-    if (!inp_read(kLargest.c_str())) state.SkipWithError("fixture missing");
+    if (!inp_read(kLargest.c_str(), g_document).ok) state.SkipWithError("fixture missing");
     inp_compose();
     benchmark::DoNotOptimize(page_line_count(kInpPage));
   }
@@ -38,7 +39,7 @@ BENCHMARK(BM_ReadAndComposeLargestFixture)->Unit(benchmark::kMillisecond);
 void build_model(int atoms, int groups) {
   model_reset();
   g_inp_header = InpHeader{};
-  inp_header_default("synthetic.pdb");
+  inp_header_fill_default(&g_inp_header, "synthetic.pdb");
   potential_add(30, "Zn", 1);
   potential_add(6, nullptr, 0);
   potential_add(7, nullptr, 0);
@@ -83,7 +84,7 @@ void BM_ReadSyntheticModelFile(benchmark::State &state) {
   close(fd);
   for (auto _ : state) {
     model_reset();
-    inp_read(path);
+    inp_read(path, g_document);
     benchmark::DoNotOptimize(g_model.atoms.count);
   }
   unlink(path);
@@ -110,7 +111,7 @@ void BM_ReadOverlappingGroupLines(benchmark::State &state) {
   fclose(f);
   for (auto _ : state) {
     model_reset();
-    inp_read(path);
+    inp_read(path, g_document);
     benchmark::DoNotOptimize(g_model.atoms.count);
   }
   unlink(path);
@@ -134,7 +135,7 @@ void BM_ReadRepeatedCentralPotential(benchmark::State &state) {
   fclose(f);
   for (auto _ : state) {
     model_reset();
-    inp_read(path);
+    inp_read(path, g_document);
     benchmark::DoNotOptimize(g_model.potentials.count);
   }
   unlink(path);

@@ -13,6 +13,7 @@
 
 #include "edit/refine.h"
 #include "edit/undo.h"
+#include "files/document.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -51,7 +52,7 @@ RefineJob make_case(int pool_size) {
   elements_load();
   undo_reset();
   page_free(PAGE_INPUT);
-  inp_read((std::string(VELMORA_FIXTURES) + "/feffinp/feff10_Zn_Tetraimidazole_RM.inp").c_str());
+  inp_read((std::string(VELMORA_FIXTURES) + "/feffinp/feff10_Zn_Tetraimidazole_RM.inp").c_str(), g_document);
   std::snprintf(g_inp_header.debye, sizeof g_inp_header.debye, "300 600 0");
   RefineParam length, angle;
   std::snprintf(length.name, sizeof length.name, "Zn-N length");

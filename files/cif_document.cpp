@@ -9,6 +9,7 @@
 
 #include <gemmi/cif.hpp>
 
+#include "files/document.h"
 #include "files/structure_file.h"
 
 namespace {
@@ -57,9 +58,12 @@ template <> struct ReadAction<rules::loop> {
 
 } // namespace
 
-int cif_document_read(const char *path, gemmi::cif::Document *doc, std::string *why) {
+FileResult cif_document_read(const char *path, gemmi::cif::Document *doc) {
   std::string bytes;
-  if (structure_file_load(path, &bytes, why) != 0) return -1;
+  FileResult failed = structure_file_load(path, &bytes);
+  if (!failed.ok) return failed;
+  failed.ok = false;
+  std::string *why = &failed.reason;
   try {
     tao::pegtl::memory_input<> in(bytes.data(), bytes.size(), path);
     *doc = gemmi::cif::Document();
@@ -72,14 +76,14 @@ int cif_document_read(const char *path, gemmi::cif::Document *doc, std::string *
     // The parser's message may span lines; the first says where and what.
     size_t end = why->find('\n');
     if (end != std::string::npos) why->resize(end);
-    return -1;
+    return failed;
   } catch (...) {
     *why = "unreadable CIF";
-    return -1;
+    return failed;
   }
   if (doc->blocks.empty()) {
     *why = "no data block";
-    return -1;
+    return failed;
   }
-  return 0;
+  return {};
 }

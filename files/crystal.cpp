@@ -17,6 +17,7 @@
 #include <gemmi/symmetry.hpp>
 
 #include "files/cif_document.h"
+#include "files/document.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -103,10 +104,9 @@ int read_operators(gemmi::cif::Block &block, const gemmi::SmallStructure &st, Cr
 
 } // namespace
 
-int crystal_parse(const char *path, CrystalData *data, std::string *why) {
-  gemmi::cif::Document doc;
-  if (cif_document_read(path, &doc, why) != 0) return -1;
-  *data = CrystalData{};
+namespace {
+
+int parse_document(gemmi::cif::Document &doc, CrystalData *data, std::string *why) {
   try {
     gemmi::cif::Block *block = nullptr;
     for (gemmi::cif::Block &b : doc.blocks)
@@ -167,8 +167,8 @@ int crystal_parse(const char *path, CrystalData *data, std::string *why) {
       const std::array<std::string, 4> *text = row < texts.size() ? &texts[row] : nullptr;
       row++;
       if (!std::isfinite(s.fract.x) || !std::isfinite(s.fract.y) || !std::isfinite(s.fract.z)) {
-        g_crystal_notes.push_back("site " + s.label + " has no coordinates: left out");
-        g_crystal_sites_skipped++;
+        data->notes.push_back("site " + s.label + " has no coordinates: left out");
+        data->sites_skipped++;
         continue;
       }
       CrystalSite site;
@@ -199,6 +199,17 @@ int crystal_parse(const char *path, CrystalData *data, std::string *why) {
     return -1;
   }
   return 0;
+}
+
+} // namespace
+
+FileResult crystal_parse(const char *path, CrystalData &data) {
+  gemmi::cif::Document doc;
+  FileResult result = cif_document_read(path, &doc);
+  if (!result.ok) return result;
+  data = CrystalData{};
+  result.ok = parse_document(doc, &data, &result.reason) == 0;
+  return result;
 }
 
 std::string crystal_site_name(const CrystalData &data, int site) {
@@ -429,22 +440,24 @@ void crystal_cluster(const CrystalData &data, int absorber, double radius, Cryst
 }
 
 void crystal_fill_model(const CrystalData &data, const CrystalCluster &cluster, int absorber, double radius,
-                        int per_site, const char *path) {
-  inp_header_default(path);
+                        int per_site, const char *path, Document &doc) {
+  ModelTables &m = doc.model;
+  InpHeader &header = doc.header;
+  inp_header_fill_default(&header, path);
   char line[192];
   snprintf(line, sizeof line, " cell %.5g %.5g %.5g %.5g %.5g %.5g, %zu operators (%s)", data.cell[0], data.cell[1],
            data.cell[2], data.cell[3], data.cell[4], data.cell[5], data.operators.size(),
            data.operators_from_loop ? "the file's list" : "space group name");
-  inp_header_add_comment(line);
+  inp_header_add_comment(header, line);
   const CrystalSite &centre = data.sites[absorber];
   snprintf(line, sizeof line, " absorber %s (%s), %zu atoms within %.3g Angstrom", crystal_site_name(data, absorber).c_str(),
            g_elements.entries[centre.element].symbol, cluster.atoms.size(), radius);
-  inp_header_add_comment(line);
-  for (const std::string &note : cluster.notes) inp_header_add_comment((" " + note).c_str());
+  inp_header_add_comment(header, line);
+  for (const std::string &note : cluster.notes) inp_header_add_comment(header, (" " + note).c_str());
 
   // Potential 0 for the absorber alone; its element's other atoms get their
   // own potential like every other element (or site).
-  int central = potential_add(centre.element, g_elements.entries[centre.element].symbol, 1);
+  int central = potential_add(m, centre.element, g_elements.entries[centre.element].symbol, 1);
   // The atoms are in no group: a crystal is no set of rigid molecules, and
   // a length or angle set on one bond moves that atom alone.
   std::map<std::string, int> potential_of_key;
@@ -457,31 +470,38 @@ void crystal_fill_model(const CrystalData &data, const CrystalCluster &cluster, 
       auto found = potential_of_key.find(key);
       if (found == potential_of_key.end()) {
         const char *label = per_site ? s.label.c_str() : g_elements.entries[s.element].symbol;
-        potential = potential_add(s.element, label, 0);
+        potential = potential_add(m, s.element, label, 0);
         potential_of_key.emplace(key, potential);
       } else {
         potential = found->second;
       }
     }
-    atom_add(potential, a.pos[0], a.pos[1], a.pos[2], 0, s.label.c_str(), 0);
+    atom_add(m, potential, a.pos[0], a.pos[1], a.pos[2], 0, s.label.c_str(), 0);
   }
   // Group 0, "None", is a record of its own as in every read model:
   // group_add makes it with the group it adds, which is dropped again.
-  if (g_model.groups.count == 0 && group_add("None") == 1) g_model.groups.count = 1;
-  model_renumber_all();
+  if (m.groups.count == 0 && group_add(m, "None") == 1) m.groups.count = 1;
+  model_renumber_all(m);
 }
 
-int crystal_read(const char *path, const std::string &central, double radius, int per_site, std::string *why) {
-  g_crystal_notes.clear();
-  g_crystal_sites_skipped = 0;
+FileResult crystal_read(const char *path, const CrystalReadOptions &options, Document &doc) {
+  ReadReports &reports = doc.reports;
+  reports.crystal_notes.clear();
+  reports.crystal_sites_skipped = 0;
+  FileResult failed{false, ""};
+  std::string *why = &failed.reason;
+  double radius = options.radius;
   if (!(radius > 0) || !std::isfinite(radius)) {
     *why = "the cluster radius must be a number above 0";
-    return -1;
+    return failed;
   }
   CrystalData data;
-  if (crystal_parse(path, &data, why) != 0) return -1;
-  int absorber = crystal_find_site(data, central, why);
-  if (absorber < 0) return -1;
+  FileResult parsed = crystal_parse(path, data);
+  reports.crystal_notes = data.notes;
+  reports.crystal_sites_skipped = data.sites_skipped;
+  if (!parsed.ok) return parsed;
+  int absorber = crystal_find_site(data, options.central, why);
+  if (absorber < 0) return failed;
   // Atoms to expect: those of one cell times the sphere's share of a cell.
   double volume = data.cell[0] * data.cell[1] * data.cell[2]; // an upper bound of the cell volume
   double det = 0;
@@ -496,7 +516,7 @@ int crystal_read(const char *path, const std::string &central, double radius, in
     char text[128];
     snprintf(text, sizeof text, "a radius of %g Angstrom gives about %.0f atoms, more than a FEFF cluster can hold", radius, expected);
     *why = text;
-    return -1;
+    return failed;
   }
   CrystalCluster cluster;
   crystal_cluster(data, absorber, radius, &cluster);
@@ -504,9 +524,10 @@ int crystal_read(const char *path, const std::string &central, double radius, in
   for (const ClusterAtom &a : cluster.atoms)
     if (data.sites[a.site].element == 0) {
       *why = "site " + crystal_site_name(data, a.site) + " names no element (no _atom_site_type_symbol, label not an element)";
-      return -1;
+      return failed;
     }
-  for (const std::string &note : cluster.notes) g_crystal_notes.push_back(note);
-  crystal_fill_model(data, cluster, absorber, radius, per_site, path);
-  return 0;
+  for (const std::string &note : cluster.notes) reports.crystal_notes.push_back(note);
+  crystal_fill_model(data, cluster, absorber, radius, options.per_site ? 1 : 0, path, doc);
+  doc.path = path;
+  return {};
 }

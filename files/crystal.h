@@ -11,7 +11,8 @@
 // atoms within a radius of the absorber, which sits at the origin and alone
 // uses the central potential (ipot 0).
 //
-// Functions return 0 on success, -1 with one line in *why on failure.
+// Reading answers with a FileResult (files/document.h); the site lookup
+// returns the site, or -1 with one line in *why.
 #pragma once
 
 #include <string>
@@ -42,6 +43,9 @@ struct CrystalData {
   std::vector<Operator> operators;
   int operators_from_loop; // 1: the file's loop; 0: the space-group name/number
   std::string space_group; // as the file names it
+  // Sites left out for want of coordinates, and a note on each.
+  int sites_skipped = 0;
+  std::vector<std::string> notes;
 };
 
 // One atom of a cluster: position relative to the absorber (Angstrom).
@@ -57,8 +61,12 @@ struct CrystalCluster {
   std::vector<std::string> notes; // what was decided (shared positions, ...)
 };
 
-// Reads the first data block with atom sites.
-int crystal_parse(const char *path, CrystalData *data, std::string *why);
+struct Document;
+struct FileResult;
+
+// Reads the first data block with atom sites into data: ok, or not with the
+// reason (one line).
+FileResult crystal_parse(const char *path, CrystalData &data);
 
 // The site for a selector "LABEL" or "LABEL#N" (N-th site of a label that
 // repeats); an empty selector picks the first site. -1 with *why when none,
@@ -81,17 +89,20 @@ std::vector<int> crystal_site_multiplicities(const CrystalData &data);
 // The atoms within radius (Angstrom) of the absorbing site.
 void crystal_cluster(const CrystalData &data, int absorber, double radius, CrystalCluster *cluster);
 
-// Fills the (empty) model with the cluster: potential 0 (central) for the
+// Fills doc's (empty) model with the cluster: potential 0 (central) for the
 // absorber alone, then one potential per element or, with per_site, per
 // site label; one group per site label; a FEFF header naming the file, the
 // cell, the absorber and the notes.
 void crystal_fill_model(const CrystalData &data, const CrystalCluster &cluster, int absorber, double radius,
-                        int per_site, const char *path);
+                        int per_site, const char *path, Document &doc);
 
-// All of the above for one file: 0, or -1 with *why.
-int crystal_read(const char *path, const std::string &central, double radius, int per_site, std::string *why);
-
-// The notes of the last crystal_read (also written as FEFF comment lines).
-extern std::vector<std::string> &g_crystal_notes; // the window's document (files/document.h)
-// Sites the last crystal_read left out for want of coordinates.
-extern int &g_crystal_sites_skipped;
+struct CrystalReadOptions {
+  std::string central;  // the absorbing site's selector ("" for the first site)
+  double radius = 6.0;  // of the cluster, Angstrom
+  bool per_site = false; // potentials per site label rather than per element
+};
+// All of the above for one file into doc: ok, or not with the reason (one
+// line). doc.reports.crystal_notes gets the notes (those of the cluster are
+// also written as FEFF comment lines) and doc.reports.crystal_sites_skipped
+// the sites left out for want of coordinates.
+FileResult crystal_read(const char *path, const CrystalReadOptions &options, Document &doc);

@@ -8,11 +8,7 @@
 Document g_document;
 ModelTables &g_model = g_document.model;
 InpHeader &g_inp_header = g_document.header;
-InpReadReport &g_inp_report = g_document.reports.inp;
 PdbReadReport &g_pdb_report = g_document.reports.pdb;
-MmcifReadReport &g_mmcif_report = g_document.reports.mmcif;
-std::vector<std::string> &g_crystal_notes = g_document.reports.crystal_notes;
-int &g_crystal_sites_skipped = g_document.reports.crystal_sites_skipped;
 
 namespace {
 
@@ -60,13 +56,4 @@ int pdb_read(const char *path, int drop_water, std::string *why) {
   FileResult result = pdb_read(path, PdbReadOptions{drop_water != 0}, g_document);
   if (!result.ok && why) *why = result.reason;
   return result.ok ? 0 : -1;
-}
-
-int pdb_read_stream(FILE *file, const char *path, int drop_water) {
-  pdb_read(file, path, PdbReadOptions{drop_water != 0}, g_document);
-  return 0;
-}
-
-PdbFeed *pdb_feed_begin(const char *path, int drop_water, long atoms_expected) {
-  return pdb_feed_begin(g_document, path, drop_water, atoms_expected);
 }

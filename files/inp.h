@@ -3,8 +3,7 @@
 // line with data tags, into text page 1. Saving writes that page.
 //
 // The reader never reports a bad line: a line that lacks a token or fails a
-// check is skipped whole. inp_read returns 1 when the file was read, 0 when
-// it could not be opened.
+// check is skipped whole.
 //
 // Page 1 line tags (data1, data2): 6 header card (data2 numbers the header
 // lines), 5 potential, 1 atom, 4 group run, 2 bond (data2 is the record's
@@ -57,33 +56,33 @@ extern InpHeader &g_inp_header; // the window's document (files/document.h)
 
 constexpr int kInpPage = PAGE_INPUT;
 
+struct Document;
+struct FileResult;
+
 // The default header for a model read from path ("Created from <base name>",
 // today's date in the second title, default card values, no comments).
 // A model made from a file without a FEFF header (PDB, mmCIF, CIF) keeps it;
 // the FEFF input reader then keeps only the cards its file has.
-void inp_header_default(const char *path);
-// The same defaults into any header record (the header dialog keeps one).
 void inp_header_fill_default(InpHeader *header, const char *path);
 // Stores text (cut to 80 characters) in the next free comment slot; ignored
 // when all 15 are filled.
-void inp_header_add_comment(const char *text);
-// Reads a FEFF input file into the (empty) model. Returns 1 when the file
-// was read, 0 with *why (one line, when why is given) when it could not be
-// opened or read to its end (a broken compressed file, a line longer than
-// kInpLineMax): the model is then left empty. Reading stops at an END card.
+void inp_header_add_comment(InpHeader &header, const char *text);
+// Reads a FEFF input file into doc (its model empty): ok when the file was
+// read (doc.reports.inp says what was left out). Not ok with the reason
+// (one line) when it could not be opened (model and header untouched) or
+// read to its end (a broken compressed file, a line longer than
+// kInpLineMax): the model is then left empty, the header at its defaults
+// and doc.reports.inp.read_failed set. Reading stops at an END card.
 constexpr size_t kInpLineMax = 1 << 20; // characters of one line; a longer one is no FEFF input
-int inp_read(const char *path, std::string *why = nullptr);
+FileResult inp_read(const char *path, Document &doc);
 
 // What the last inp_read left out, for a message at start-up.
 struct InpReadReport {
   int bad_coordinate_skipped; // atom lines with a coordinate that is not a
                               // finite number within +-kInpCoordinateMax
   int read_failed;            // the file opened but could not be read to its
-                              // end (inp_read returned 0)
+                              // end
 };
-extern InpReadReport &g_inp_report;
-struct Document;
-struct FileResult;
 struct ModelTables;
 struct TextSink;
 // The complete FEFF input text of a document into sink, each line with the

@@ -2,6 +2,7 @@
 // one inp_write.cpp composes).
 
 #include "files/inp.h"
+#include "files/document.h"
 #include "files/structure_file.h"
 
 #include <cassert>
@@ -33,9 +34,11 @@ constexpr int kCardValueMax = 60;
 constexpr int kTagLookMax = 20;  // characters of a tag token that are looked at
 constexpr int kMaxTokens = 8;
 
-// State of one inp_read: the section the last keyword opened and, for each
-// potential number of the file, the potential table index made for it.
+// State of one inp_read: the document it fills, the section the last
+// keyword opened and, for each potential number of the file, the potential
+// table index made for it.
 struct InpReader {
+  Document *doc;
   int section;
   // Potential number -> potential table index. Any number from 0 up is
   // read, as the writer numbers every potential of a large model; numbers
@@ -59,9 +62,6 @@ struct InpReader {
   };
   std::vector<GroupRange> group_ranges;
 };
-
-InpReader g_inp_reader;
-
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -174,7 +174,8 @@ void columns_after(const char *line, int count, char *out) {
 // "ipot Z [tag [more columns]]": the columns after the tag (l_scmt, l_fms,
 // stoichiometry and whatever else a FEFF version reads there) are kept as
 // they stand and written back after the label.
-void parse_potential_line(char *text) {
+void parse_potential_line(InpReader &r, char *text) {
+  ModelTables &m = r.doc->model;
   char more[kPotentialColumnsMax + 1];
   columns_after(text, 3, more);
   char *tok[kMaxTokens];
@@ -185,64 +186,67 @@ void parse_potential_line(char *text) {
   if (ipot < 0 || element < 0 || element >= kElementCount) return;
   char tag[kTagLookMax + 1];
   copy_cut(tag, sizeof tag, n >= 3 ? tok[2] : g_elements.entries[element].symbol);
-  int index = potential_add(element, tag, ipot == 0 ? 1 : 0);
+  int index = potential_add(m, element, tag, ipot == 0 ? 1 : 0);
   // Element 0 has no symbol: its untagged potential keeps an empty label,
   // as it was written.
-  if (index > 0 && n < 3 && element == 0) g_model.potentials.items[index].label[0] = '\0';
-  if (index > 0 && n >= 3) copy_cut(g_model.potentials.items[index].more_columns, kPotentialColumnsMax + 1, more);
-  if (index > 0) ipot_map_set(g_inp_reader, ipot, index);
+  if (index > 0 && n < 3 && element == 0) m.potentials.items[index].label[0] = '\0';
+  if (index > 0 && n >= 3) copy_cut(m.potentials.items[index].more_columns, kPotentialColumnsMax + 1, more);
+  if (index > 0) ipot_map_set(r, ipot, index);
 }
 
-void parse_atom_line(char *text) {
+void parse_atom_line(InpReader &r, char *text) {
+  ModelTables &m = r.doc->model;
   char *tok[kMaxTokens];
   int n = split_tokens(text, tok, kMaxTokens);
   if (n < 4 || !starts_like_number(tok[0])) return;
   int ipot = field_int(tok[3]);
   if (ipot < 0) return;
-  int potential = ipot_map_get(g_inp_reader, ipot);
+  int potential = ipot_map_get(r, ipot);
   if (potential < 0) return;
   double x = field_real(tok[0]), y = field_real(tok[1]), z = field_real(tok[2]);
   if (!coordinate_ok(x) || !coordinate_ok(y) || !coordinate_ok(z)) {
-    g_inp_report.bad_coordinate_skipped++;
+    r.doc->reports.inp.bad_coordinate_skipped++;
     return;
   }
   char tag[kTagLookMax + 1];
-  int element = g_model.potentials.items[potential].element;
+  int element = m.potentials.items[potential].element;
   copy_cut(tag, sizeof tag, n >= 5 ? tok[4] : g_elements.entries[element].symbol);
-  atom_add(potential, x, y, z, 0, tag, 0);
+  atom_add(m, potential, x, y, z, 0, tag, 0);
 }
 
 // "** first last name": atoms first..last (0-based, in the order read) join
 // the named group, made on first mention.
-void parse_group_line(char *text) {
+void parse_group_line(InpReader &r, char *text) {
+  ModelTables &m = r.doc->model;
   char *tok[kMaxTokens];
   if (split_tokens(text, tok, kMaxTokens) < 3) return;
   int first = field_int(tok[0]);
   int last = field_int(tok[1]);
   char name[20];
   copy_cut(name, sizeof name, tok[2]); // cut before the lookup so a long name finds its group again
-  auto found = g_inp_reader.group_by_name.find(name);
+  auto found = r.group_by_name.find(name);
   int group;
-  if (found != g_inp_reader.group_by_name.end()) {
+  if (found != r.group_by_name.end()) {
     group = found->second;
   } else {
-    group = group_add(name);
-    if (group > 0) g_inp_reader.group_by_name.emplace(name, group);
+    group = group_add(m, name);
+    if (group > 0) r.group_by_name.emplace(name, group);
   }
   if (group <= 0) return;
   if (first < 0) first = 0;
-  if (last > g_model.atoms.count - 1) last = g_model.atoms.count - 1;
-  if (first <= last) g_inp_reader.group_ranges.push_back({first, last, group});
+  if (last > m.atoms.count - 1) last = m.atoms.count - 1;
+  if (first <= last) r.group_ranges.push_back({first, last, group});
 }
 
 // Every atom takes the group of the last line that names it, as if the
 // lines were applied in order. The lines are walked from the last one back,
 // and each atom is set once: next[a] leads to the first atom at or after a
 // that no later line has set yet.
-void apply_group_ranges() {
-  std::vector<InpReader::GroupRange> &ranges = g_inp_reader.group_ranges;
+void apply_group_ranges(InpReader &reader) {
+  ModelTables &m = reader.doc->model;
+  std::vector<InpReader::GroupRange> &ranges = reader.group_ranges;
   if (ranges.empty()) return;
-  int n = g_model.atoms.count;
+  int n = m.atoms.count;
   std::vector<int> next(n + 1);
   for (int a = 0; a <= n; a++) next[a] = a;
   auto find = [&](int a) {
@@ -258,22 +262,22 @@ void apply_group_ranges() {
   for (size_t k = ranges.size(); k-- > 0;) {
     const InpReader::GroupRange &r = ranges[k];
     for (int a = find(r.first); a <= r.last; a = find(a)) {
-      atom_set_group(a, r.group);
+      atom_set_group(m, a, r.group);
       next[a] = a + 1;
     }
   }
   ranges.clear();
 }
 
-void parse_bond_line(char *text) {
+void parse_bond_line(InpReader &r, char *text) {
   char *tok[kMaxTokens];
   if (split_tokens(text, tok, kMaxTokens) < 2) return;
-  bond_add(field_int(tok[0]), field_int(tok[1]));
+  bond_add(r.doc->model, field_int(tok[0]), field_int(tok[1]));
 }
 
 bool in_header(const InpReader &r) { return r.section == kSectionNone || r.section == kSectionHeader; }
 
-void keep_line(const char *line) { g_inp_header.kept_lines.emplace_back(line); }
+void keep_line(InpReader &r, const char *line) { r.doc->header.kept_lines.emplace_back(line); }
 
 // A comment line of the header; text is what follows its star. The one
 // blank the writer puts after the star is not part of the comment, so a
@@ -281,15 +285,15 @@ void keep_line(const char *line) { g_inp_header.kept_lines.emplace_back(line); }
 // slots taken, or longer than a slot) is kept as a whole line instead of
 // being cut or lost; empty comments before the first one that has text are
 // not stored (the writer would drop them).
-void take_comment(const char *line, const char *text) {
-  InpHeader &h = g_inp_header;
+void take_comment(InpReader &r, const char *line, const char *text) {
+  InpHeader &h = r.doc->header;
   if (*text == ' ') text++;
   if (!*text && h.comment_count == 0) return;
   if (h.comment_count >= kInpCommentSlots || strlen(text) > (size_t)kInpCommentMax) {
-    keep_line(line);
+    keep_line(r, line);
     return;
   }
-  inp_header_add_comment(text);
+  inp_header_add_comment(h, text);
 }
 
 // One line of a FEFF input file. FEFF itself reads keywords in any case,
@@ -300,11 +304,11 @@ void take_comment(const char *line, const char *text) {
 //
 // Header lines the model has no place for (cards such as EXCHANGE or SCF,
 // lines of numbers or words that continue such a card) are kept verbatim
-// in g_inp_header.kept_lines. A card met in the POTENTIALS or ATOMS list
+// in the header's kept_lines. A card met in the POTENTIALS or ATOMS list
 // ends the list. Lines of numbers after one of the cards read into the
 // header are not kept: they are atoms of a list that such a card ended.
-void inp_parse_line(char *line) {
-  InpReader &r = g_inp_reader;
+void inp_parse_line(InpReader &r, char *line) {
+  InpHeader &h = r.doc->header;
   if (strncmp(line, "**GROUPS", 8) == 0) {
     r.section = kSectionGroups;
     return;
@@ -314,15 +318,15 @@ void inp_parse_line(char *line) {
     return;
   }
   if (strncmp(line, "** ", 3) == 0) {
-    if (r.section == kSectionGroups) parse_group_line(line + 3);
-    else if (r.section == kSectionBonds) parse_bond_line(line + 3);
+    if (r.section == kSectionGroups) parse_group_line(r, line + 3);
+    else if (r.section == kSectionBonds) parse_bond_line(r, line + 3);
     return;
   }
   const char *p = line;
   while (is_blank(*p)) p++;
   if (*p == '\0') return;
   if (*p == '*') {
-    if (in_header(r)) take_comment(line, p + 1);
+    if (in_header(r)) take_comment(r, line, p + 1);
     return;
   }
   if (match_card(p, "END", false)) {
@@ -335,12 +339,12 @@ void inp_parse_line(char *line) {
     r.section = kSectionHeader;
     r.keeping = false;
     if (!r.have_title) {
-      copy_cut(g_inp_header.title, kInpTitleMax + 1, rest); // blanks kept
+      copy_cut(h.title, kInpTitleMax + 1, rest); // blanks kept
       r.have_title = true;
     } else {
       char title[kInpTitleMax + 1];
       copy_cut(title, sizeof title, rest);
-      g_inp_header.more_titles.emplace_back(title);
+      h.more_titles.emplace_back(title);
     }
     return;
   }
@@ -349,9 +353,8 @@ void inp_parse_line(char *line) {
     char *field;
   };
   const ValueCard cards[] = {
-      {"HOLE", g_inp_header.hole},   {"CONTROL", g_inp_header.control},   {"PRINT", g_inp_header.print},
-      {"DEBYE", g_inp_header.debye}, {"CRITERIA", g_inp_header.criteria}, {"NLEG", g_inp_header.nleg},
-      {"RMAX", g_inp_header.rmax},
+      {"HOLE", h.hole},   {"CONTROL", h.control},   {"PRINT", h.print}, {"DEBYE", h.debye},
+      {"CRITERIA", h.criteria}, {"NLEG", h.nleg}, {"RMAX", h.rmax},
   };
   for (const ValueCard &card : cards) {
     if ((rest = match_card(p, card.keyword, true))) {
@@ -362,7 +365,7 @@ void inp_parse_line(char *line) {
       // An empty value means "no card" in the header record; a card line
       // without a value is kept as it was written.
       if (value[0]) copy_cut(card.field, kCardValueMax + 1, value);
-      else keep_line(line);
+      else keep_line(r, line);
       return;
     }
   }
@@ -379,15 +382,15 @@ void inp_parse_line(char *line) {
 
   bool card = isalpha((unsigned char)*p);
   if (!card && r.section == kSectionPotentials) {
-    parse_potential_line(line);
+    parse_potential_line(r, line);
   } else if (!card && r.section == kSectionAtoms) {
-    parse_atom_line(line);
+    parse_atom_line(r, line);
   } else if (card) {
     r.section = kSectionHeader;
     r.keeping = true;
-    keep_line(line);
+    keep_line(r, line);
   } else if (in_header(r) && (r.keeping || !starts_like_number(p))) {
-    keep_line(line);
+    keep_line(r, line);
   }
 }
 
@@ -395,9 +398,9 @@ void inp_parse_line(char *line) {
 // names. group_add makes the placeholder together with the group it adds;
 // the added group is dropped again at once (nothing refers to it yet, and
 // the next add overwrites the record).
-void add_group_placeholder() {
-  assert(g_model.groups.count == 0);
-  if (group_add("None") == 1) g_model.groups.count = 1;
+void add_group_placeholder(ModelTables &m) {
+  assert(m.groups.count == 0);
+  if (group_add(m, "None") == 1) m.groups.count = 1;
 }
 
 } // namespace
@@ -417,47 +420,40 @@ void inp_header_fill_default(InpHeader *h, const char *path) {
   copy_cut(h->rmax, sizeof h->rmax, "5.0");
 }
 
-void inp_header_default(const char *path) { inp_header_fill_default(&g_inp_header, path); }
-
-void inp_header_add_comment(const char *text) {
-  InpHeader &h = g_inp_header;
+void inp_header_add_comment(InpHeader &h, const char *text) {
   if (h.comment_count < 0 || h.comment_count >= kInpCommentSlots) return;
   copy_cut(h.comments[h.comment_count], sizeof h.comments[0], text ? text : "");
   h.comment_count++;
 }
 
-int inp_read(const char *path, std::string *why) {
-  std::string reason;
-  if (!why) why = &reason;
-  g_inp_report = InpReadReport{};
+FileResult inp_read(const char *path, Document &doc) {
+  FileResult result{false, ""};
+  std::string *why = &result.reason;
+  doc.reports.inp = InpReadReport{};
   FILE *file = structure_file_open(path); // gzip read transparently
   if (!file) {
     *why = strerror(errno ? errno : ENOENT);
-    return 0;
+    return result;
   }
   // A folder opens on Linux but reads as nothing; it is no input file.
   struct stat info;
   if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
     fclose(file);
     *why = strerror(EISDIR);
-    return 0;
+    return result;
   }
-  inp_header_default(path);
+  inp_header_fill_default(&doc.header, path);
   // The file's own cards only: FEFF's defaults hold for the ones it leaves
   // out, and a card written where the file had none would change them.
-  InpHeader &h = g_inp_header;
+  InpHeader &h = doc.header;
   for (char *card : {h.hole, h.control, h.print, h.debye, h.criteria, h.nleg, h.rmax}) card[0] = '\0';
-  g_inp_report = InpReadReport{};
-  InpReader &r = g_inp_reader;
+  ModelTables &m = doc.model;
+  InpReader r{};
+  r.doc = &doc;
   r.section = kSectionNone;
-  r.ipot_dense.clear();
-  r.ipot_sparse.clear();
-  r.keeping = r.have_title = r.ended = false;
   // Groups already in the table (none when a run starts), first one wins,
   // as group_find would find them.
-  g_inp_reader.group_by_name.clear();
-  for (int g = 1; g < g_model.groups.count; g++) g_inp_reader.group_by_name.emplace(g_model.groups.items[g].name, g);
-  g_inp_reader.group_ranges.clear();
+  for (int g = 1; g < m.groups.count; g++) r.group_by_name.emplace(m.groups.items[g].name, g);
   // A line is read whole, however long: a long comment's tail is no card
   // and a long atom line's tail no atom of its own.
   std::string line;
@@ -465,20 +461,22 @@ int inp_read(const char *path, std::string *why) {
   int got = 0;
   while (!r.ended && (got = read_whole_line(&line, file, kInpLineMax)) > 0) {
     number++;
-    inp_parse_line(&line[0]);
+    inp_parse_line(r, &line[0]);
   }
-  if (structure_file_close(file, why) != 0 || got < 0) {
+  FileResult closed = structure_file_close(file);
+  if (!closed.ok || got < 0) {
+    *why = closed.reason;
     if (got < 0) *why = "line " + std::to_string(number + 1) + " is longer than " + std::to_string(kInpLineMax) +
                         " characters: not a FEFF input file";
-    g_inp_reader.group_ranges.clear();
-    model_reset();
-    inp_header_default(path);
-    g_inp_report = InpReadReport{};
-    g_inp_report.read_failed = 1;
-    return 0;
+    model_reset(m);
+    inp_header_fill_default(&doc.header, path);
+    doc.reports.inp = InpReadReport{};
+    doc.reports.inp.read_failed = 1;
+    return result;
   }
-  apply_group_ranges();
-  if (g_model.groups.count == 0) add_group_placeholder();
-  model_renumber_all();
-  return 1;
+  apply_group_ranges(r);
+  if (m.groups.count == 0) add_group_placeholder(m);
+  model_renumber_all(m);
+  doc.path = path;
+  return {};
 }

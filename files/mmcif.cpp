@@ -30,6 +30,7 @@
 #include <gemmi/cif.hpp>
 #include <gemmi/elem.hpp>
 
+#include "files/document.h"
 #include "files/pdb.h"
 #include "files/pdb_write.h"
 #include "files/structure_file.h"
@@ -497,10 +498,11 @@ LinkEnd link_end(const Row &row, int side, const CifReading &s) {
 
 // Groups of long chains carry the stand-in after their ':'; the whole name
 // goes there instead, cut to the group-name length.
-void restore_long_chain_names(const std::unordered_map<std::string, std::string_view> &long_chain_of_code) {
+void restore_long_chain_names(ModelTables &m,
+                              const std::unordered_map<std::string, std::string_view> &long_chain_of_code) {
   if (long_chain_of_code.empty()) return;
-  for (int g = 1; g < g_model.groups.count; g++) {
-    char *name = g_model.groups.items[g].name;
+  for (int g = 1; g < m.groups.count; g++) {
+    char *name = m.groups.items[g].name;
     char *colon = strrchr(name, ':');
     if (!colon) continue;
     auto found = long_chain_of_code.find(colon + 1);
@@ -511,7 +513,8 @@ void restore_long_chain_names(const std::unordered_map<std::string, std::string_
   }
 }
 
-void fill_model(const CifReading &s, const char *path, int drop_water) {
+void fill_model(const CifReading &s, const char *path, int drop_water, Document &doc) {
+  MmcifReadReport &report = doc.reports.mmcif;
   const std::vector<AtomRow> &atoms = s.atoms;
   std::vector<int> order = atom_order(s);
 
@@ -537,7 +540,7 @@ void fill_model(const CifReading &s, const char *path, int drop_water) {
   }
   std::unordered_map<std::string, int> serial_of_atom;
 
-  PdbFeed *feed = pdb_feed_begin(path, drop_water, (long)atoms.size());
+  PdbFeed *feed = pdb_feed_begin(doc, path, drop_water, (long)atoms.size());
   char record[kPdbFeedColumns + 1];
   memset(record, ' ', kPdbFeedColumns);
   record[kPdbFeedColumns] = '\0';
@@ -559,7 +562,7 @@ void fill_model(const CifReading &s, const char *path, int drop_water) {
           std::string stand_in = chain_stand_in(short_names, &next_code);
           found = code_of_chain.emplace(chain, stand_in).first;
           long_chain_of_code.emplace(stand_in, chain);
-          g_mmcif_report.long_chain_names++;
+          report.long_chain_names++;
         }
         code = found->second;
       }
@@ -599,10 +602,10 @@ void fill_model(const CifReading &s, const char *path, int drop_water) {
     auto b = serial_of_atom.find(atom_key(q.chain, q.number, q.icode, q.residue, q.atom));
     if (a == serial_of_atom.end() || b == serial_of_atom.end()) continue;
     pdb_feed_bond(feed, a->second, b->second);
-    g_mmcif_report.metal_links++;
+    report.metal_links++;
   }
   pdb_feed_end(feed);
-  restore_long_chain_names(long_chain_of_code);
+  restore_long_chain_names(doc.model, long_chain_of_code);
 }
 
 // The file's text as the grammar's input. Lines are not counted as the
@@ -621,7 +624,8 @@ struct TextInput : pegtl::memory_input<pegtl::tracking_mode::lazy, pegtl::eol::l
 
 namespace {
 
-int mmcif_read_content(const FileContent &content, const char *path, int drop_water, std::string *why) {
+int mmcif_read_content(const FileContent &content, const char *path, int drop_water, Document &doc,
+                       std::string *why) {
   CifReading s;
   s.base = content.data;
   if (content.size >= UINT32_MAX) {
@@ -665,17 +669,18 @@ int mmcif_read_content(const FileContent &content, const char *path, int drop_wa
     *why = "atom sites without atom names (_atom_site.label_atom_id or auth_atom_id)";
     return -1;
   }
-  g_mmcif_report = MmcifReadReport{};
-  fill_model(s, path, drop_water);
+  doc.reports.mmcif = MmcifReadReport{};
+  fill_model(s, path, drop_water, doc);
   return 0;
 }
 
 } // namespace
 
-int mmcif_read(const char *path, int drop_water, std::string *why) {
+FileResult mmcif_read(const char *path, const MmcifReadOptions &options, Document &doc) {
   FileContent content;
-  if (structure_file_content(path, &content, why) != 0) return -1;
-  int rc = mmcif_read_content(content, path, drop_water, why);
+  FileResult result = structure_file_content(path, &content);
+  if (!result.ok) return result;
+  result.ok = mmcif_read_content(content, path, options.drop_water ? 1 : 0, doc, &result.reason) == 0;
   structure_file_release(&content);
-  return rc;
+  return result;
 }

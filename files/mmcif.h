@@ -11,14 +11,19 @@
 
 #include <string>
 
-// 0 when the file was read (model renumbered, FEFF header set to its
-// defaults); -1 with *why (one line) when it cannot be read, model and
-// header untouched.
-int mmcif_read(const char *path, int drop_water, std::string *why);
+struct Document;
+struct FileResult;
+struct MmcifReadOptions {
+  bool drop_water = true;
+};
+// Fills doc (its model empty): ok when the file was read (model renumbered,
+// FEFF header set to its defaults, doc.reports.pdb and doc.reports.mmcif
+// say what was left out and added); not ok with the reason (one line) when
+// it cannot be read, model and header untouched.
+FileResult mmcif_read(const char *path, const MmcifReadOptions &options, Document &doc);
 
 // What the last mmcif_read did beyond the PDB reader's report.
 struct MmcifReadReport {
   int metal_links;        // struct_conn metal links made bonds
   int long_chain_names;   // chains whose name does not fit PDB's columns
 };
-extern MmcifReadReport &g_mmcif_report; // the window's document (files/document.h)

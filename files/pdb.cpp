@@ -744,7 +744,9 @@ FileResult pdb_read(const char *path, const PdbReadOptions &options, Document &d
     return result;
   }
   pdb_read(file, path, options, doc);
-  if (structure_file_close(file, why) != 0) {
+  FileResult closed = structure_file_close(file);
+  if (!closed.ok) {
+    *why = closed.reason;
     // The atoms of a part of the file are not the structure.
     model_reset(doc.model);
     inp_header_fill_default(&doc.header, path);

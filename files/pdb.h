@@ -26,11 +26,10 @@ FileResult pdb_read(const char *path, const PdbReadOptions &options, Document &d
 void pdb_read(FILE *file, const char *path, const PdbReadOptions &options, Document &doc);
 // The same into the window's document: 0, or -1 with *why.
 int pdb_read(const char *path, int drop_water, std::string *why = nullptr);
-int pdb_read_stream(FILE *file, const char *path, int drop_water);
 
 // The reader fed record by record, for readers of other formats that take
 // over its rules (elements, residue groups, water, alternate locations,
-// residue bonds). pdb_feed_begin starts a read as pdb_read_stream does
+// residue bonds). pdb_feed_begin starts a read as pdb_read from a stream does
 // (atoms_expected reserves the tables; 0 when unknown). Each record is an
 // ATOM/HETATM line blank-filled to column kPdbFeedColumns and terminated
 // there; its coordinate and serial columns are not looked at: x, y, z and
@@ -42,7 +41,6 @@ int pdb_read_stream(FILE *file, const char *path, int drop_water);
 constexpr int kPdbFeedColumns = 100;
 struct PdbFeed;
 PdbFeed *pdb_feed_begin(Document &doc, const char *path, int drop_water, long atoms_expected);
-PdbFeed *pdb_feed_begin(const char *path, int drop_water, long atoms_expected); // the window's document
 int pdb_feed_atom(PdbFeed *feed, const char *record, double x, double y, double z, int serial);
 int pdb_feed_bond(PdbFeed *feed, int serial_a, int serial_b);
 void pdb_feed_end(PdbFeed *feed);

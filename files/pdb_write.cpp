@@ -275,7 +275,7 @@ bool fits_coordinate_columns(double v) {
 
 } // namespace
 
-int pdb_check_columns(const ModelTables &model, std::string *why) {
+FileResult pdb_check_columns(const ModelTables &model) {
   int serial = 0;
   for (int i = 0; i < model.atoms.count; i++) {
     if (model.atoms.items[i].hidden) continue;
@@ -288,19 +288,17 @@ int pdb_check_columns(const ModelTables &model, std::string *why) {
       snprintf(text, sizeof text,
                "atom %d (%s): %c = %.3f does not fit PDB's columns (-999.999 to 9999.999)",
                serial, a.label, "xyz"[k], xyz[k]);
-      *why = text;
-      return -1;
+      return {false, text};
     }
   }
-  return 0;
+  return {};
 }
 
 FileResult pdb_write(const Document &doc, const TextSink &sink) {
-  FileResult result;
   // A coordinate past its columns would shift the next field and read back
   // as another position: such a model is not written as PDB at all.
-  if (pdb_check_columns(doc.model, &result.reason) != 0) {
-    result.ok = false;
+  FileResult result = pdb_check_columns(doc.model);
+  if (!result.ok) {
     errno = ERANGE;
     return result;
   }
@@ -309,10 +307,10 @@ FileResult pdb_write(const Document &doc, const TextSink &sink) {
 }
 
 FileResult pdb_write(const Document &doc, const char *path) {
-  std::string why;
-  if (pdb_check_columns(doc.model, &why) != 0) {
+  FileResult fits = pdb_check_columns(doc.model);
+  if (!fits.ok) {
     errno = ERANGE;
-    return {false, why};
+    return fits;
   }
   FileWriter write = [](FILE *file, void *context) {
     return write_text(static_cast<const Document *>(context)->model, stream_sink(file)) ? 0 : -1;

@@ -33,10 +33,10 @@ struct Document;
 struct FileResult;
 struct ModelTables;
 struct TextSink;
-// 0 when every written coordinate fits its eight columns ("%8.3f": -999.999
-// to 9999.999 Angstrom); else -1 with *why naming the first atom that does
-// not.
-int pdb_check_columns(const ModelTables &model, std::string *why);
+// ok when every written coordinate fits its eight columns ("%8.3f":
+// -999.999 to 9999.999 Angstrom); else not, the reason naming the first
+// atom that does not.
+FileResult pdb_check_columns(const ModelTables &model);
 // The PDB text of a document's model as it stands, into sink in blocks as
 // it is composed (the text is never held whole). A model that
 // pdb_check_columns refuses is not written (the reason names the atom,

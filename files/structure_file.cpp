@@ -1,5 +1,6 @@
 // Structure file types and transparent gzip reading (zlib).
 #include "files/structure_file.h"
+#include "files/document.h"
 #include "base/big_memory.h"
 
 #include <algorithm>
@@ -313,13 +314,12 @@ FILE *structure_file_open(const char *path) {
   return file;
 }
 
-int structure_file_close(FILE *file, std::string *why) {
+FileResult structure_file_close(FILE *file) {
   bool failed = ferror(file) != 0;
   int err = errno;
   fclose(file);
-  if (!failed) return 0;
-  *why = !t_stream_error.empty() ? t_stream_error : strerror(err ? err : EIO);
-  return -1;
+  if (!failed) return {};
+  return {false, !t_stream_error.empty() ? t_stream_error : strerror(err ? err : EIO)};
 }
 
 size_t structure_file_expansion_bound(size_t compressed_size) {
@@ -337,8 +337,10 @@ bool structure_file_is_gzip(const char *path) {
   return n == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
 }
 
-int structure_file_load(const char *path, std::string *bytes, std::string *why) {
-  return read_prefix(path, (size_t)-1, bytes, why);
+FileResult structure_file_load(const char *path, std::string *bytes) {
+  FileResult result;
+  result.ok = read_prefix(path, (size_t)-1, bytes, &result.reason) == 0;
+  return result;
 }
 
 StructureType structure_file_probe(const char *path, StructureType forced, std::string *why) {
@@ -376,7 +378,9 @@ StructureType structure_file_probe(const char *path, StructureType forced, std::
   return type;
 }
 
-int structure_file_content(const char *path, FileContent *content, std::string *why) {
+FileResult structure_file_content(const char *path, FileContent *content) {
+  FileResult failed{false, ""};
+  std::string *why = &failed.reason;
   *content = FileContent();
   if (!structure_file_is_gzip(path)) {
     int fd = open(path, O_RDONLY);
@@ -384,39 +388,40 @@ int structure_file_content(const char *path, FileContent *content, std::string *
     if (fd < 0 || fstat(fd, &st) != 0) {
       *why = strerror(errno);
       if (fd >= 0) close(fd);
-      return -1;
+      return failed;
     }
     if (st.st_size == 0 || !S_ISREG(st.st_mode)) {
       close(fd);
       // Nothing to map (or not a plain file): read it the usual way.
       std::string bytes;
-      if (structure_file_load(path, &bytes, why) != 0) return -1;
+      FileResult loaded = structure_file_load(path, &bytes);
+      if (!loaded.ok) return loaded;
       char *block = (char *)malloc(bytes.size() + 1);
       if (!block) {
         *why = "out of memory";
-        return -1;
+        return failed;
       }
       memcpy(block, bytes.data(), bytes.size());
       *content = FileContent{block, bytes.size(), block, bytes.size() + 1, true};
-      return 0;
+      return {};
     }
     void *map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
     if (map == MAP_FAILED) {
       *why = strerror(errno);
-      return -1;
+      return failed;
     }
     madvise(map, (size_t)st.st_size, MADV_SEQUENTIAL);
     *content = FileContent{(const char *)map, (size_t)st.st_size, map, (size_t)st.st_size, false};
-    return 0;
+    return {};
   }
   GzReader reader;
-  if (open_reader(path, &reader, why) != 0) return -1;
+  if (open_reader(path, &reader, why) != 0) return failed;
   size_t capacity = content_size_hint(path) + kReadBlock;
   char *block = (char *)malloc(capacity);
   if (!block) {
     *why = "out of memory";
-    return -1;
+    return failed;
   }
   memory_prefer_huge_pages(block, capacity);
   size_t size = 0;
@@ -428,7 +433,7 @@ int structure_file_content(const char *path, FileContent *content, std::string *
       if (!grown) {
         free(block);
         *why = "out of memory";
-        return -1;
+        return failed;
       }
       block = grown;
       capacity *= 2;
@@ -436,13 +441,13 @@ int structure_file_content(const char *path, FileContent *content, std::string *
     long n = gz_read_block(&reader, block + size, kReadBlock, why);
     if (n < 0) {
       free(block);
-      return -1;
+      return failed;
     }
     if (n == 0) break;
     size += (size_t)n;
   }
   *content = FileContent{block, size, block, capacity, true};
-  return 0;
+  return {};
 }
 
 void structure_file_release(FileContent *content) {

@@ -7,13 +7,16 @@
 // carry Cartesian coordinates (_atom_site.Cartn_x) and a crystal when it has
 // a cell and fractional coordinates (_atom_site_fract_x).
 //
-// Functions return 0 (or a type) on success and -1 (or kStructureUnknown)
-// on failure; a failure comes with one line of text saying why.
+// Reading functions answer with a FileResult (files/document.h), the type
+// functions with kStructureUnknown on failure; a failure comes with one line
+// of text saying why.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+
+struct FileResult;
 
 enum StructureType {
   kStructureUnknown = 0,
@@ -41,10 +44,10 @@ StructureType cif_kind_of_text(const char *text, size_t size);
 // that are broken (cut short, a failed check) or that expand past the bound
 // below make a read error of the FILE.
 FILE *structure_file_open(const char *path);
-// Closes a file of structure_file_open: 0, or -1 with *why (one line) when
-// reading it failed somewhere, so that a reader never takes a part of a
-// file for the whole.
-int structure_file_close(FILE *file, std::string *why);
+// Closes a file of structure_file_open: not ok with the reason (one line)
+// when reading it failed somewhere, so that a reader never takes a part of
+// a file for the whole.
+FileResult structure_file_close(FILE *file);
 
 // The most a compressed file of compressed_size bytes may expand to: text
 // compresses about 4 to 8 times, so a file that grows far beyond that (a
@@ -54,8 +57,8 @@ constexpr size_t kExpansionFloor = (size_t)64 << 20;   // 64 MB for any small fi
 constexpr size_t kExpansionCeiling = (size_t)4 << 30;  // 4 GB whatever its size
 size_t structure_file_expansion_bound(size_t compressed_size);
 
-// The whole content of a file, decompressed. 0, or -1 with *why set.
-int structure_file_load(const char *path, std::string *bytes, std::string *why);
+// The whole content of a file, decompressed.
+FileResult structure_file_load(const char *path, std::string *bytes);
 
 // The whole content of a file in memory without a copy where it can be
 // had so: a plain file is mapped, a compressed one decompressed into one
@@ -67,7 +70,7 @@ struct FileContent {
   size_t mapped_size = 0;
   bool is_block = false;  // the block (malloc) rather than a mapping
 };
-int structure_file_content(const char *path, FileContent *content, std::string *why);
+FileResult structure_file_content(const char *path, FileContent *content);
 void structure_file_release(FileContent *content);
 
 // Whether the first bytes of a file are the gzip magic number.

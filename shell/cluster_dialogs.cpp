@@ -10,6 +10,7 @@
 #include "edit/report.h"
 #include "edit/undo.h"
 #include "files/cluster_cut.h"
+#include "files/document.h"
 #include "files/pdb_write.h"
 #include "files/text_line.h"
 #include "model/elements.h"
@@ -76,8 +77,9 @@ int crystal_site_prepare(const char *path, std::string *why) {
   ClusterDialogs &c = g_cluster_dialogs;
   c.crystal = CrystalData();
   c.crystal_pending = 0;
-  if (crystal_parse(path, &c.crystal, why) != 0 || c.crystal.sites.empty()) {
-    *why = std::string(path) + ": " + (why->empty() ? "no atom sites" : *why);
+  FileResult read = crystal_parse(path, c.crystal);
+  if (!read.ok || c.crystal.sites.empty()) {
+    *why = std::string(path) + ": " + (read.reason.empty() ? "no atom sites" : read.reason);
     return -1;
   }
   c.crystal_path = path;

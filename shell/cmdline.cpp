@@ -151,29 +151,33 @@ void report_skipped(const char *path, int skipped, const char *what) {
 int read_by_type(const char *path, int type, int drop_water, std::string *why) {
   const CommandLine &cl = g_startup.cmd;
   if (type == kStructurePdb) {
-    if (pdb_read(path, drop_water, why) != 0) {
-      *why = std::string("cannot read ") + path + ": " + *why;
+    FileResult read = pdb_read(path, PdbReadOptions{drop_water != 0}, g_document);
+    if (!read.ok) {
+      *why = std::string("cannot read ") + path + ": " + read.reason;
       return -1;
     }
     g_startup.structure_read = 1;
-    report_skipped(path, g_pdb_report.bad_coordinate_skipped, "atom record");
+    report_skipped(path, g_document.reports.pdb.bad_coordinate_skipped, "atom record");
   } else if (type == kStructureInp) {
-    if (!inp_read(path, why)) {
+    FileResult read = inp_read(path, g_document);
+    if (!read.ok) {
+      *why = read.reason;
       // A file that cannot be opened leaves the window empty, as ever; one
       // whose reading failed half-way is not taken for what it holds.
-      if (!g_inp_report.read_failed) return 0;
+      if (!g_document.reports.inp.read_failed) return 0;
       *why = std::string("cannot read ") + path + ": " + *why;
       return -1;
     }
     g_startup.structure_read = 1;
-    report_skipped(path, g_inp_report.bad_coordinate_skipped, "atom line");
+    report_skipped(path, g_document.reports.inp.bad_coordinate_skipped, "atom line");
   } else if (type == kStructureMmcif) {
-    if (mmcif_read(path, drop_water, why) != 0) {
-      *why = std::string("cannot read ") + path + ": " + *why;
+    FileResult read = mmcif_read(path, MmcifReadOptions{drop_water != 0}, g_document);
+    if (!read.ok) {
+      *why = std::string("cannot read ") + path + ": " + read.reason;
       return -1;
     }
     g_startup.structure_read = 1;
-    report_skipped(path, g_pdb_report.bad_coordinate_skipped, "atom site");
+    report_skipped(path, g_document.reports.pdb.bad_coordinate_skipped, "atom site");
   } else if (type == kStructureCrystal) {
     if (cl.have_central && cl.central.empty()) {
       *why = std::string(path) + ": no site '' (-central= is empty: give a site label)";
@@ -181,12 +185,14 @@ int read_by_type(const char *path, int type, int drop_water, std::string *why) {
     }
     // The absorbing site from -central (the first site without it), the
     // cluster radius from -radius.
-    if (crystal_read(path, cl.central, cl.radius, cl.potentials_per_site, why) != 0) {
-      *why = std::string(path) + ": " + *why;
+    CrystalReadOptions options{cl.central, cl.radius, cl.potentials_per_site != 0};
+    FileResult read = crystal_read(path, options, g_document);
+    if (!read.ok) {
+      *why = std::string(path) + ": " + read.reason;
       return -1;
     }
     g_startup.structure_read = 1;
-    int skipped = g_crystal_sites_skipped;
+    int skipped = g_document.reports.crystal_sites_skipped;
     if (skipped > 0)
       fprintf(stderr, "velmora: %s: %d atom site%s skipped: a fractional coordinate is not a number\n", path, skipped,
               skipped == 1 ? "" : "s");

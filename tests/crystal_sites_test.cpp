@@ -8,10 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "files/document.h"
 #include "model/elements.h"
 #include "support/test_support.h"
 
 namespace {
+
+// A reader's answer as a bool, with its reason in *why.
+bool read_ok(const FileResult &result, std::string *why) {
+  *why = result.reason;
+  return result.ok;
+}
 
 struct Row {
   const char *element, *name;
@@ -77,7 +84,7 @@ TEST_F(CrystalSitesTest, RowsOfTheRealCrystalFiles) {
     SCOPED_TRACE(c.fixture);
     CrystalData data;
     std::string why;
-    ASSERT_EQ(0, crystal_parse(fixture_path(c.fixture).c_str(), &data, &why)) << why;
+    ASSERT_TRUE(read_ok(crystal_parse(fixture_path(c.fixture).c_str(), data), &why)) << why;
     std::vector<CrystalSiteRow> rows = crystal_site_rows(data);
     ASSERT_EQ(c.sites, rows.size());
     for (const auto &[index, want] : c.rows) {
@@ -109,7 +116,7 @@ TEST_F(CrystalSitesTest, LinesAlignTheColumns) {
                   "Ni Ni 0.125 0.125 0.125 0.16\nNi Ni 0.5 0.5 0.5 0.42\nO O -0.25 0.25 0.2500(3) 1\n");
   CrystalData data;
   std::string why;
-  ASSERT_EQ(0, crystal_parse((dir + "/ni.cif").c_str(), &data, &why)) << why;
+  ASSERT_TRUE(read_ok(crystal_parse((dir + "/ni.cif").c_str(), data), &why)) << why;
   CrystalSiteTable table = crystal_site_table(data);
   EXPECT_EQ("#  El  Site  Mult  Occ    x      y      z", table.header);
   std::vector<std::string> want = {

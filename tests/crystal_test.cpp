@@ -16,11 +16,18 @@
 #include <utility>
 #include <vector>
 
+#include "files/document.h"
 #include "model/elements.h"
 #include "model/model.h"
 #include "support/test_support.h"
 
 namespace {
+
+// A reader's answer as a bool, with its reason in *why.
+bool read_ok(const FileResult &result, std::string *why) {
+  *why = result.reason;
+  return result.ok;
+}
 
 struct Shell {
   double distance;
@@ -62,7 +69,6 @@ class CrystalTest : public ::testing::Test {
 protected:
   void SetUp() override {
     elements_load();
-    model_reset();
     dir = scratch_dir();
   }
   std::string dir;
@@ -79,7 +85,7 @@ TEST_F(CrystalTest, ShellsAgreeWithTheIndependentAnswers) {
     ASSERT_FALSE(e.atoms.empty());
     CrystalData data;
     std::string why;
-    ASSERT_EQ(0, crystal_parse(fixture_path(e.fixture).c_str(), &data, &why)) << why;
+    ASSERT_TRUE(read_ok(crystal_parse(fixture_path(e.fixture).c_str(), data), &why)) << why;
     int site = crystal_find_site(data, e.label, &why);
     ASSERT_GE(site, 0) << why;
     CrystalCluster cluster;
@@ -109,7 +115,7 @@ TEST_F(CrystalTest, OperatorsComeFromTheFilesOwnList) {
   // 192 operators give the four copper atoms of the cell.
   CrystalData data;
   std::string why;
-  ASSERT_EQ(0, crystal_parse(fixture_path("cif/Cu_AMCSD-0011145.cif").c_str(), &data, &why)) << why;
+  ASSERT_TRUE(read_ok(crystal_parse(fixture_path("cif/Cu_AMCSD-0011145.cif").c_str(), data), &why)) << why;
   EXPECT_EQ(192u, data.operators.size());
   EXPECT_EQ(1, data.operators_from_loop);
   CrystalCluster cluster;
@@ -117,7 +123,7 @@ TEST_F(CrystalTest, OperatorsComeFromTheFilesOwnList) {
   EXPECT_EQ(4, cluster.cell_atoms);
   EXPECT_EQ(13u, cluster.atoms.size()); // 12 nearest neighbours at a / sqrt(2)
   // The majority occupant of a shared position is kept and the choice said.
-  ASSERT_EQ(0, crystal_parse(fixture_path("cif/Ti-magnetite_AMCSD-4820.cif").c_str(), &data, &why)) << why;
+  ASSERT_TRUE(read_ok(crystal_parse(fixture_path("cif/Ti-magnetite_AMCSD-4820.cif").c_str(), data), &why)) << why;
   crystal_cluster(data, crystal_find_site(data, "FeT", &why), 6.0, &cluster);
   ASSERT_EQ(1u, cluster.notes.size());
   EXPECT_NE(std::string::npos, cluster.notes[0].find("FeM kept (majority)")) << cluster.notes[0];
@@ -135,15 +141,15 @@ TEST_F(CrystalTest, SpaceGroupNameServesOnlyWithoutAList) {
   write_file_text(dir + "/badop.cif", std::string(head) + "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,w'\n" + sites);
   CrystalData data;
   std::string why;
-  ASSERT_EQ(0, crystal_parse((dir + "/named.cif").c_str(), &data, &why)) << why;
+  ASSERT_TRUE(read_ok(crystal_parse((dir + "/named.cif").c_str(), data), &why)) << why;
   EXPECT_EQ(0, data.operators_from_loop);
   CrystalCluster cluster;
   crystal_cluster(data, 1, 4.0, &cluster);
   EXPECT_EQ(1u + 8u, cluster.atoms.size()); // Cl with eight Cs at 3.568 A
   EXPECT_NEAR(4.12 * sqrt(3.0) / 2, cluster.atoms[1].distance, 1e-4);
-  EXPECT_EQ(-1, crystal_parse((dir + "/none.cif").c_str(), &data, &why));
+  EXPECT_FALSE(read_ok(crystal_parse((dir + "/none.cif").c_str(), data), &why));
   EXPECT_NE(std::string::npos, why.find("no symmetry operators")) << why;
-  EXPECT_EQ(-1, crystal_parse((dir + "/badop.cif").c_str(), &data, &why));
+  EXPECT_FALSE(read_ok(crystal_parse((dir + "/badop.cif").c_str(), data), &why));
   EXPECT_NE(std::string::npos, why.find("x,y,w")) << why;
 }
 
@@ -158,7 +164,7 @@ TEST_F(CrystalTest, RepeatedLabelsAndRepeatedDataNames) {
   write_file_text(dir + "/rep.cif", text);
   CrystalData data;
   std::string why;
-  ASSERT_EQ(0, crystal_parse((dir + "/rep.cif").c_str(), &data, &why)) << why;
+  ASSERT_TRUE(read_ok(crystal_parse((dir + "/rep.cif").c_str(), data), &why)) << why;
   EXPECT_EQ("O1#2", crystal_site_name(data, 2));
   EXPECT_EQ("Zn1", crystal_site_name(data, 0));
   EXPECT_EQ(2, crystal_find_site(data, "O1#2", &why));
@@ -177,42 +183,45 @@ TEST_F(CrystalTest, RepeatedLabelsAndRepeatedDataNames) {
 TEST_F(CrystalTest, ModelHasTheAbsorberAloneInPotentialZero) {
   std::string path = fixture_path("cif/ZnO_wurtzite_COD-1011259.cif");
   std::string why;
+  Document doc;
   for (int per_site : {0, 1}) {
     SCOPED_TRACE(per_site);
-    model_reset();
-    ASSERT_EQ(0, crystal_read(path.c_str(), "Zn1", 6.0, per_site, &why)) << why;
+    model_reset(doc.model);
+    ASSERT_TRUE(read_ok(crystal_read(path.c_str(), CrystalReadOptions{"Zn1", 6.0, per_site != 0}, doc), &why)) << why;
     int central = 0, zinc_potentials = 0;
-    for (int p = 1; p < g_model.potentials.count; p++) {
-      central += g_model.potentials.items[p].central;
-      zinc_potentials += g_model.potentials.items[p].element == 30;
+    for (int p = 1; p < doc.model.potentials.count; p++) {
+      central += doc.model.potentials.items[p].central;
+      zinc_potentials += doc.model.potentials.items[p].element == 30;
     }
     EXPECT_EQ(1, central);
     EXPECT_EQ(2, zinc_potentials); // the absorber's and the other zinc atoms'
-    const Atom &first = g_model.atoms.items[0];
-    EXPECT_EQ(0, g_model.potentials.items[first.potential].ipot);
+    const Atom &first = doc.model.atoms.items[0];
+    EXPECT_EQ(0, doc.model.potentials.items[first.potential].ipot);
     EXPECT_EQ(0.0f, first.pos.x);
     EXPECT_EQ(0.0f, first.pos.z);
     int at_zero = 0, grouped = 0;
-    for (int i = 0; i < g_model.atoms.count; i++) {
-      at_zero += g_model.potentials.items[g_model.atoms.items[i].potential].ipot == 0;
-      grouped += g_model.atoms.items[i].group != 0;
+    for (int i = 0; i < doc.model.atoms.count; i++) {
+      at_zero += doc.model.potentials.items[doc.model.atoms.items[i].potential].ipot == 0;
+      grouped += doc.model.atoms.items[i].group != 0;
     }
     EXPECT_EQ(1, at_zero);
     // No rigid groups: setting one Zn-O length moves that oxygen alone.
     EXPECT_EQ(0, grouped);
-    EXPECT_GE(g_model.groups.count, 1); // group 0, "None", is there for them
+    EXPECT_GE(doc.model.groups.count, 1); // group 0, "None", is there for them
   }
   // A site without an element cannot go to FEFF.
   write_file_text(dir + "/noelement.cif",
                   "data_x\n_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n_cell_angle_alpha 90\n"
                   "_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nloop_\n"
                   "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nCu1 0 0 0\nQq1 0.5 0 0\n");
-  EXPECT_EQ(-1, crystal_read((dir + "/noelement.cif").c_str(), "Cu1", 3.0, 0, &why));
+  EXPECT_FALSE(
+      read_ok(crystal_read((dir + "/noelement.cif").c_str(), CrystalReadOptions{"Cu1", 3.0, false}, doc), &why));
   EXPECT_NE(std::string::npos, why.find("Qq1")) << why;
   // A radius that is no length, or one that would make millions of atoms.
-  EXPECT_EQ(-1, crystal_read(path.c_str(), "Zn1", 0.0, 0, &why));
-  EXPECT_EQ(-1, crystal_read(path.c_str(), "Zn1", 1e5, 0, &why));
+  EXPECT_FALSE(read_ok(crystal_read(path.c_str(), CrystalReadOptions{"Zn1", 0.0, false}, doc), &why));
+  EXPECT_FALSE(read_ok(crystal_read(path.c_str(), CrystalReadOptions{"Zn1", 1e5, false}, doc), &why));
   EXPECT_NE(std::string::npos, why.find("atoms")) << why;
+  model_reset(doc.model);
 }
 
 } // namespace
@@ -237,7 +246,7 @@ TEST_F(CrystalTest, LongLoopReadsWhole) {
   write_file_text(path, text);
   CrystalData data;
   std::string why;
-  ASSERT_EQ(0, crystal_parse(path.c_str(), &data, &why)) << why;
+  ASSERT_TRUE(read_ok(crystal_parse(path.c_str(), data), &why)) << why;
   ASSERT_EQ((size_t)sites, data.sites.size());
   EXPECT_EQ("C20000", data.sites.back().label);
   EXPECT_NEAR(0.5, data.sites.back().fract[0], 1e-9);
@@ -273,12 +282,12 @@ TEST_F(CrystalTest, CellWithoutAllSixNumbersIsRefused) {
   CrystalData data;
   std::string why;
   write_file_text(dir + "/good.cif", good);
-  ASSERT_EQ(0, crystal_parse((dir + "/good.cif").c_str(), &data, &why)) << why;
+  ASSERT_TRUE(read_ok(crystal_parse((dir + "/good.cif").c_str(), data), &why)) << why;
   for (const Case &c : cases) {
     std::string text = good;
     text.replace(text.find(c.from), strlen(c.from), c.to);
     write_file_text(dir + "/cell.cif", text);
-    EXPECT_EQ(-1, crystal_parse((dir + "/cell.cif").c_str(), &data, &why)) << c.to;
+    EXPECT_FALSE(read_ok(crystal_parse((dir + "/cell.cif").c_str(), data), &why)) << c.to;
     EXPECT_NE(std::string::npos, why.find(c.says)) << why;
   }
 }
@@ -303,7 +312,7 @@ TEST_F(CrystalTest, ImagesMergeAcrossTheCellFaces) {
     write_file_text(dir + "/merge.cif", text);
     CrystalData data;
     std::string why;
-    ASSERT_EQ(0, crystal_parse((dir + "/merge.cif").c_str(), &data, &why)) << why;
+    ASSERT_TRUE(read_ok(crystal_parse((dir + "/merge.cif").c_str(), data), &why)) << why;
     CrystalCluster cluster;
     crystal_cluster(data, 0, 3.0, &cluster);
     EXPECT_EQ(c.cell_atoms, cluster.cell_atoms) << c.sites;
@@ -315,12 +324,15 @@ TEST_F(CrystalTest, ImagesMergeAcrossTheCellFaces) {
 // at 25 A is about 5,700 atoms, not sites times operators (48 times more).
 TEST_F(CrystalTest, LargeRadiusIsEstimatedFromTheMergedCell) {
   std::string why;
-  ASSERT_EQ(0, crystal_read(fixture_path("cif/Cu_AMCSD-0011145.cif").c_str(), "Cu", 25.0, 0, &why)) << why;
-  EXPECT_GT(g_model.atoms.count, 5000);
-  EXPECT_LT(g_model.atoms.count, 6500);
-  model_reset();
-  EXPECT_EQ(-1, crystal_read(fixture_path("cif/Cu_AMCSD-0011145.cif").c_str(), "Cu", 250.0, 0, &why));
+  Document doc;
+  std::string copper = fixture_path("cif/Cu_AMCSD-0011145.cif");
+  ASSERT_TRUE(read_ok(crystal_read(copper.c_str(), CrystalReadOptions{"Cu", 25.0, false}, doc), &why)) << why;
+  EXPECT_GT(doc.model.atoms.count, 5000);
+  EXPECT_LT(doc.model.atoms.count, 6500);
+  model_reset(doc.model);
+  EXPECT_FALSE(read_ok(crystal_read(copper.c_str(), CrystalReadOptions{"Cu", 250.0, false}, doc), &why));
   EXPECT_NE(std::string::npos, why.find("more than a FEFF cluster can hold")) << why;
+  model_reset(doc.model);
 }
 
 // A label that itself ends in "#N" is the name of its site, as the site
@@ -329,7 +341,7 @@ TEST_F(CrystalTest, LabelEndingInHashNumberIsFoundWhole) {
   write_file_text(dir + "/hash.cif", cif_text(kCubicCell, "x,y,z\n", "Zn1 Zn 0 0 0\nFe1#1 Fe 0.5 0 0\n"));
   CrystalData data;
   std::string why;
-  ASSERT_EQ(0, crystal_parse((dir + "/hash.cif").c_str(), &data, &why)) << why;
+  ASSERT_TRUE(read_ok(crystal_parse((dir + "/hash.cif").c_str(), data), &why)) << why;
   EXPECT_EQ("Fe1#1", crystal_site_name(data, 1));
   EXPECT_EQ(1, crystal_find_site(data, "Fe1#1", &why)) << why;
 }

@@ -16,6 +16,7 @@
 #include "edit/edit.h"
 #include "edit/report.h"
 #include "edit/undo.h"
+#include "files/document.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -57,7 +58,7 @@ inline void load_example() {
   undo_reset();
   for (int p = 0; p < 3; p++) page_free(p);
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
-  ASSERT_EQ(inp_read(VELMORA_SOURCE_DIR "/examples/zn_imidazole.inp"), 1);
+  ASSERT_TRUE(inp_read(VELMORA_SOURCE_DIR "/examples/zn_imidazole.inp", g_document).ok);
   g_model.current_potential = 1;
   g_model.current_group = 0;
   compose_input_page();

@@ -2,6 +2,7 @@
 // and stand-in programs for what FEFF does not do on demand (missing,
 // crashing, exiting non-zero, never ending, flooding, CR LF line ends); the
 // run folders each run gets, also when many are made at once.
+#include "files/document.h"
 #include "text/platform.h"
 #include "files/inp.h"
 #include "files/pdb.h"
@@ -114,7 +115,7 @@ TEST_F(Feff, RealFeffComputesChiAndStreamsItsOutput) {
   // model and written out again by velmora's own FEFF input writer.
   elements_load();
   model_reset();
-  ASSERT_EQ(inp_read(fixture_path("feffinp/feff85_legacy_GeH4.inp").c_str()), 1);
+  ASSERT_TRUE(inp_read(fixture_path("feffinp/feff85_legacy_GeH4.inp").c_str(), g_document).ok);
   page_free(1);
   inp_compose();
   ASSERT_GT(page_line_count(1), 5);
@@ -577,7 +578,7 @@ TEST_F(Feff, RealFeffFailuresAreNeverTakenForResults) {
   };
   auto compose_inp = [](const std::string &path) {
     model_reset();
-    ASSERT_EQ(inp_read(path.c_str()), 1);
+    ASSERT_TRUE(inp_read(path.c_str(), g_document).ok);
     page_free(1);
     inp_compose();
   };

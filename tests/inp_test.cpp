@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/document.h"
 #include "files/inp.h"
 #include "files/inp_cards.h"
 #include "files/text_line.h"
@@ -55,7 +56,7 @@ protected:
   int load(const std::string &text) {
     model_reset();
     g_inp_header = InpHeader{};
-    return inp_read(write(text).c_str());
+    return inp_read(write(text).c_str(), g_document).ok ? 1 : 0;
   }
 
   std::vector<std::string> compose() {
@@ -138,7 +139,9 @@ TEST_F(Inp, LongLinesReadWhole) {
   std::string why;
   model_reset();
   std::string huge = write(head + "* " + std::string(kInpLineMax, 'x') + "\n", "huge.inp");
-  EXPECT_EQ(0, inp_read(huge.c_str(), &why));
+  FileResult read = inp_read(huge.c_str(), g_document);
+  EXPECT_FALSE(read.ok);
+  why = read.reason;
   EXPECT_NE(std::string::npos, why.find("line 6 is longer than")) << why;
   EXPECT_EQ(0, g_model.atoms.count);
 }
@@ -171,8 +174,8 @@ TEST(InpText, SqueezeBlanksAndBaseName) {
 }
 
 TEST_F(Inp, DefaultHeader) {
-  inp_header_default("/data/run 1/zinc.pdb");
-  const InpHeader &h = g_inp_header;
+  InpHeader h;
+  inp_header_fill_default(&h, "/data/run 1/zinc.pdb");
   EXPECT_STREQ(h.title, "Created from zinc.pdb");
   EXPECT_THAT(h.title2, MatchesRegex("Created by Velmora: [0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}"));
   EXPECT_STREQ(h.hole, "1 1.0");
@@ -184,20 +187,21 @@ TEST_F(Inp, DefaultHeader) {
   EXPECT_STREQ(h.rmax, "5.0");
   EXPECT_EQ(h.comment_count, 0);
 
-  inp_header_default(("C:\\" + std::string(100, 'n')).c_str());
-  EXPECT_EQ(strlen(g_inp_header.title), 80u);
+  inp_header_fill_default(&h, ("C:\\" + std::string(100, 'n')).c_str());
+  EXPECT_EQ(strlen(h.title), 80u);
 }
 
 TEST_F(Inp, CommentsFillFifteenSlotsCutTo80) {
-  for (int i = 0; i < 17; i++) inp_header_add_comment(i == 0 ? std::string(100, 'c').c_str() : "x");
-  EXPECT_EQ(g_inp_header.comment_count, 15);
-  EXPECT_EQ(strlen(g_inp_header.comments[0]), 80u);
+  InpHeader h{};
+  for (int i = 0; i < 17; i++) inp_header_add_comment(h, i == 0 ? std::string(100, 'c').c_str() : "x");
+  EXPECT_EQ(h.comment_count, 15);
+  EXPECT_EQ(strlen(h.comments[0]), 80u);
 }
 
 TEST_F(Inp, UnreadableFileLeavesModelAndHeaderAlone) {
   strcpy(g_inp_header.title, "kept");
-  EXPECT_EQ(inp_read((dir_ + "/missing.inp").c_str()), 0);
-  EXPECT_EQ(inp_read(dir_.c_str()), 0) << "a folder is no input file";
+  EXPECT_FALSE(inp_read((dir_ + "/missing.inp").c_str(), g_document).ok);
+  EXPECT_FALSE(inp_read(dir_.c_str(), g_document).ok) << "a folder is no input file";
   EXPECT_STREQ(g_inp_header.title, "kept");
   EXPECT_EQ(g_model.potentials.count, 0);
   EXPECT_EQ(g_model.groups.count, 0);
@@ -600,7 +604,7 @@ TEST_F(Inp, EditedModelWithGroupsAndBondsRoundTrips) {
   std::string saved = dir_ + "/edited.inp";
   ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
   model_reset();
-  ASSERT_EQ(inp_read(saved.c_str()), 1);
+  ASSERT_TRUE(inp_read(saved.c_str(), g_document).ok);
   std::vector<std::string> second = compose();
   ASSERT_EQ(first.size(), second.size());
   for (size_t i = 2; i < first.size(); i++) EXPECT_EQ(second[i], first[i]) << "line " << i;
@@ -623,7 +627,7 @@ TEST_F(Inp, ManyPotentialsReadBackToTheSameModel) {
   std::string saved = dir_ + "/many.inp";
   ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
   model_reset();
-  ASSERT_EQ(inp_read(saved.c_str()), 1);
+  ASSERT_TRUE(inp_read(saved.c_str(), g_document).ok);
   EXPECT_EQ(g_model.potentials.count, n + 1);
   EXPECT_EQ(g_model.atoms.count, n);
   EXPECT_EQ(g_model.bonds.count, n - 1);
@@ -673,7 +677,7 @@ TEST_F(Inp, CardsTheHeaderDoesNotHoldAreKept) {
   std::string saved = dir_ + "/cards.inp";
   ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
   model_reset();
-  ASSERT_EQ(inp_read(saved.c_str()), 1);
+  ASSERT_TRUE(inp_read(saved.c_str(), g_document).ok);
   strcpy(g_inp_header.title2, "date");
   EXPECT_EQ(compose(), first);
 }
@@ -698,7 +702,7 @@ TEST_F(Inp, SavedTextHasTheFilesCardsAndPotentialColumns) {
   ASSERT_EQ(page_save(kInpPage, saved.c_str()), 1);
   model_reset();
   g_inp_header = InpHeader{};
-  ASSERT_EQ(inp_read(saved.c_str()), 1);
+  ASSERT_TRUE(inp_read(saved.c_str(), g_document).ok);
   EXPECT_STREQ(g_inp_header.hole, "");
   EXPECT_STREQ(g_inp_header.rmax, "6.5");
   EXPECT_THAT(lines_of_kind(5), ElementsAreArray(potentials));
@@ -757,7 +761,7 @@ TEST_F(Inp, RealFilesKeepTheirCards) {
     SCOPED_TRACE(c.file);
     g_inp_header = InpHeader{};
     model_reset();
-    ASSERT_EQ(inp_read(fixture_path(std::string("feffinp/") + c.file).c_str()), 1);
+    ASSERT_TRUE(inp_read(fixture_path(std::string("feffinp/") + c.file).c_str(), g_document).ok);
     EXPECT_EQ((int)g_inp_header.more_titles.size() + 1, c.titles);
     EXPECT_STREQ(g_inp_header.print, c.print);
     std::vector<std::string> cards;
@@ -799,7 +803,7 @@ TEST_F(Inp, RealFilesGiveTheirAtoms) {
   };
   for (const FixtureCase &c : cases) {
     model_reset();
-    ASSERT_EQ(inp_read(fixture_path(std::string("feffinp/") + c.file).c_str()), 1) << c.file;
+    ASSERT_TRUE(inp_read(fixture_path(std::string("feffinp/") + c.file).c_str(), g_document).ok) << c.file;
     EXPECT_EQ(g_model.atoms.count, c.atoms) << c.file;
     EXPECT_EQ(lines_of_kind(5).size(), (size_t)c.potentials) << c.file;
   }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/document.h"
 #include "files/pdb.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -27,6 +28,14 @@ namespace {
 int element_of(int atom) { return g_model.potentials.items[g_model.atoms.items[atom].potential].element; }
 std::string group_of(int atom) { return g_model.groups.items[g_model.atoms.items[atom].group].name; }
 std::string residue_part(const std::string &group) { return group.substr(0, group.find(':')); }
+
+// Reads into the window's document, whose model the helpers above look at:
+// 0, or -1 with *why.
+int read_mmcif(const std::string &path, int drop_water, std::string *why) {
+  FileResult read = mmcif_read(path.c_str(), MmcifReadOptions{drop_water != 0}, g_document);
+  *why = read.reason;
+  return read.ok ? 0 : -1;
+}
 
 struct Snapshot {
   std::vector<int> element;
@@ -75,7 +84,7 @@ protected:
   int read(const char *fixture, int drop_water = 1) {
     model_reset();
     std::string why;
-    int rc = mmcif_read(fixture_path(fixture).c_str(), drop_water, &why);
+    int rc = read_mmcif(fixture_path(fixture), drop_water, &why);
     EXPECT_EQ("", why);
     return rc;
   }
@@ -111,12 +120,12 @@ TEST_F(MmcifTest, RibosomeAsMmcifIsTheRibosomeAsPdb) {
   std::set_difference(pdb.bonds.begin(), pdb.bonds.end(), cif.bonds.begin(), cif.bonds.end(), std::back_inserter(missing));
   std::set_difference(cif.bonds.begin(), cif.bonds.end(), pdb.bonds.begin(), pdb.bonds.end(), std::back_inserter(extra));
   EXPECT_EQ(0u, missing.size());
-  EXPECT_EQ((size_t)g_mmcif_report.metal_links, extra.size());
+  EXPECT_EQ((size_t)g_document.reports.mmcif.metal_links, extra.size());
   for (auto [a, b] : extra) {
     int za = cif.element[a], zb = cif.element[b];
     EXPECT_TRUE(za == 30 || za == 12 || zb == 30 || zb == 12) << a << "-" << b;
   }
-  EXPECT_GT(g_mmcif_report.metal_links, 0);
+  EXPECT_GT(g_document.reports.mmcif.metal_links, 0);
   // Chain names of three characters are kept whole: the first zinc is
   // ZN 500 of chain LGG, bound to four cysteine sulfurs.
   int zn = -1;
@@ -289,12 +298,12 @@ TEST_F(MmcifTest, WaysOfWritingTheSameEntryReadAsItsPdbRecords) {
     write_file_text(dir + "/mini.cif", c.text);
     model_reset();
     std::string why;
-    ASSERT_EQ(0, mmcif_read((dir + "/mini.cif").c_str(), 0, &why)) << why;
+    ASSERT_EQ(0, read_mmcif(dir + "/mini.cif", 0, &why)) << why;
     Snapshot cif = snapshot();
     EXPECT_EQ(pdb.element, cif.element);
     EXPECT_EQ(pdb.label, cif.label);
     EXPECT_EQ(pdb.bonds, cif.bonds);
-    EXPECT_EQ(1, g_mmcif_report.metal_links);
+    EXPECT_EQ(1, g_document.reports.mmcif.metal_links);
     for (int i = 0; i < g_model.atoms.count && i < (int)pdb_groups.size(); i++) {
       EXPECT_EQ(pdb_groups[i], group_of(i)) << i;
       EXPECT_NEAR(pdb.pos[i].x, cif.pos[i].x, 1e-6);
@@ -323,7 +332,7 @@ TEST_F(MmcifTest, ModelsConformersResidueOrderAndChainNames) {
                                       "4 N . GLY LGGX 7 0 9 9 1\n"); // model 1: not read
   model_reset();
   std::string why;
-  ASSERT_EQ(0, mmcif_read((dir + "/t.cif").c_str(), 0, &why)) << why;
+  ASSERT_EQ(0, read_mmcif(dir + "/t.cif", 0, &why)) << why;
   std::vector<std::string> got;
   for (int i = 0; i < g_model.atoms.count; i++)
     got.push_back(group_of(i) + "/" + g_model.atoms.items[i].label + "/" +
@@ -333,7 +342,7 @@ TEST_F(MmcifTest, ModelsConformersResidueOrderAndChainNames) {
             got);
   ASSERT_EQ(5, g_model.atoms.count);
   EXPECT_FLOAT_EQ(1.5f, g_model.atoms.items[1].pos.x - g_model.atoms.items[0].pos.x);
-  EXPECT_EQ(1, g_mmcif_report.long_chain_names);
+  EXPECT_EQ(1, g_document.reports.mmcif.long_chain_names);
   EXPECT_EQ(2, g_pdb_report.altloc_skipped);
   // N-CA and CA-C of the glycine, though C came after the zinc.
   EXPECT_EQ(2, g_model.bonds.count);
@@ -344,11 +353,11 @@ TEST_F(MmcifTest, UnreadableFilesAreRefusedWithAReason) {
   write_file_text(dir + "/bad.cif", "data_x\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n1\n");
   write_file_text(dir + "/none.cif", "data_x\n_cell.length_a 1\n");
   for (const std::string &path : {dir + "/bad.cif", dir + "/none.cif", dir + "/missing.cif"}) {
-    model_reset();
-    std::string why;
-    EXPECT_EQ(-1, mmcif_read(path.c_str(), 1, &why)) << path;
-    EXPECT_NE("", why);
-    EXPECT_EQ(0, g_model.atoms.count);
+    Document doc;
+    FileResult read = mmcif_read(path.c_str(), MmcifReadOptions{}, doc);
+    EXPECT_FALSE(read.ok) << path;
+    EXPECT_NE("", read.reason);
+    EXPECT_EQ(0, doc.model.atoms.count);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "edit/model_dialogs.h"
 
 #include "edit_fixture.h"
+#include "files/document.h"
 #include "text/field_reason.h"
 
 #include <algorithm>
@@ -381,7 +382,7 @@ TEST_F(ModelDialogsTest, GroupsReadBackAsTheyWere) {
   std::vector<int> sizes;
   for (int g = 1; g < g_model.groups.count; g++) sizes.push_back(atoms_of_group(g).count);
   model_reset();
-  ASSERT_EQ(inp_read(path.c_str()), 1);
+  ASSERT_TRUE(inp_read(path.c_str(), g_document).ok);
   std::vector<int> again;
   for (int g = 1; g < g_model.groups.count; g++) again.push_back(atoms_of_group(g).count);
   EXPECT_EQ(again, sizes);

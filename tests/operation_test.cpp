@@ -360,7 +360,7 @@ TEST_F(OperationTest, SpeedOfADragStepDoesNotDependOnRecomposing) {
   EXPECT_EQ(page_line_count(PAGE_INPUT), count);
   // A page composed again meanwhile (other lines before the ring's) is
   // found again through the lines' tags.
-  inp_header_add_comment("a new comment line");
+  inp_header_add_comment(g_inp_header, "a new comment line");
   compose_input_page();
   operation_event(MODE_LENGTH, EV_DRAG_LEFT, 99, 60, 0, -1, settings, &step);
   char expected[kInpAtomLineSize];

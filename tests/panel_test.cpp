@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "files/document.h"
 #include "text/platform.h"
 #include "files/inp.h"
 #include "model/elements.h"
@@ -143,7 +144,7 @@ TEST(PanelTest, ExampleColumnsShowTheirLinesWhole) {
   // an angle line between the two longest atom names.
   model_reset();
   elements_load();
-  ASSERT_EQ(1, inp_read(VELMORA_SOURCE_DIR "/examples/zn_imidazole.inp"));
+  ASSERT_TRUE(inp_read(VELMORA_SOURCE_DIR "/examples/zn_imidazole.inp", g_document).ok);
   page_init(PAGE_INFO);
   page_init(PAGE_INPUT);
   page_view_setup(PAGE_INFO, PANEL_INFO_COLUMN, 8, 17, FONT_HELVETICA_12, 16, nullptr);

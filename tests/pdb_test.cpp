@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/document.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -175,7 +176,7 @@ TEST_F(PdbTest, LongFileNameTitleReadsBackWhole) {
   ASSERT_EQ(1, page_save(PAGE_INPUT, saved.c_str()));
   model_reset();
   g_inp_header = InpHeader{};
-  ASSERT_EQ(1, inp_read(saved.c_str()));
+  ASSERT_TRUE(inp_read(saved.c_str(), g_document).ok);
   EXPECT_EQ(title, g_inp_header.title);
   EXPECT_EQ(1, g_model.atoms.count);
 }
@@ -239,7 +240,7 @@ TEST_F(PdbTest, AtomsOfUnknownElementSurviveSavingAndReading) {
   std::string saved = dir + "/saved.inp";
   ASSERT_EQ(1, page_save(kInpPage, saved.c_str()));
   model_reset();
-  ASSERT_EQ(1, inp_read(saved.c_str()));
+  ASSERT_TRUE(inp_read(saved.c_str(), g_document).ok);
   ASSERT_EQ(4, g_model.atoms.count);
   EXPECT_EQ(0, element_of(1));
   ASSERT_EQ(1, g_model.bonds.count);
@@ -450,7 +451,7 @@ TEST_F(PdbTest, SegmentNamesTheChainWhenTheChainIsBlank) {
   std::string saved = dir + "/saved.inp";
   ASSERT_EQ(1, page_save(kInpPage, saved.c_str()));
   model_reset();
-  ASSERT_EQ(1, inp_read(saved.c_str()));
+  ASSERT_TRUE(inp_read(saved.c_str(), g_document).ok);
   EXPECT_EQ((std::vector<std::string>{"GLY_1:PROA", "GLY_1:PROB", "ZN_2"}), group_names());
   EXPECT_NE(g_model.atoms.items[0].group, g_model.atoms.items[2].group);
 }

@@ -10,6 +10,7 @@
 
 #include "edit/refine.h"
 #include "edit/undo.h"
+#include "files/document.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -35,7 +36,7 @@ void load_cluster() {
   elements_load();
   undo_reset();
   page_free(PAGE_INPUT);
-  ASSERT_EQ(inp_read((fixture_path("feffinp/feff10_Zn_Tetraimidazole_RM.inp")).c_str()), 1);
+  ASSERT_TRUE(inp_read((fixture_path("feffinp/feff10_Zn_Tetraimidazole_RM.inp")).c_str(), g_document).ok);
   // The fixture's Debye-Waller model needs a file of its own; the
   // correlated Debye model needs none.
   std::snprintf(g_inp_header.debye, sizeof g_inp_header.debye, "300 600 0");

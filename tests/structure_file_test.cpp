@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "files/document.h"
 #include "files/inp.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -114,10 +115,10 @@ TEST(StructureFile, CompressedFeffInputReadsAsThePlainOne) {
   std::string plain = fixture_path("feffinp/larch_ZnSe.inp");
   std::string packed = gzip_copy(plain, dir + "/znse.inp.gz");
   model_reset();
-  ASSERT_EQ(1, inp_read(plain.c_str()));
+  ASSERT_TRUE(inp_read(plain.c_str(), g_document).ok);
   int atoms = g_model.atoms.count;
   model_reset();
-  ASSERT_EQ(1, inp_read(packed.c_str()));
+  ASSERT_TRUE(inp_read(packed.c_str(), g_document).ok);
   EXPECT_EQ(atoms, g_model.atoms.count);
   EXPECT_EQ(35, atoms);
 }

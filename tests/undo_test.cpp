@@ -7,6 +7,7 @@
 #include "edit/model_dialogs.h"
 #include "edit/operation.h"
 #include "edit_fixture.h"
+#include "files/document.h"
 #include "support/test_support.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST_F(UndoTest, HeaderWithKeptCards) {
   model_reset();
   selection_reset();
   undo_reset();
-  ASSERT_EQ(inp_read(path.c_str()), 1);
+  ASSERT_TRUE(inp_read(path.c_str(), g_document).ok);
   compose_input_page();
   ASSERT_GT(g_inp_header.kept_lines.size(), 1000u);
   const InpHeader file_header = g_inp_header;
@@ -245,7 +246,7 @@ TEST_F(UndoTest, EditedTextReadsBackTheSame) {
   ASSERT_EQ(page_save(PAGE_INPUT, path.c_str()), 1);
   model_reset();
   selection_reset();
-  ASSERT_EQ(inp_read(path.c_str()), 1);
+  ASSERT_TRUE(inp_read(path.c_str(), g_document).ok);
   compose_input_page();
   std::vector<std::string> again = page_text(PAGE_INPUT);
   ASSERT_EQ(again.size(), edited.size());

@@ -11,6 +11,7 @@
 
 #include "files/crystal.h"
 #include "files/crystal_sites.h"
+#include "files/document.h"
 #include "input_file.h"
 #include "model/model.h"
 
@@ -18,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string &path = fuzz_structure_input(data, size);
   if (path.empty()) return 0;
   CrystalData crystal;
-  std::string why;
-  if (crystal_parse(path.c_str(), &crystal, &why) != 0) {
-    if (why.empty()) abort();
+  FileResult parsed = crystal_parse(path.c_str(), crystal);
+  if (!parsed.ok) {
+    if (parsed.reason.empty()) abort();
     return 0;
   }
   for (size_t i = 0; i < crystal.sites.size(); i++) {
@@ -35,24 +36,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The first byte chooses the radius (1 to 8 A) and the potentials.
   double radius = 1.0 + (size > 0 ? data[0] % 8 : 0);
   int per_site = size > 0 && (data[0] & 8);
-  model_reset();
-  if (crystal_read(path.c_str(), "", radius, per_site, &why) != 0) {
-    if (why.empty()) abort();
+  Document doc;
+  const ModelTables &m = doc.model;
+  FileResult read = crystal_read(path.c_str(), CrystalReadOptions{"", radius, per_site != 0}, doc);
+  if (!read.ok) {
+    if (read.reason.empty()) abort();
+    model_reset(doc.model);
     return 0;
   }
-  if (g_model.atoms.count < 1) abort();
+  if (m.atoms.count < 1) abort();
   int central = 0;
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    const Atom &a = g_model.atoms.items[i];
-    if (a.potential < 0 || a.potential >= g_model.potentials.count || a.group < 0 || a.group >= g_model.groups.count)
+  for (int i = 0; i < m.atoms.count; i++) {
+    const Atom &a = m.atoms.items[i];
+    if (a.potential < 0 || a.potential >= m.potentials.count || a.group < 0 || a.group >= m.groups.count)
       abort();
     double r = std::sqrt((double)a.pos.x * a.pos.x + (double)a.pos.y * a.pos.y + (double)a.pos.z * a.pos.z);
     if (!(r <= radius + 1e-3)) abort();
-    if (g_model.potentials.items[a.potential].central) {
+    if (m.potentials.items[a.potential].central) {
       central++;
       if (r > 1e-3) abort();
     }
   }
   if (central != 1) abort();
+  model_reset(doc.model);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "files/document.h"
 #include "files/inp.h"
 #include "input_file.h"
 #include "model/elements.h"
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string &path = fuzz_structure_input(data, size);
   if (path.empty()) return 0;
   page_free(kInpPage);
-  inp_read(path.c_str());
+  inp_read(path.c_str(), g_document);
   inp_compose();
   return 0;
 }

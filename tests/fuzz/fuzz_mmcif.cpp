@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "files/document.h"
 #include "files/inp.h"
 #include "files/mmcif.h"
 #include "input_file.h"
@@ -15,23 +16,25 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string &path = fuzz_structure_input(data, size);
   if (path.empty()) return 0;
-  std::string why;
+  Document doc;
+  const ModelTables &m = doc.model;
   // The first byte chooses whether water is dropped.
-  int rc = mmcif_read(path.c_str(), size > 0 && (data[0] & 1), &why);
-  if (rc != 0) {
-    if (why.empty() || g_model.atoms.count != 0) abort();
+  FileResult read = mmcif_read(path.c_str(), MmcifReadOptions{size > 0 && (data[0] & 1)}, doc);
+  if (!read.ok) {
+    if (read.reason.empty() || m.atoms.count != 0) abort();
     return 0;
   }
-  for (int i = 0; i < g_model.bonds.count; i++) {
-    const Bond &b = g_model.bonds.items[i];
-    if (b.atom_a < 0 || b.atom_a >= g_model.atoms.count || b.atom_b < 0 || b.atom_b >= g_model.atoms.count ||
+  for (int i = 0; i < m.bonds.count; i++) {
+    const Bond &b = m.bonds.items[i];
+    if (b.atom_a < 0 || b.atom_a >= m.atoms.count || b.atom_b < 0 || b.atom_b >= m.atoms.count ||
         b.atom_a == b.atom_b)
       abort();
   }
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    const Atom &a = g_model.atoms.items[i];
-    if (a.group < 0 || a.group >= g_model.groups.count || a.potential < 0 || a.potential >= g_model.potentials.count)
+  for (int i = 0; i < m.atoms.count; i++) {
+    const Atom &a = m.atoms.items[i];
+    if (a.group < 0 || a.group >= m.groups.count || a.potential < 0 || a.potential >= m.potentials.count)
       abort();
   }
+  model_reset(doc.model);
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "files/cluster_cut.h"
 #include "files/crystal.h"
+#include "files/document.h"
 #include "files/pdb.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   model_reset();
   FILE *text = fmemopen((void *)kProtein, sizeof kProtein - 1, "r");
   if (!text) return 0;
-  pdb_read_stream(text, "protein.pdb", 0);
+  pdb_read(text, "protein.pdb", PdbReadOptions{false}, g_document);
   fclose(text);
   if (g_model.atoms.count != 8) abort();
   model_center(-1);

@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "files/document.h"
 #include "files/structure_file.h"
 #include "input_file.h"
 
@@ -24,9 +25,9 @@ bool read_stream(const char *path, std::string *bytes) {
   char buffer[4096];
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, n);
-  std::string why;
-  if (structure_file_close(file, &why) != 0) {
-    if (why.empty()) abort();
+  FileResult closed = structure_file_close(file);
+  if (!closed.ok) {
+    if (closed.reason.empty()) abort();
     return false;
   }
   return true;
@@ -63,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (forced != kStructureUnknown && forced != kStructureCif && type != kStructureUnknown && type != forced) abort();
 
   std::string whole, streamed;
-  bool loaded = structure_file_load(path.c_str(), &whole, &why) == 0;
+  bool loaded = structure_file_load(path.c_str(), &whole).ok;
   FileContent content;
-  bool mapped = structure_file_content(path.c_str(), &content, &why) == 0;
+  bool mapped = structure_file_content(path.c_str(), &content).ok;
   bool stream = read_stream(path.c_str(), &streamed);
   if (loaded != mapped || loaded != stream) abort();
   if (mapped) {
