@@ -82,7 +82,7 @@ gui_field 4 "no"
 m=$(gui_mark)
 settings_ok
 page_has 'sigma\^2 off start 0,' "$m"
-status_has 2 'sigma\^2 held at 0' "$m"
+status_has 2 'Global parameters: .*sigma\^2 held at 0' "$m"
 
 gui_menu_pick "$ox" "$oy" 3 5
 status_has 1 'Side Tilt' "$LAST_MARK"
