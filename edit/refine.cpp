@@ -88,12 +88,28 @@ int refine_add_from_operation(std::string *why) {
   }
   std::snprintf(p.name, sizeof p.name, "%s", name.c_str());
   p.atoms = op.moving;
+  // The same move twice would be two parameters the data cannot tell
+  // apart (a singular fit).
+  for (const RefineParam &q : g_refine.params)
+    if (q.kind == p.kind && q.atoms == p.atoms && vec_dot(q.axis, p.axis) > 1 - 1e-9 &&
+        vec_length(vec_sub(q.pivot, p.pivot)) < 1e-6) {
+      if (why) *why = std::string("Add to Refinement: ") + q.name + " is a parameter already";
+      return 0;
+    }
   g_refine.params.push_back(p);
   return 1;
 }
 
 void refine_remove(int index) {
   if (index >= 0 && index < (int)g_refine.params.size()) g_refine.params.erase(g_refine.params.begin() + index);
+}
+
+int refine_param_of_operation() {
+  int index = (int)g_refine.params.size() - 1;
+  const OperationState &op = g_operation;
+  for (size_t j = 0; j < g_refine.params.size(); j++)
+    if (op.valid && g_refine.params[j].atoms == op.moving) index = (int)j;
+  return index;
 }
 
 RefineAtom refine_atom_of(int a) {
@@ -222,6 +238,7 @@ struct Misfit {
   std::vector<double> rpts;
   std::vector<double> data_re, data_im;
   double rnorm = 1;
+  bool r_has_data = false; // the data's transform is not 0 over the R range
   double idp = 1; // independent points, 2 dk dR / pi
 };
 
@@ -280,6 +297,7 @@ Misfit make_misfit(const RefineJob &job) {
   ss = 0;
   for (size_t j = 0; j < m.rpts.size(); j++) ss += m.data_re[j] * m.data_re[j] + m.data_im[j] * m.data_im[j];
   m.rnorm = ss > 0 ? std::sqrt(ss) : 1;
+  m.r_has_data = ss > 0;
   m.idp = 2 * (job.kmax - job.kmin) * (job.rmax - job.rmin) / M_PI;
   return m;
 }
@@ -588,7 +606,7 @@ public:
   bool Evaluate(double const *const *parameters, double *out, double **jacobians) const override {
     Fit &fit = *fit_;
     const double *x = parameters[0];
-    if (fit.stop && fit.stop->load()) return false;
+    if ((fit.stop && fit.stop->load()) || !fit.failure.empty()) return false;
     if (!evaluate_batch(fit, x)) {
       if (!fit.runs.count(geometry_of(fit, x))) return false;
       if (jacobians && jacobians[0]) return false;
@@ -614,7 +632,9 @@ public:
       fit_->progress->feff_runs = fit_->feff_runs;
       fit_->progress->serial++;
     }
-    return fit_->stop && fit_->stop->load() ? ceres::SOLVER_ABORT : ceres::SOLVER_CONTINUE;
+    // A FEFF run that failed ends the fit: its result is refused.
+    bool end = (fit_->stop && fit_->stop->load()) || !fit_->failure.empty();
+    return end ? ceres::SOLVER_ABORT : ceres::SOLVER_CONTINUE;
   }
 
 private:
@@ -639,7 +659,11 @@ RefineResult refine_fit(const RefineJob &job, const std::atomic<bool> *stop, Ref
   for (int g = 0; g < kRefineGlobalCount; g++)
     if (job.globals[g].on) fit.global_index.push_back(g);
   const int cols = fit.p + (int)fit.global_index.size();
-  if (residual_count(fit.misfit) < cols || cols == 0) {
+  // Data that miss the k window leave the R part empty too (the window is
+  // 0 where they are): a fit of nothing to nothing, refused.
+  const bool short_data = residual_count(fit.misfit) < cols || (int)fit.misfit.kpts.size() <= cols ||
+                          (fit.misfit.use_r && !fit.misfit.r_has_data);
+  if (short_data || cols == 0) {
     result.reason = cols == 0 ? "Refine: no parameters" : "Refine: fewer data points in the ranges than parameters";
     return result;
   }
@@ -678,6 +702,17 @@ RefineResult refine_fit(const RefineJob &job, const std::atomic<bool> *stop, Ref
   result.stopped = stop && stop->load();
   result.feff_runs = fit.feff_runs;
   result.iterations = fit.iteration;
+  // Any FEFF run that failed (the trial point or one of its neighbours)
+  // refuses the whole fit, whatever point was best: the failed run's
+  // folder stays for the user to read, the others go.
+  if (!fit.failure.empty() && !result.stopped) {
+    result.reason = "Refine: " + fit.failure;
+    if (!job.keep_runs) {
+      for (auto &entry : fit.runs) forget_folder(fit, entry.second.folder);
+      if (!fit.best_folder.empty()) remove_run_folder(fit.best_folder);
+    }
+    return result;
+  }
   if (fit.best_cost < 0) {
     result.reason = result.stopped ? "Refine stopped before its first FEFF run"
                                    : "Refine: " + (fit.failure.empty() ? summary.message : fit.failure);
@@ -736,6 +771,7 @@ RefineResult refine_fit(const RefineJob &job, const std::atomic<bool> *stop, Ref
   for (size_t i = 0; i < job.atoms.size(); i++) {
     result.atoms.push_back(job.atoms[i].atom);
     result.positions.push_back(vec_narrow(pos[i]));
+    result.start_positions.push_back(vec_narrow(job.atoms[i].pos));
   }
   if (!job.keep_runs)
     for (auto &entry : fit.runs) forget_folder(fit, entry.second.folder);
@@ -743,10 +779,24 @@ RefineResult refine_fit(const RefineJob &job, const std::atomic<bool> *stop, Ref
   return result;
 }
 
-int refine_apply(const RefineResult &result, EditOutcome *out) {
+int refine_apply(const RefineResult &result, EditOutcome *out, std::string *why) {
   if (!result.ok || result.atoms.empty()) return 0;
-  for (int a : result.atoms)
-    if (a < 0 || a >= g_model.atoms.count) return 0;
+  // The window stays open to edits while a fit runs: a moved atom was
+  // moved (or deleted, shifting the others) since the fit began, and the
+  // result no longer belongs to the model.
+  bool changed = result.start_positions.size() != result.atoms.size();
+  for (size_t i = 0; i < result.atoms.size() && !changed; i++) {
+    int a = result.atoms[i];
+    if (a < 0 || a >= g_model.atoms.count) changed = true;
+    else {
+      const Vec3f &now = g_model.atoms.items[a].pos, &then = result.start_positions[i];
+      changed = now.x != then.x || now.y != then.y || now.z != then.z;
+    }
+  }
+  if (changed) {
+    if (why) *why = "Refine: not applied, the model changed while it ran";
+    return 0;
+  }
   undo_moves_begin("Refine", result.atoms.data(), (int)result.atoms.size());
   for (size_t i = 0; i < result.atoms.size(); i++) g_model.atoms.items[result.atoms[i]].pos = result.positions[i];
   undo_moves_commit();

@@ -83,6 +83,9 @@ const char *refine_global_name(int global); // "S0^2", "dE0", "sigma^2"
 // can move anything.
 int refine_add_from_operation(std::string *why);
 void refine_remove(int index);
+// The parameter of the operation in progress (the same moving atoms), else
+// the last one added; -1 without parameters.
+int refine_param_of_operation();
 
 // Everything the fit needs, copied from the model, the FEFF text, the data
 // and the plot settings on the main thread: the fit never reads the model.
@@ -143,6 +146,7 @@ struct RefineResult {
   std::string final_folder; // run folder of the best geometry (its chi.dat)
   std::vector<int> atoms;       // the moved atoms
   std::vector<Vec3f> positions; // ... at the best point
+  std::vector<Vec3f> start_positions; // ... as the fit began
   std::vector<float> fit_k, fit_chi;
 };
 
@@ -154,8 +158,9 @@ RefineResult refine_fit(const RefineJob &job, const std::atomic<bool> *stop, Ref
 
 // The geometry of the result applied to the model as one undo step
 // ("Refine"); the outcome asks for the FEFF text again. 0 when it has no
-// geometry to apply.
-int refine_apply(const RefineResult &result, EditOutcome *out);
+// geometry to apply, or (with *why) when a moved atom is no longer where
+// the fit began (the model was edited while it ran).
+int refine_apply(const RefineResult &result, EditOutcome *out, std::string *why = nullptr);
 
 // The report lines: values with their 1-sigma uncertainties and bounds,
 // correlations, R-factor before and after, runs and time.

@@ -6,6 +6,7 @@
 #include "shell/model_dialog_actions.h"
 #include "shell/page_view.h"
 #include "shell/plot_export_dialog.h"
+#include "shell/refine_dialogs.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/status.h"
@@ -43,6 +44,12 @@ void on_plot_menu(int value) {
     plot_export_dialog_values(title, sizeof title, values);
     dialog_open(DIALOG_FORM, plot_export_dialog_check, title, kExportSizeChars, kExportSizeFields, values,
                 kExportSizeLabels, kExportSizeDefaults, nullptr, g_plot_window, plot_view_record(), 20, 20);
+    break;
+  }
+  case PACT_REFINE_DIALOG: {
+    const RefineDialogForm &f = g_refine_dialog;
+    dialog_open(DIALOG_FORM, f.check, f.title, kRefineDialogChars, f.field_count, f.values, f.labels, f.defaults,
+                nullptr, g_plot_window, plot_view_record(), 20, 20);
     break;
   }
   case PACT_HEADER_DIALOG:

@@ -15,6 +15,7 @@
 #include "shell/page_view.h"
 #include "shell/plot_export_dialog.h"
 #include "shell/refine_actions.h"
+#include "shell/refine_dialogs.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/platform.h"
@@ -60,7 +61,10 @@ const MenuLayout kMenus[] = {
      {"Edit FEFF Header", " ", "Save INP File", "Save FEFF Output (Text)",
       "Save FEFF Output (EXAFS)", " ", "Stop FEFF"},
      {}},
-    {PMENU_REFINE, PMARK_NONE, 0, {"Refine in k and R", "Refine in k", "Refine in R", " ", "Stop Refine"}, {}},
+    {PMENU_REFINE, PMARK_NONE, 0, 
+     {"Refine in k and R", "Refine in k", "Refine in R", " ", "Stop Refine", " ", "Parameter Bounds...",
+      "Global Parameters...", "Run Pool Size...", "Remove Parameter..."},
+     {}},
 };
 static_assert(sizeof kMenus / sizeof kMenus[0] == PMENU_COUNT, "one layout per plot menu");
 
@@ -264,6 +268,9 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
     if (entry <= 3) refine_pressed(entry == 1 ? REFINE_SPACE_BOTH : entry == 2 ? REFINE_SPACE_K : REFINE_SPACE_R);
     else if (entry == 5) refine_stop_pressed();
     res.action = PACT_REDISPLAY;
+    if (entry >= 7 && entry <= 10 &&
+        refine_dialog_begin(static_cast<RefineDialogKind>(entry - 7), &g_refine_dialog))
+      res.action = PACT_REFINE_DIALOG;
     break;
   case PMENU_COLUMN:
     // As the structure window's INP and FEFF menus.

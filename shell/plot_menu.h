@@ -21,7 +21,8 @@ enum PlotMenuId {
   PMENU_RUNS,
   PMENU_EXPORT,
   PMENU_COLUMN, // right button on the FEFF output column
-  PMENU_REFINE, // "Refine in k and R", "Refine in k", "Refine in R", "Stop Refine"
+  PMENU_REFINE, // "Refine in k and R", "Refine in k", "Refine in R", "Stop Refine", then the settings
+                // dialogs: "Parameter Bounds...", "Global Parameters...", "Run Pool Size...", "Remove Parameter..."
   PMENU_COUNT
 };
 
@@ -80,6 +81,7 @@ enum PlotMenuAction {
   PACT_STOP_FEFF,
   PACT_FILE_REQUEST,    // a file dialog was asked for
   PACT_EXPORT_DIALOG,   // the size of a PNG or SVG export (shell/plot_export_dialog.h)
+  PACT_REFINE_DIALOG,   // a setting of the refinement (shell/refine_dialogs.h: g_refine_dialog)
 };
 struct PlotMenuResult {
   PlotMenuAction action;

@@ -78,6 +78,7 @@ void refine_page_show() {
   std::snprintf(text, sizeof text, "fit in %s, pool of %d runs", spaces[g_refine.space],
                 pool_effective_size(g_refine.pool));
   page_add_line(PAGE_INFO, text);
+  page_add_line(PAGE_INFO, "(plot window, Refine menu: bounds, global parameters, pool size, remove)");
   if (refine_running()) {
     page_add_line(PAGE_INFO, " ");
     page_add_line(PAGE_INFO, progress_text(g_shown).c_str());
@@ -104,10 +105,7 @@ void refine_remove_pressed() {
     say(STATUS_PICK, "Remove from Refinement: no parameters", 7);
     return;
   }
-  int index = (int)g_refine.params.size() - 1;
-  const OperationState &op = g_operation;
-  for (size_t j = 0; j < g_refine.params.size(); j++)
-    if (op.valid && g_refine.params[j].atoms == op.moving) index = (int)j;
+  int index = refine_param_of_operation();
   std::string name = g_refine.params[index].name;
   refine_remove(index);
   say(STATUS_PICK, "Removed from Refinement: " + name, 3);
@@ -150,7 +148,14 @@ int refine_window_poll() {
     return 1;
   }
   EditOutcome out{};
-  refine_apply(result, &out);
+  std::string why;
+  if (!refine_apply(result, &out, &why) && !why.empty()) {
+    g_last.ok = false;
+    g_last.reason = why;
+    say(STATUS_RUN, why, 7);
+    refine_page_show();
+    return 1;
+  }
   page_free(kInpPage); // the composer appends
   inp_compose();
   page_refresh(kInpPage);

@@ -12,6 +12,7 @@
 #include "shell/dialog.h"
 #include "shell/plot_export_dialog.h"
 #include "shell/plot_menu.h"
+#include "shell/refine_dialogs.h"
 #include "support/test_support.h"
 #include "text/font_metrics.h"
 
@@ -193,6 +194,25 @@ TEST_F(DialogSizesTest, EveryFieldTakesItsFullLengthAndEveryDialogItsWidestLine)
     }
     check(size);
   }
+  // The refinement's settings, over the plot window, with a parameter of
+  // the longest name.
+  g_refine = RefineSetup();
+  g_refine.params.resize(1);
+  std::snprintf(g_refine.params[0].name, kRefineNameMax, "%s", std::string(kRefineNameMax - 1, 'W').c_str());
+  for (RefineDialogKind kind : {REFINE_DIALOG_BOUNDS, REFINE_DIALOG_GLOBALS, REFINE_DIALOG_POOL, REFINE_DIALOG_REMOVE}) {
+    RefineDialogForm form;
+    ASSERT_EQ(refine_dialog_begin(kind, &form), 1);
+    Described d;
+    d.title = form.title;
+    d.field_chars = kRefineDialogChars;
+    for (int i = 0; i < form.field_count; i++) {
+      d.labels.push_back(form.labels[i]);
+      d.values.push_back(form.values + 80 * i);
+      d.defaults.push_back(form.defaults[i]);
+    }
+    check(d);
+  }
+  g_refine = RefineSetup();
   // The confirmation box.
   Described quit;
   quit.title = "Quit Velmora?";

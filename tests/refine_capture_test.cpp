@@ -45,6 +45,10 @@ TEST_F(RefineCaptureTest, CapturesTheOperationsAtomsPivotAndAxis) {
   EXPECT_DOUBLE_EQ(length.upper, kRefineLengthBound);
   Vec3 d = vec_normalize(vec_sub(atom_pos(1), atom_pos(0)));
   EXPECT_NEAR(vec_dot(length.axis, d), 1.0, 1e-6);
+  // The same move again would be a second parameter the fit cannot tell apart.
+  EXPECT_EQ(refine_add_from_operation(&why), 0);
+  EXPECT_NE(why.find("is a parameter already"), std::string::npos) << why;
+  EXPECT_EQ(g_refine.params.size(), 1u);
 
   // Rock at NE2 (the second pick) turns the zinc: pivot NE2, axis normal
   // to the three atoms.
