@@ -337,11 +337,6 @@ void dialog_set_reason(int i, const char *text) {
   if (d.open && i >= 0 && i < d.field_count) copy_text(d.fields[i].reason, sizeof d.fields[i].reason, text);
 }
 
-void dialog_set_hint(int i, const char *text) {
-  DialogBox &d = dlg();
-  if (d.open && i >= 0 && i < d.field_count) copy_text(d.fields[i].hint, sizeof d.fields[i].hint, text);
-}
-
 void dialog_key(int code) {
   DialogBox &d = dlg();
   if (!d.open) return;

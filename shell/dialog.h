@@ -60,10 +60,9 @@ int dialog_list_top();
 bool dialog_list_paged();
 // Scrolls the list by n rows (negative: up), within its length.
 void dialog_list_scroll(int n);
-// Texts of field i of the open dialog: the reason a check refused it (shown
-// while the field is flagged) and the hint shown while it is empty.
+// The reason a check refused field i of the open dialog (shown while the
+// field is flagged).
 void dialog_set_reason(int i, const char *text);
-void dialog_set_hint(int i, const char *text);
 void dialog_key(int code);
 void dialog_ok();
 void dialog_default();

@@ -1,8 +1,8 @@
 #include "shell/model_dialog_actions.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <cstring>
 
 #include "edit/operation.h"
 #include "model/model.h"
