@@ -112,13 +112,15 @@ void renumber_keeping_current() {
   g_model.current_group = group;
 }
 
-void accepted(int menus) {
-  EditOutcome &o = g_model_dialogs.outcome;
-  o = EditOutcome();
-  o.input_changed = 1;
-  o.menus_changed = menus;
-  o.mode_status = 1;
-  o.redraw = 1;
+// An accepted dialog: the FEFF text, the given menu lists, status line 1
+// and the picture follow the change.
+CheckOutcome accepted(int menus) {
+  CheckOutcome r;
+  r.edit.input_changed = 1;
+  r.edit.menus_changed = menus;
+  r.edit.mode_status = 1;
+  r.edit.redraw = 1;
+  return r;
 }
 
 int refused_count(const int *errors, int count) {
@@ -164,18 +166,6 @@ int dialog_read_number(const char *text, double *value) {
   return 1;
 }
 
-void model_dialog_flat_values(const ModelDialog &d, char *out, int stride) {
-  std::memset(out, 0, (size_t)d.field_count * stride + 1);
-  for (int i = 0; i < d.field_count; i++) std::strncpy(out + (size_t)i * stride, d.values[i], stride);
-}
-
-void model_dialog_pointers(const ModelDialog &d, const char **labels, const char **defaults) {
-  for (int i = 0; i < d.field_count; i++) {
-    labels[i] = d.labels[i];
-    defaults[i] = d.defaults[i];
-  }
-}
-
 // ---- header and comments ----
 
 // The header cards of the dialog after the title, in field order; an empty
@@ -202,10 +192,9 @@ int model_dialog_header(ModelDialog *d) {
   return 1;
 }
 
-int check_header(int count, char (*values)[kFieldChars], int *errors) {
-  g_model_dialogs.outcome = EditOutcome();
+CheckOutcome check_header(int count, char (*values)[kFieldChars], int *errors) {
   std::memset(g_model_dialogs.reasons, 0, sizeof g_model_dialogs.reasons);
-  if (count < 1 + kHeaderCardCount) return 0;
+  if (count < 1 + kHeaderCardCount) return CheckOutcome();
   for (int i = 0; i < count; i++) errors[i] = 0;
   for (int k = 0; k < kHeaderCardCount; k++) {
     char value[kFieldChars];
@@ -216,7 +205,7 @@ int check_header(int count, char (*values)[kFieldChars], int *errors) {
     }
   }
   int refused = refused_count(errors, count);
-  if (refused) return refused;
+  if (refused) return check_refused(refused);
   InpHeader &h = g_inp_header;
   undo_begin("Edit Header");
   copy_cut(h.title, sizeof h.title, values[0]);
@@ -226,8 +215,7 @@ int check_header(int count, char (*values)[kFieldChars], int *errors) {
     copy_cut(header_card_value(h, kHeaderCards[k]), kCardChars + 1, value);
   }
   undo_commit();
-  accepted(0);
-  return 0;
+  return accepted(0);
 }
 
 int model_dialog_comments(ModelDialog *d) {
@@ -236,8 +224,7 @@ int model_dialog_comments(ModelDialog *d) {
   return 1;
 }
 
-int check_comments(int count, char (*values)[kFieldChars], int *errors) {
-  g_model_dialogs.outcome = EditOutcome();
+CheckOutcome check_comments(int count, char (*values)[kFieldChars], int *errors) {
   InpHeader &h = g_inp_header;
   undo_begin("Edit Comments");
   int last = 0;
@@ -249,8 +236,7 @@ int check_comments(int count, char (*values)[kFieldChars], int *errors) {
   // from a file then go after them.
   h.comment_count = last;
   undo_commit();
-  accepted(0);
-  return 0;
+  return accepted(0);
 }
 
 // ---- atom ----
@@ -288,9 +274,8 @@ int model_dialog_atom(int atom, ModelDialog *d) {
   return 1;
 }
 
-int check_atom(int count, char (*values)[kFieldChars], int *errors) {
-  g_model_dialogs.outcome = EditOutcome();
-  if (count < 6) return 1;
+CheckOutcome check_atom(int count, char (*values)[kFieldChars], int *errors) {
+  if (count < 6) return check_refused(1);
   for (int i = 0; i < 6; i++) errors[i] = 0;
 
   int potential = -1;
@@ -314,7 +299,7 @@ int check_atom(int count, char (*values)[kFieldChars], int *errors) {
   if (group < 0) refuse(errors, 5, skip_blanks(values[5])[0] ? "no group of this name" : "a group name, or None");
 
   int refused = refused_count(errors, 6);
-  if (refused) return refused;
+  if (refused) return check_refused(refused);
 
   AbsorberCount absorbers = absorbers_in_sight();
   int atom = g_model_dialogs.atom;
@@ -329,8 +314,7 @@ int check_atom(int count, char (*values)[kFieldChars], int *errors) {
   renumber_keeping_current();
   undo_commit();
   report_absorber_change(absorbers);
-  accepted(EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS);
-  return 0;
+  return accepted(EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS);
 }
 
 // ---- potential ----
@@ -353,9 +337,8 @@ int model_dialog_potential(int create, ModelDialog *d) {
   return 1;
 }
 
-int check_potential(int count, char (*values)[kFieldChars], int *errors) {
-  g_model_dialogs.outcome = EditOutcome();
-  if (count < 2) return 1;
+CheckOutcome check_potential(int count, char (*values)[kFieldChars], int *errors) {
+  if (count < 2) return check_refused(1);
   errors[0] = errors[1] = 0;
   char symbol[kFieldChars];
   trimmed(symbol, sizeof symbol, values[0]);
@@ -366,7 +349,7 @@ int check_potential(int count, char (*values)[kFieldChars], int *errors) {
   int word = one_word(label, sizeof label, values[1]);
   if (word != WORD_OK) refuse_word(errors, 1, word, "a label");
   int refused = refused_count(errors, 2);
-  if (refused) return refused;
+  if (refused) return check_refused(refused);
 
   if (g_model_dialogs.potential_create) {
     undo_begin("Create Potential");
@@ -376,14 +359,13 @@ int check_potential(int count, char (*values)[kFieldChars], int *errors) {
     int p = g_model_dialogs.potential;
     // Gone meanwhile (deleted, or taken off the table by an undo): nothing
     // to edit.
-    if (p <= 0 || !potential_ok(p) || deleted(g_model.potentials.items[p])) return 0;
+    if (p <= 0 || !potential_ok(p) || deleted(g_model.potentials.items[p])) return CheckOutcome();
     undo_begin("Edit Potential");
     potential_edit(p, z, label, 1);
   }
   renumber_keeping_current();
   undo_commit();
-  accepted(EDIT_MENUS_POTENTIALS);
-  return 0;
+  return accepted(EDIT_MENUS_POTENTIALS);
 }
 
 // ---- group ----
@@ -407,22 +389,21 @@ int model_dialog_group(int create, ModelDialog *d) {
   return 1;
 }
 
-int check_group(int count, char (*values)[kFieldChars], int *errors) {
-  g_model_dialogs.outcome = EditOutcome();
-  if (count < 1) return 1;
+CheckOutcome check_group(int count, char (*values)[kFieldChars], int *errors) {
+  if (count < 1) return check_refused(1);
   char name[kFieldChars];
   errors[0] = 0;
   int word = one_word(name, sizeof name, values[0]);
   if (word != WORD_OK) {
     refuse_word(errors, 0, word, "a name");
-    return 1;
+    return check_refused(1);
   }
   int holder = group_holding_name(name, g_model_dialogs.group_create ? -1 : g_model_dialogs.group);
   if (holder >= 0) {
     char reason[kFieldChars];
     std::snprintf(reason, sizeof reason, "group %s exists", g_model.groups.items[holder].name);
     refuse(errors, 0, reason);
-    return 1;
+    return check_refused(1);
   }
   if (g_model_dialogs.group_create) {
     undo_begin("Create Group");
@@ -430,11 +411,10 @@ int check_group(int count, char (*values)[kFieldChars], int *errors) {
     if (g > 0) g_model.current_group = g;
   } else {
     int g = g_model_dialogs.group;
-    if (g <= 0 || !group_ok(g) || deleted(g_model.groups.items[g])) return 0;
+    if (g <= 0 || !group_ok(g) || deleted(g_model.groups.items[g])) return CheckOutcome();
     undo_begin("Rename Group");
     group_rename(g, name);
   }
   undo_commit();
-  accepted(EDIT_MENUS_GROUPS);
-  return 0;
+  return accepted(EDIT_MENUS_GROUPS);
 }

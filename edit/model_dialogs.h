@@ -4,19 +4,19 @@
 // one-field "Set Value..." form of the geometric operations
 // (operation.h). This file describes each dialog (title, width, labels,
 // starting and "Default" texts) and holds the checks that run on "OK": a
-// check either refuses, flagging the wrong fields (it returns their number,
-// > 0, the header check gives each a reason in g_model_dialogs.reasons, and
-// the dialog stays open), or applies the values to the model as one
-// undo step and returns 0 (the dialog closes). Nothing of the model changes
-// before an accepted "OK".
+// check returns a CheckOutcome (outcome.h): it either refuses, flagging the
+// wrong fields (refused > 0, the header check gives each a reason in
+// g_model_dialogs.reasons, and the dialog stays open), or applies the
+// values to the model as one undo step and returns refused = 0 with what
+// the shell is to do after (the dialog closes). Nothing of the model
+// changes before an accepted "OK".
 //
 // The shell opens them through shell/model_dialog_actions: a description
 // (model_dialog_atom, _header, ...) goes to open_model_dialog, which keeps
-// its check and has the window layer show the form (g_platform.open_form);
-// on "OK" model_dialog_ok first refuses when the edited record was deleted
-// meanwhile, then runs the check and, when it returned 0, applies
-// g_model_dialogs.outcome as after any edit handler. The check functions
-// have the toolkit's DialogCheck shape.
+// its check and opens the form with the dialog toolkit; on "OK"
+// model_dialog_ok first refuses when the edited record was deleted
+// meanwhile, then runs the check and, when it accepted, applies the
+// outcome it returned as after any edit handler.
 #pragma once
 
 #include "text/field.h"
@@ -29,7 +29,7 @@ constexpr int kDialogFieldMax = kFieldCount;
 // A refusal's reason or an empty field's hint, beside the field.
 constexpr int kDialogReasonChars = 64;
 
-typedef int (*ModelDialogCheck)(int count, char (*values)[kFieldChars], int *errors);
+typedef CheckOutcome (*ModelDialogCheck)(int count, char (*values)[kFieldChars], int *errors);
 
 enum ModelDialogKind {
   MODEL_DIALOG_NONE = 0,
@@ -55,8 +55,7 @@ struct ModelDialog {
   char hints[kDialogFieldMax][kDialogReasonChars];
 };
 
-// What the dialogs keep between opening and "OK", and what the last
-// accepted check asks of the shell.
+// What the dialogs keep between opening and "OK".
 struct ModelDialogState {
   int atom = -1;            // atom dialog: the atom edited, -1 = a new atom
   int potential_create = 1; // potential dialog: 1 create, 0 edit the current one
@@ -66,7 +65,6 @@ struct ModelDialogState {
   // when the current potential or group was changed meanwhile.
   int potential = -1;
   int group = -1;
-  EditOutcome outcome;
   // Why the last check refused a field (UTF-8), for the fields it flagged.
   char reasons[kDialogFieldMax][kDialogReasonChars] = {};
 };
@@ -83,19 +81,13 @@ int model_dialog_atom(int atom, ModelDialog *d);
 int model_dialog_potential(int create, ModelDialog *d);
 int model_dialog_group(int create, ModelDialog *d);
 
-// The checks: field texts and error flags in, refused-field count out
-// (0 = accepted and applied, g_model_dialogs.outcome filled).
-int check_header(int count, char (*values)[kFieldChars], int *errors);
-int check_comments(int count, char (*values)[kFieldChars], int *errors);
-int check_atom(int count, char (*values)[kFieldChars], int *errors);
-int check_potential(int count, char (*values)[kFieldChars], int *errors);
-int check_group(int count, char (*values)[kFieldChars], int *errors);
-
-// The starting texts laid out one after another every `stride` characters
-// (the toolkit's dialog_prepare reads them that way); out needs
-// field_count * stride + 1 characters.
-void model_dialog_flat_values(const ModelDialog &d, char *out, int stride);
-void model_dialog_pointers(const ModelDialog &d, const char **labels, const char **defaults);
+// The checks: field texts and error flags in, the refused-field count or
+// the accepted change's outcome out.
+CheckOutcome check_header(int count, char (*values)[kFieldChars], int *errors);
+CheckOutcome check_comments(int count, char (*values)[kFieldChars], int *errors);
+CheckOutcome check_atom(int count, char (*values)[kFieldChars], int *errors);
+CheckOutcome check_potential(int count, char (*values)[kFieldChars], int *errors);
+CheckOutcome check_group(int count, char (*values)[kFieldChars], int *errors);
 
 // Helpers shared with the operations' value dialog.
 void model_dialog_init(ModelDialog *d, int kind, const char *title, int field_chars, int field_count,

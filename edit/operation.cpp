@@ -593,9 +593,8 @@ int operation_value_dialog(int mode, ModelDialog *d) {
   return 1;
 }
 
-int check_operation_value(int count, char (*values)[kFieldChars], int *errors) {
-  g_model_dialogs.outcome = EditOutcome();
-  if (count < 1) return 1;
+CheckOutcome check_operation_value(int count, char (*values)[kFieldChars], int *errors) {
+  if (count < 1) return check_refused(1);
   double value = 0;
   bool ok = dialog_read_number(values[0], &value);
   int kind = g_operation.valid ? value_kind() : -1;
@@ -624,10 +623,14 @@ int check_operation_value(int count, char (*values)[kFieldChars], int *errors) {
   if (!ok) {
     errors[0] = 1;
     field_reason_set(0, range);
-    return 1;
+    return check_refused(1);
   }
-  ok = operation_set_value(value, &g_model_dialogs.outcome) == 1;
+  CheckOutcome result;
+  ok = operation_set_value(value, &result.edit) == 1;
   errors[0] = ok ? 0 : 1;
-  if (!ok) field_reason_set(0, g_value_refusal[0] ? g_value_refusal : "refused: see the status line");
-  return ok ? 0 : 1;
+  if (!ok) {
+    field_reason_set(0, g_value_refusal[0] ? g_value_refusal : "refused: see the status line");
+    return check_refused(1);
+  }
+  return result;
 }

@@ -102,4 +102,4 @@ int operation_set_value(double value, EditOutcome *out);
 // "Set Value...": describes the one-field dialog holding the current
 // value; 0 outside a valid operation (status line 2 says so).
 int operation_value_dialog(int mode, ModelDialog *d);
-int check_operation_value(int count, char (*values)[kFieldChars], int *errors);
+CheckOutcome check_operation_value(int count, char (*values)[kFieldChars], int *errors);

@@ -37,3 +37,17 @@ struct EditOutcome {
   int dialog_atom = -1;
 };
 
+
+// What a dialog's check returns: refused > 0 is the number of fields it
+// flagged (nothing changed, the dialog stays open); 0 means the values were
+// applied as one undo step and `edit` says what the shell does after.
+struct CheckOutcome {
+  int refused = 0;
+  EditOutcome edit;
+};
+
+inline CheckOutcome check_refused(int fields) {
+  CheckOutcome r;
+  r.refused = fields;
+  return r;
+}

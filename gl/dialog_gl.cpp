@@ -156,20 +156,11 @@ void dialog_passive_gl(int x, int y) {
 
 } // namespace
 
-int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
-                int field_count, const char *values, const char *const *labels,
-                const char *const *defaults, const int *errors, int parent,
-                const ViewRecord *parent_size, int x, int y) {
+int dialog_window_make() {
   structure_chrome_ensure();
-  if (!dialog_prepare(kind, on_ok, title, field_chars, field_count, values, labels, defaults,
-                      errors, parent, parent_size, x, y))
-    return 0;
   DialogBox &d = g_widgets.dialog;
-  int window = glutCreateSubWindow(parent, d.x, d.y, d.width, d.height);
-  if (window <= 0) {
-    d.open = 0;
-    return 0;
-  }
+  int window = glutCreateSubWindow(d.parent, d.x, d.y, d.width, d.height);
+  if (window <= 0) return 0;
   d.window = window;
   glutPopWindow();
   glutDisplayFunc(dialog_display);
@@ -189,12 +180,18 @@ int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
                              d.height - 27, 60, 22);
     if (slot >= 0) d.buttons[d.button_count++] = slot;
   }
-  glutSetWindow(parent);
+  glutSetWindow(d.parent);
   return 1;
 }
 
 void confirm_box(const char *title, DialogCheck on_ok) {
-  if (dialog_is_open()) return;
-  dialog_open(DIALOG_CONFIRM, on_ok, title, 30, 0, nullptr, nullptr, nullptr, nullptr, g_view.window,
-              &g_view.record, 150, 85);
+  DialogSpec spec;
+  spec.kind = DIALOG_CONFIRM;
+  dialog_spec_title(&spec, title);
+  spec.on_ok = on_ok;
+  spec.parent = g_view.window;
+  spec.parent_size = &g_view.record;
+  spec.x = 150;
+  spec.y = 85;
+  dialog_open(spec);
 }

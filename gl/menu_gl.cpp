@@ -6,10 +6,9 @@
 #include <cstring>
 
 #include "model/elements.h"
-#include "gl/cluster_dialogs_gl.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
-#include "shell/model_dialog_actions.h"
+#include "shell/dialog.h"
 #include "gl/plot_menu_gl.h"
 #include "shell/trace.h"
 #include "gl/window_gl.h"
@@ -40,24 +39,6 @@ void run_actions(const MenuActions &out) {
       break;
     case ACT_QUIT:
       quit_requested();
-      break;
-    case ACT_POTENTIAL_DIALOG:
-      open_potential_dialog(a.value);
-      break;
-    case ACT_GROUP_DIALOG:
-      open_group_dialog(a.value);
-      break;
-    case ACT_HEADER_DIALOG:
-      open_header_dialog();
-      break;
-    case ACT_COMMENTS_DIALOG:
-      open_comments_dialog();
-      break;
-    case ACT_VALUE_DIALOG:
-      open_value_dialog(a.value);
-      break;
-    case ACT_CLUSTER_DIALOG:
-      open_cluster_dialog();
       break;
     default:
       break;

@@ -21,7 +21,7 @@ void platform_install() {
   p.structure_drawn = trace_structure_drawn;
   p.after_layout = relayout_children;
   p.fit_to_model = fit_to_model;
-  p.open_form = model_dialog_open_form;
+  p.show_dialog = dialog_window_make;
   p.ask_columns = ask_data_columns;
   p.png_save = plot_png_save;
   p.feff_ended = plot_feff_run_ended;

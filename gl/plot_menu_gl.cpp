@@ -24,6 +24,20 @@ namespace {
 constexpr int kMenuFactor = 100;
 bool g_in_use = false;
 
+// A form over the plot window.
+DialogSpec plot_dialog(const char *title, int field_chars, int field_count, const char *values,
+                       const char *const *labels, const char *const *defaults, DialogCheck on_ok) {
+  DialogSpec spec;
+  dialog_spec_title(&spec, title);
+  spec.field_chars = field_chars;
+  dialog_spec_fields(&spec, field_count, values, labels, defaults);
+  spec.on_ok = on_ok;
+  spec.parent = g_plot_window;
+  spec.parent_size = plot_view_record();
+  spec.x = spec.y = 20;
+  return spec;
+}
+
 void on_plot_menu(int value) {
   int menu = value / kMenuFactor, entry = value % kMenuFactor;
   trace_write("plotchoose\t%d\t%d\n", menu, entry);
@@ -31,19 +45,18 @@ void on_plot_menu(int value) {
   PlotMenuResult res = plot_menu_choose(menu, entry);
   switch (res.action) {
   case PACT_WINDOW_DIALOG: {
-    static char values[kWindowDialogFields * 80];
+    char values[kWindowDialogFields * 80];
     plot_window_dialog_values(values);
-    dialog_open(1, plot_window_dialog_check, kWindowDialogTitle, kWindowDialogChars, kWindowDialogFields, values,
-                kWindowDialogLabels, kWindowDialogDefaults, nullptr, g_plot_window, plot_view_record(),
-                20, 20);
+    dialog_open(plot_dialog(kWindowDialogTitle, kWindowDialogChars, kWindowDialogFields, values,
+                            kWindowDialogLabels, kWindowDialogDefaults, plot_window_dialog_check));
     break;
   }
   case PACT_EXPORT_DIALOG: {
-    static char title[80];
-    static char values[kExportSizeFields * 80];
+    char title[80];
+    char values[kExportSizeFields * 80];
     plot_export_dialog_values(title, sizeof title, values);
-    dialog_open(DIALOG_FORM, plot_export_dialog_check, title, kExportSizeChars, kExportSizeFields, values,
-                kExportSizeLabels, kExportSizeDefaults, nullptr, g_plot_window, plot_view_record(), 20, 20);
+    dialog_open(plot_dialog(title, kExportSizeChars, kExportSizeFields, values, kExportSizeLabels,
+                            kExportSizeDefaults, plot_export_dialog_check));
     break;
   }
   case PACT_REFINE_DIALOG: {
@@ -84,11 +97,19 @@ void add_entries(int menu) {
 // "Open EXAFS": the columns of the chosen file are asked over the
 // structure window, whose file menu the request came from.
 void ask_data_columns() {
-  static char title[200];
-  static char values[kColumnsDialogFields * 80];
+  char title[200];
+  char values[kColumnsDialogFields * 80];
   data_columns_dialog_values(title, sizeof title, values);
-  dialog_open(DIALOG_FORM, data_columns_dialog_check, title, kColumnsDialogChars, kColumnsDialogFields, values,
-              kColumnsDialogLabels, kColumnsDialogDefaults, nullptr, g_view.window, &g_view.record, 150, 85);
+  DialogSpec spec;
+  dialog_spec_title(&spec, title);
+  spec.field_chars = kColumnsDialogChars;
+  dialog_spec_fields(&spec, kColumnsDialogFields, values, kColumnsDialogLabels, kColumnsDialogDefaults);
+  spec.on_ok = data_columns_dialog_check;
+  spec.parent = g_view.window;
+  spec.parent_size = &g_view.record;
+  spec.x = 150;
+  spec.y = 85;
+  dialog_open(spec);
 }
 
 void plot_menus_build_gl(int plot_window, int column_window) {

@@ -33,7 +33,6 @@
 #include "process/chooser.h"
 #include "process/feff.h"
 #include "shell/cluster_dialogs.h"
-#include "gl/cluster_dialogs_gl.h"
 #include "shell/file_requests.h"
 #include "shell/refine_actions.h"
 #include "shell/trace.h"

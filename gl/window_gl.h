@@ -41,16 +41,10 @@ int button_create(ButtonCallback on_left, ButtonCallback on_right, int left_menu
                   int right_menu, const char *label, int parent, int x, int y, int width,
                   int height);
 void button_redraw_all();
-// Returns 1 when the dialog was opened, 0 when one is open already or the
-// subwindow cannot be made.
-int dialog_open(int kind, DialogCheck on_ok, const char *title, int field_chars,
-                int field_count, const char *values, const char *const *labels,
-                const char *const *defaults, const int *errors, int parent,
-                const ViewRecord *parent_size, int x, int y);
+// The subwindow and buttons of the dialog dialog_prepare filled in
+// (g_platform.show_dialog); 1 when made.
+int dialog_window_make();
 void confirm_box(const char *title, DialogCheck on_ok);
-// A model dialog (model_dialog_actions.h) as a form dialog over the
-// structure window (model_dialog_actions_gl.cpp); 1 when it opened.
-int model_dialog_open_form(DialogCheck on_ok, const ModelDialog &d, const char *values);
 // The menu-bar button that shows the current operation.
 extern int g_operation_button;
 

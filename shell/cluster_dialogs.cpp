@@ -19,6 +19,7 @@
 #include "shell/dialog.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
+#include "shell/model_dialog_actions.h"
 #include "text/page.h"
 #include "text/platform.h"
 #include "text/status.h"
@@ -124,9 +125,9 @@ void crystal_site_stage_list() {
   if (c.crystal_pending) dialog_stage_list(c.sites.header, c.sites.lines, c.sites.names, SITE_FIELD_SITE);
 }
 
-int check_crystal_site(int count, char (*values)[kFieldChars], int *errors) {
+CheckOutcome check_crystal_site(int count, char (*values)[kFieldChars], int *errors) {
   ClusterDialogs &c = g_cluster_dialogs;
-  if (!c.crystal_pending || count < kSiteFieldCount) return 0;
+  if (!c.crystal_pending || count < kSiteFieldCount) return CheckOutcome();
   std::string why;
   std::string site_text = trimmed(values[SITE_FIELD_SITE]);
   int site = -1;
@@ -140,7 +141,7 @@ int check_crystal_site(int count, char (*values)[kFieldChars], int *errors) {
   int wrong = errors[SITE_FIELD_SITE] + errors[SITE_FIELD_RADIUS] + errors[SITE_FIELD_POTENTIALS];
   if (wrong > 0) {
     if (site < 0) say(why.empty() ? std::string("Type a site name or its number in the list") : why);
-    return wrong;
+    return check_refused(wrong);
   }
   // The same path as -central=SITE -radius=R [-potentials=site].
   CommandLine &cl = g_startup.cmd;
@@ -160,7 +161,7 @@ int check_crystal_site(int count, char (*values)[kFieldChars], int *errors) {
     if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
     say(reason);
     errors[SITE_FIELD_RADIUS] = 1;
-    return 1;
+    return check_refused(1);
   }
   c.crystal_pending = 0;
   if (g_model.potentials.count > 1) g_model.current_potential = 1;
@@ -169,7 +170,7 @@ int check_crystal_site(int count, char (*values)[kFieldChars], int *errors) {
   snprintf(line, sizeof line, "Cluster of %d atoms within %g A of %s", g_model.atoms.count, radius, cl.central.c_str());
   status_set(STATUS_PICK, line, 1, 5);
   status_redisplay(STATUS_PICK);
-  return 0;
+  return CheckOutcome();
 }
 
 void crystal_site_cancelled() {
@@ -217,9 +218,9 @@ int cluster_dialog(ModelDialog *d) {
   return 1;
 }
 
-int check_cluster(int count, char (*values)[kFieldChars], int *errors) {
+CheckOutcome check_cluster(int count, char (*values)[kFieldChars], int *errors) {
   ClusterDialogs &c = g_cluster_dialogs;
-  if (count < kClusterFieldCount) return 0;
+  if (count < kClusterFieldCount) return CheckOutcome();
   std::string why;
   std::string text = trimmed(values[CLUSTER_FIELD_ATOM]);
   // The picked atom itself while its text is unchanged: its name need not
@@ -239,7 +240,7 @@ int check_cluster(int count, char (*values)[kFieldChars], int *errors) {
   int wrong = errors[CLUSTER_FIELD_ATOM] + errors[CLUSTER_FIELD_RADIUS] + errors[CLUSTER_FIELD_KEEP];
   if (wrong > 0) {
     if (atom < 0) say(why);
-    return wrong;
+    return check_refused(wrong);
   }
   // The picks name atoms that the cut may delete.
   report_selection_change(selection_clear());
@@ -249,7 +250,7 @@ int check_cluster(int count, char (*values)[kFieldChars], int *errors) {
     undo_cancel();
     say("Cannot cut a cluster around " + text + ": the atom has no element");
     errors[CLUSTER_FIELD_ATOM] = 1;
-    return 1;
+    return check_refused(1);
   }
   undo_commit();
   c.atom = -1;
@@ -259,7 +260,7 @@ int check_cluster(int count, char (*values)[kFieldChars], int *errors) {
   snprintf(line, sizeof line, "Cluster of %d atoms within %g A of %s", kept, radius, text.c_str());
   status_set(STATUS_PICK, line, 1, 5);
   status_redisplay(STATUS_PICK);
-  return 0;
+  return CheckOutcome();
 }
 
 void cluster_model_changed() {
@@ -273,4 +274,18 @@ void cluster_model_changed() {
   // A new or cut model is seen whole, with columns as wide as its lines.
   if (g_platform.fit_to_model) g_platform.fit_to_model();
   if (g_platform.redisplay_structure) g_platform.redisplay_structure();
+}
+
+void open_crystal_site_dialog() {
+  ModelDialog d;
+  if (dialog_is_open() || !crystal_site_dialog(&d)) return;
+  crystal_site_list();
+  crystal_site_stage_list();
+  if (!open_model_dialog(d, crystal_site_cancelled)) crystal_site_cancelled();
+}
+
+void open_cluster_dialog() {
+  ModelDialog d;
+  if (dialog_is_open() || !cluster_dialog(&d)) return;
+  open_model_dialog(d);
 }

@@ -14,9 +14,9 @@
 // selector typed as for -central) and the radius; "OK" cuts the cluster
 // around it (files/cluster_cut.h) as one undo step.
 //
-// The descriptions fill a ModelDialog (edit/model_dialogs.h), which the
-// window layer opens with the toolkit; the checks have the toolkit's
-// DialogCheck shape: > 0 keeps the dialog open with the wrong fields
+// The descriptions fill a ModelDialog (edit/model_dialogs.h), opened as
+// the model dialogs are (model_dialog_actions.h); the checks return a
+// CheckOutcome: refused > 0 keeps the dialog open with the wrong fields
 // flagged, 0 closes it after the change was made.
 #pragma once
 
@@ -60,7 +60,7 @@ int crystal_site_dialog(ModelDialog *d);
 // Gives the toolkit the site list for the site dialog about to open: every
 // site's row, a click on one fills the site field with its name.
 void crystal_site_stage_list();
-int check_crystal_site(int count, char (*values)[kFieldChars], int *errors);
+CheckOutcome check_crystal_site(int count, char (*values)[kFieldChars], int *errors);
 // "Cancel" of the site dialog: the model stays empty, status line 1 says
 // that nothing was loaded.
 void crystal_site_cancelled();
@@ -70,7 +70,13 @@ void crystal_site_cancelled();
 std::string atom_selector_text(int atom);
 // Describes the "Cluster Around Atom" dialog for the first pick (or none).
 int cluster_dialog(ModelDialog *d);
-int check_cluster(int count, char (*values)[kFieldChars], int *errors);
+CheckOutcome check_cluster(int count, char (*values)[kFieldChars], int *errors);
+
+// The crystal site dialog over the structure window (its list staged, its
+// "Cancel" crystal_site_cancelled); nothing when no crystal waits.
+void open_crystal_site_dialog();
+// The "Cluster Around Atom" dialog; nothing while another dialog is open.
+void open_cluster_dialog();
 
 // After the model was replaced or cut: the menus' lists, the FEFF input
 // page, the info page, status lines 0 and 1, a redisplay.

@@ -223,30 +223,48 @@ int dialog_width_for(int field_chars) {
   return ((field_chars + 2) * total) / n;
 }
 
-int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_chars,
-                   int field_count, const char *values, const char *const *labels,
-                   const char *const *defaults, const int *errors, int parent,
-                   const ViewRecord *parent_size, int x, int y) {
+void dialog_spec_title(DialogSpec *s, const char *title) { copy_text(s->title, sizeof s->title, title); }
+
+void dialog_spec_field(DialogSpec *s, int i, const char *label, const char *value, const char *default_value) {
+  if (i < 0 || i >= kFieldCount) return;
+  copy_text(s->labels[i], kFieldChars, label);
+  copy_text(s->values[i], kFieldChars, value);
+  copy_text(s->defaults[i], kFieldChars, default_value);
+}
+
+void dialog_spec_fields(DialogSpec *s, int count, const char *values, const char *const *labels,
+                        const char *const *defaults) {
+  s->field_count = std::clamp(count, 0, kFieldCount);
+  for (int i = 0; i < s->field_count; i++) {
+    std::snprintf(s->values[i], kFieldChars, "%.80s", values ? values + 80 * i : "");
+    copy_text(s->labels[i], kFieldChars, labels ? labels[i] : "");
+    copy_text(s->defaults[i], kFieldChars, defaults ? defaults[i] : "");
+  }
+}
+
+int dialog_prepare(const DialogSpec &spec) {
   DialogBox &d = dlg();
   if (d.open) {
     g_widgets.staged_list = DialogList();
     g_widgets.list_staged = false;
     return 0;
   }
-  if (field_count > kFieldCount) field_count = kFieldCount;
-  if (field_count < 0) field_count = 0;
+  int field_count = std::clamp(spec.field_count, 0, kFieldCount);
+  int x = spec.x, y = spec.y;
   std::memset(&d, 0, sizeof d);
-  d.kind = kind == DIALOG_CONFIRM ? DIALOG_CONFIRM : DIALOG_FORM;
-  d.on_ok = on_ok;
-  copy_text(d.title, sizeof d.title, title);
-  d.field_chars = field_chars;
+  d.kind = spec.kind == DIALOG_CONFIRM ? DIALOG_CONFIRM : DIALOG_FORM;
+  d.on_ok = spec.on_ok;
+  d.on_cancel = spec.on_cancel;
+  copy_text(d.title, sizeof d.title, spec.title);
+  d.field_chars = spec.field_chars;
   d.field_count = field_count;
   for (int i = 0; i < field_count; i++) {
     TextField &f = d.fields[i];
-    if (values) std::snprintf(f.value, kFieldChars, "%.80s", values + 80 * i);
-    copy_text(f.label, kFieldChars, labels ? labels[i] : "");
-    copy_text(f.default_value, kFieldChars, defaults ? defaults[i] : "");
-    f.error = errors ? errors[i] : 0;
+    copy_text(f.value, kFieldChars, spec.values[i]);
+    copy_text(f.label, kFieldChars, spec.labels[i]);
+    copy_text(f.default_value, kFieldChars, spec.defaults[i]);
+    copy_text(f.hint, sizeof f.hint, spec.hints[i]);
+    f.error = spec.errors[i];
   }
   // A staged list belongs to this dialog only.
   DialogList &l = lst();
@@ -257,8 +275,8 @@ int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_cha
   }
   g_widgets.staged_list = DialogList();
   g_widgets.list_staged = false;
-  d.parent = parent;
-  d.parent_size = parent_size;
+  d.parent = spec.parent;
+  d.parent_size = spec.parent_size;
   // Sized from its labels, fields and list: never narrower than its widest
   // line; a list the parent has no room for is shown a page at a time.
   d.field_chars = fitted_field_chars(d);
@@ -317,11 +335,6 @@ int dialog_is_open() { return dlg().open; }
 void dialog_set_reason(int i, const char *text) {
   DialogBox &d = dlg();
   if (d.open && i >= 0 && i < d.field_count) copy_text(d.fields[i].reason, sizeof d.fields[i].reason, text);
-}
-
-void dialog_set_hint(int i, const char *text) {
-  DialogBox &d = dlg();
-  if (d.open && i >= 0 && i < d.field_count) copy_text(d.fields[i].hint, sizeof d.fields[i].hint, text);
 }
 
 void dialog_key(int code) {
@@ -447,8 +460,13 @@ void dialog_cancel() {
   dialog_close();
 }
 
-void dialog_set_cancel(void (*on_cancel)()) {
-  if (dlg().open) dlg().on_cancel = on_cancel;
+int dialog_open(const DialogSpec &spec) {
+  if (!dialog_prepare(spec)) return 0;
+  if (g_platform.show_dialog && !g_platform.show_dialog()) {
+    dialog_close();
+    return 0;
+  }
+  return 1;
 }
 
 void dialog_keep_inside() {

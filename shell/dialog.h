@@ -8,14 +8,43 @@
 // Dialogs
 // Average character width of the 8x13 font times (field_chars + 2).
 int dialog_width_for(int field_chars);
-// Fills the dialog record; the window layer then makes the subwindow.
-// Returns 0 (and changes nothing) while a dialog is open; else 1, the
-// dialog counts as open (the window layer closes it again when it cannot
-// make the subwindow).
-int dialog_prepare(int kind, DialogCheck on_ok, const char *title, int field_chars,
-                   int field_count, const char *values, const char *const *labels,
-                   const char *const *defaults, const int *errors, int parent,
-                   const ViewRecord *parent_size, int x, int y);
+// A dialog as one value: what it shows, what its buttons call and where it
+// opens. DIALOG_FORM has "OK", "Cancel" and "Default", DIALOG_CONFIRM "OK"
+// and "Cancel".
+struct DialogSpec {
+  int kind = DIALOG_FORM;
+  char title[200] = {};
+  int field_chars = 30;   // width of the fields in characters
+  int field_count = 0;
+  char labels[kFieldCount][kFieldChars] = {};
+  char values[kFieldCount][kFieldChars] = {};   // starting texts
+  char defaults[kFieldCount][kFieldChars] = {}; // what "Default" puts back
+  char hints[kFieldCount][64] = {};             // grey while the field is empty
+  int errors[kFieldCount] = {};                 // fields flagged from the start
+  DialogCheck on_ok = nullptr;   // "OK" (widgets.h); null: "OK" only closes
+  void (*on_cancel)() = nullptr; // run by "Cancel" before the dialog closes
+  int parent = 0;                // the window it opens in
+  const ViewRecord *parent_size = nullptr;
+  int x = 0, y = 0;              // wanted position in the parent (y from the top)
+};
+void dialog_spec_title(DialogSpec *s, const char *title);
+// Field i: its label, starting text and "Default" text (null = "").
+void dialog_spec_field(DialogSpec *s, int i, const char *label, const char *value, const char *default_value);
+
+// Fields 0..count-1 from tables: starting texts every 80 characters of
+// values (null: empty), labels and "Default" texts.
+void dialog_spec_fields(DialogSpec *s, int count, const char *values, const char *const *labels,
+                        const char *const *defaults);
+
+// Fills the dialog record from the value; the window layer then makes the
+// subwindow. Returns 0 (and changes nothing) while a dialog is open; else
+// 1, the dialog counts as open.
+int dialog_prepare(const DialogSpec &spec);
+// dialog_prepare, then the window layer makes the subwindow
+// (g_platform.show_dialog; without a window layer the record alone is the
+// dialog). 1 when it opened; 0 while another dialog is open or when the
+// subwindow cannot be made (the dialog is closed again).
+int dialog_open(const DialogSpec &spec);
 int dialog_is_open();
 // A list (widgets.h) for the dialog the next dialog_prepare opens: rows to
 // choose from, keys[i] what row i puts in field `field`. The dialog is
@@ -31,22 +60,18 @@ int dialog_list_top();
 bool dialog_list_paged();
 // Scrolls the list by n rows (negative: up), within its length.
 void dialog_list_scroll(int n);
-// Texts of field i of the open dialog: the reason a check refused it (shown
-// while the field is flagged) and the hint shown while it is empty.
+// The reason a check refused field i of the open dialog (shown while the
+// field is flagged).
 void dialog_set_reason(int i, const char *text);
-void dialog_set_hint(int i, const char *text);
 void dialog_key(int code);
 void dialog_ok();
 void dialog_default();
 // Closes the dialog: the buttons and the subwindow go, the parent is
 // redisplayed.
 void dialog_close();
-// "Cancel": the open dialog's cancel callback (dialog_set_cancel), then
+// "Cancel": the open dialog's cancel callback (DialogSpec::on_cancel), then
 // dialog_close.
 void dialog_cancel();
-// A callback for "Cancel" of the dialog open now (a caller that must undo
-// what opening it started); forgotten when the dialog closes.
-void dialog_set_cancel(void (*on_cancel)());
 // Clamps the position after the parent was resized (or while dragging,
 // with the pointer at px, py in the dialog).
 void dialog_keep_inside();

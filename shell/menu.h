@@ -7,9 +7,12 @@
 // it and copies every relabelled or rebuilt slot back to the toolkit when
 // no menu is in use (a menu may not change while it is open).
 //
-// menu_choose() runs a command: it marks, changes the model and the
-// interface state and the render settings, and leaves what only the window
-// layer can do (redisplays, the button label, dialogs, quitting) as actions.
+// menu_choose() looks the entry up in a table from (menu, entry) to a named
+// command and runs it: it marks, changes the interface state and the render
+// settings, opens dialogs, has the model changed by a command of edit/
+// (commands.h, building.h, operation.h) and applies the outcome it returns,
+// and leaves what only the window layer can do (redisplays, the button
+// label, quitting) as actions.
 #pragma once
 
 constexpr int kMenuSlotCount = 30;
@@ -176,12 +179,6 @@ enum MenuActionKind {
   ACT_REDISPLAY,          // redisplay the structure window
   ACT_OPERATION_LABEL,    // value: operations menu entry whose label the button shows
   ACT_QUIT,               // "Quit Velmora": stop the helpers after confirming
-  ACT_POTENTIAL_DIALOG,   // value: 1 a new potential, 0 the current one
-  ACT_GROUP_DIALOG,       // value: 1 a new group, 0 rename the current one
-  ACT_HEADER_DIALOG,
-  ACT_COMMENTS_DIALOG,
-  ACT_VALUE_DIALOG,       // "Set Value...": value is the editor mode
-  ACT_CLUSTER_DIALOG,     // "Cluster Around Atom...": the atom and radius dialog
 };
 struct MenuAction { int kind; int value; };
 constexpr int kMenuActionMax = 16;
@@ -190,9 +187,12 @@ struct MenuActions {
   MenuAction list[kMenuActionMax];
 };
 
-// Runs entry (1-based) of a slot. Entries that open a sub-menu and
-// separators do nothing.
+// Runs the command of entry (1-based) of a slot. Entries that open a
+// sub-menu and separators do nothing.
 void menu_choose(int slot, int entry, MenuActions *out);
+// The name of the command an entry runs ("set_value", "delete_group", ...);
+// "" for separators, sub-menu openers and entries without one.
+const char *menu_command_name(int slot, int entry);
 
 // "Change Current Potential Element": the chosen atomic number.
 void menu_choose_element(int z);

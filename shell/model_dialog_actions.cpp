@@ -12,6 +12,7 @@
 #include "text/font_metrics.h"
 #include "text/platform.h"
 #include "text/status.h"
+#include "view/view.h"
 
 ModelDialogActions g_model_dialog_actions;
 
@@ -40,19 +41,32 @@ const char *edited_record_gone() {
 
 } // namespace
 
-int open_model_dialog(const ModelDialog &d) {
+DialogSpec model_dialog_spec(const ModelDialog &d) {
+  DialogSpec spec;
+  dialog_spec_title(&spec, d.title);
+  spec.field_chars = d.field_chars;
+  spec.field_count = d.field_count;
+  for (int i = 0; i < d.field_count && i < kDialogFieldMax; i++) {
+    dialog_spec_field(&spec, i, d.labels[i], d.values[i], d.defaults[i]);
+    std::snprintf(spec.hints[i], sizeof spec.hints[i], "%s", d.hints[i]);
+  }
+  spec.on_ok = model_dialog_ok;
+  spec.parent = g_view.window;
+  spec.parent_size = &g_view.record;
+  spec.x = d.x;
+  spec.y = d.y;
+  return spec;
+}
+
+int open_model_dialog(const ModelDialog &d, void (*on_cancel)()) {
   ModelDialogActions &a = g_model_dialog_actions;
   if (dialog_is_open()) return 0;
   a.kind = d.kind;
   std::memcpy(a.title, d.title, sizeof a.title);
   a.check = d.check;
-  if (!g_platform.open_form) return 1;
-  static char values[kDialogFieldMax * 80 + 1];
-  model_dialog_flat_values(d, values, 80);
-  int opened = g_platform.open_form(model_dialog_ok, d, values);
-  if (opened)
-    for (int i = 0; i < d.field_count; i++) dialog_set_hint(i, d.hints[i]);
-  return opened;
+  DialogSpec spec = model_dialog_spec(d);
+  spec.on_cancel = on_cancel;
+  return dialog_open(spec);
 }
 
 // Describing a dialog sets the state its check reads (which atom, create or
@@ -113,16 +127,16 @@ int model_dialog_ok(int count, char (*values)[kFieldChars], int *errors) {
     return 0;
   }
   std::memset(g_model_dialogs.reasons, 0, sizeof g_model_dialogs.reasons);
-  int refused = a.check(count, values, errors);
+  CheckOutcome result = a.check(count, values, errors);
   for (int i = 0; i < count && i < kDialogFieldMax; i++) {
     dialog_set_reason(i, g_model_dialogs.reasons[i]);
-    if (refused > 0 && errors[i] && g_model_dialogs.reasons[i][0])
+    if (result.refused > 0 && errors[i] && g_model_dialogs.reasons[i][0])
       trace_write("reason\t%d\t%s\n", i, g_model_dialogs.reasons[i]);
   }
-  trace_write("dialog\t%s\t%s\n", refused > 0 ? "refused" : "accepted", a.title);
+  trace_write("dialog\t%s\t%s\n", result.refused > 0 ? "refused" : "accepted", a.title);
   trace_flush();
-  if (refused > 0) return refused;
-  apply_edit_outcome(g_model_dialogs.outcome);
+  if (result.refused > 0) return result.refused;
+  apply_edit_outcome(result.edit);
   // "Set Value..." reports the new value on the selection line.
   status_redisplay(STATUS_PICK);
   return 0;

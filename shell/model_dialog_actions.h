@@ -3,10 +3,10 @@
 // (group menu), an atom ("New/Edit Atom" mode) and the value of the current
 // geometric operation ("Set Value..." in the operations menu), plus "Fix
 // Structure". Every dialog goes through open_model_dialog: the description
-// comes from edit/ (model_dialogs.h, operation.h), the toolkit shows it, and
-// an accepted "OK" has its outcome applied like any edit handler's (model
-// already changed as one undo step; the FEFF text, the menus, status line 1
-// and the structure redrawn).
+// comes from edit/ (model_dialogs.h, operation.h), the toolkit shows it as
+// one DialogSpec value, and "OK" runs the check, whose returned outcome is
+// applied like any edit handler's (model already changed as one undo step;
+// the FEFF text, the menus, status line 1 and the structure redrawn).
 //
 // One dialog at a time: while any dialog is open the open_* calls do
 // nothing and return 0 (describing a second dialog would retarget the open
@@ -20,13 +20,16 @@ struct ModelDialogActions {
   int kind = MODEL_DIALOG_NONE;       // the dialog open now (or last opened)
   char title[64] = {};
   ModelDialogCheck check = nullptr;   // its check
-  // The form is shown by g_platform.open_form; without it (tests)
-  // open_model_dialog only records the dialog.
 };
 
 extern ModelDialogActions g_model_dialog_actions;
 
-int open_model_dialog(const ModelDialog &d);
+struct DialogSpec;
+// The description as the toolkit's dialog value: a form over the structure
+// window whose "OK" is model_dialog_ok.
+DialogSpec model_dialog_spec(const ModelDialog &d);
+// Opens the form (dialog_open); on_cancel runs on "Cancel" (may be null).
+int open_model_dialog(const ModelDialog &d, void (*on_cancel)() = nullptr);
 int open_header_dialog();
 int open_comments_dialog();
 // atom < 0 (or no atom index): "New Atom".

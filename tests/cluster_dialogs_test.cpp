@@ -64,7 +64,7 @@ TEST_F(ClusterDialogsTest, ClusterAroundThePickedAtomIsOneUndoStep) {
   for (const char *keep : {"atoms", "residues"}) {
     SCOPED_TRACE(keep);
     fill(d.values[0], "2.5", keep);
-    ASSERT_EQ(0, d.check(d.field_count, values, errors));
+    ASSERT_EQ(0, d.check(d.field_count, values, errors).refused);
     // The picked atom alone in the central potential, at the origin.
     EXPECT_EQ(1, central_atoms());
     EXPECT_EQ(1, g_model.potentials.items[g_model.atoms.items[1].potential].central);
@@ -111,7 +111,7 @@ TEST_F(ClusterDialogsTest, ClusterDialogRefusals) {
     SCOPED_TRACE(c.atom);
     status_clear(STATUS_MODE);
     fill(c.atom, c.radius, c.keep);
-    EXPECT_EQ(1, d.check(d.field_count, values, errors));
+    EXPECT_EQ(1, d.check(d.field_count, values, errors).refused);
     for (int f = 0; f < kClusterFieldCount; f++) EXPECT_EQ(f == c.flagged, errors[f]) << f;
     EXPECT_NE(std::string::npos, status_text(STATUS_MODE).find(c.says)) << status_text(STATUS_MODE);
   }
@@ -156,7 +156,7 @@ TEST_F(ClusterDialogsTest, CrystalSiteRefusalsThenTheCluster) {
     SCOPED_TRACE(c.site);
     status_clear(STATUS_MODE);
     fill(c.site, c.radius, c.potentials);
-    EXPECT_EQ(1, d.check(d.field_count, values, errors));
+    EXPECT_EQ(1, d.check(d.field_count, values, errors).refused);
     for (int f = 0; f < kSiteFieldCount; f++) EXPECT_EQ(f == c.flagged, errors[f]) << f;
     EXPECT_NE(std::string::npos, status_text(STATUS_MODE).find(c.says)) << status_text(STATUS_MODE);
     EXPECT_EQ(0, g_model.atoms.count);
@@ -165,7 +165,7 @@ TEST_F(ClusterDialogsTest, CrystalSiteRefusalsThenTheCluster) {
 
   // By its number in the list: 1 + 12 + 6 + 24 atoms within 4.5 A.
   fill("1", "4.5", "e");
-  ASSERT_EQ(0, d.check(d.field_count, values, errors));
+  ASSERT_EQ(0, d.check(d.field_count, values, errors).refused);
   EXPECT_EQ(0, g_cluster_dialogs.crystal_pending);
   EXPECT_EQ(43, visible_atoms());
   EXPECT_EQ(1, central_atoms());
@@ -186,7 +186,7 @@ TEST_F(ClusterDialogsTest, CrystalSitePotentialsPerSite) {
     SCOPED_TRACE(per);
     g_cluster_dialogs.crystal_pending = 1; // asked again
     fill("FeM", "5", per);
-    ASSERT_EQ(0, d.check(d.field_count, values, errors));
+    ASSERT_EQ(0, d.check(d.field_count, values, errors).refused);
     bool site_label = false;
     for (int p = 1; p < g_model.potentials.count; p++)
       site_label = site_label || std::string(g_model.potentials.items[p].label) == "FeT";
@@ -210,7 +210,7 @@ TEST_F(ClusterDialogsTest, CrystalSiteCancelled) {
   ASSERT_EQ(1, crystal_site_dialog(&d));
   EXPECT_STREQ("Absorbing Site", d.title);
   fill(d.values[SITE_FIELD_SITE], "3", "element");
-  ASSERT_EQ(0, d.check(d.field_count, values, errors));
+  ASSERT_EQ(0, d.check(d.field_count, values, errors).refused);
   EXPECT_EQ(1, central_atoms());
   EXPECT_GT(visible_atoms(), 1);
 }

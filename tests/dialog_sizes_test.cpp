@@ -55,15 +55,17 @@ protected:
 
   // Opens d in the toolkit, as the window layer would.
   void open(const Described &d) {
-    std::vector<const char *> labels, defaults;
-    std::string flat(d.labels.size() * 80 + 1, '\0');
-    for (size_t i = 0; i < d.labels.size(); i++) {
-      labels.push_back(d.labels[i].c_str());
-      defaults.push_back(d.defaults[i].c_str());
-      flat.replace(80 * i, d.values[i].size(), d.values[i]);
-    }
-    ASSERT_EQ(1, dialog_prepare(d.kind, nullptr, d.title.c_str(), d.field_chars, (int)d.labels.size(),
-                                flat.data(), labels.data(), defaults.data(), nullptr, 1, &parent, 20, 20));
+    DialogSpec spec;
+    spec.kind = d.kind;
+    dialog_spec_title(&spec, d.title.c_str());
+    spec.field_chars = d.field_chars;
+    spec.field_count = (int)d.labels.size();
+    for (size_t i = 0; i < d.labels.size(); i++)
+      dialog_spec_field(&spec, (int)i, d.labels[i].c_str(), d.values[i].c_str(), d.defaults[i].c_str());
+    spec.parent = 1;
+    spec.parent_size = &parent;
+    spec.x = spec.y = 20;
+    ASSERT_EQ(1, dialog_prepare(spec));
   }
 
   void check(const Described &d) {

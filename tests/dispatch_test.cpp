@@ -415,8 +415,12 @@ TEST(KeyRoutingTest, DialogTakesKeysButPagesStillScroll) {
   g_widgets = WidgetTable{};
   static const char *labels[] = {"Name"};
   char values[80] = "ab";
-  ASSERT_EQ(1, dialog_prepare(1, nullptr, "T", 30, 1, values, labels, labels, nullptr, 1,
-                              nullptr, 0, 0));
+  DialogSpec spec;
+  spec.kind = DIALOG_FORM;
+  dialog_spec_title(&spec, "T");
+  dialog_spec_fields(&spec, 1, values, labels, labels);
+  spec.parent = 1;
+  ASSERT_EQ(1, dialog_prepare(spec));
   shell_key(-10, -1, 0);  // End goes to the dialog
   EXPECT_EQ(2, g_widgets.dialog.cursor);
   EXPECT_EQ(0, g_pages.pages[1].first);

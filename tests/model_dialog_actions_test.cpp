@@ -11,14 +11,6 @@
 
 namespace {
 
-// The toolkit's record stands in for the window.
-int open_without_window(DialogCheck on_ok, const ModelDialog &d, const char *values) {
-  const char *labels[kDialogFieldMax], *defaults[kDialogFieldMax];
-  model_dialog_pointers(d, labels, defaults);
-  return dialog_prepare(DIALOG_FORM, on_ok, d.title, d.field_chars, d.field_count, values, labels, defaults,
-                        nullptr, 0, &g_view.record, d.x, d.y);
-}
-
 class ModelDialogActionsTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -27,7 +19,7 @@ protected:
     g_model_dialogs = ModelDialogState();
     g_widgets.dialog = DialogBox();
     g_model_dialog_actions = ModelDialogActions();
-    g_platform.open_form = open_without_window;
+    g_platform.show_dialog = nullptr; // the toolkit's record stands in for the window
     menu_table_init();
   }
   void TearDown() override {
@@ -122,9 +114,8 @@ TEST_F(ModelDialogActionsTest, EditDialogsChangeWhatTheyWereOpenedOn) {
 TEST_F(ModelDialogActionsTest, CreatedPotentialReachesTheListsTheTextAndTheModeLine) {
   MenuActions out;
   menu_choose(MENU_POTENTIAL, POTENTIAL_CREATE, &out);
-  ASSERT_EQ(out.count, 1);
-  ASSERT_EQ(out.list[0].kind, ACT_POTENTIAL_DIALOG);
-  ASSERT_EQ(open_potential_dialog(out.list[0].value), 1);
+  EXPECT_EQ(out.count, 0);
+  ASSERT_TRUE(dialog_is_open());
   EXPECT_STREQ(dialog().title, "Create Potential");
   type_into(0, "Zinc");
   type_into(1, "Zn2");
@@ -146,8 +137,7 @@ TEST_F(ModelDialogActionsTest, SetValueAndFixStructureFromTheOperationsMenu) {
   // Outside the operation modes "Set Value..." only says so.
   MenuActions out;
   menu_choose(MENU_OPERATIONS, OPERATIONS_SET_VALUE, &out);
-  ASSERT_EQ(out.count, 1);
-  EXPECT_EQ(open_value_dialog(out.list[0].value), 0);
+  EXPECT_EQ(out.count, 0);
   EXPECT_FALSE(dialog_is_open());
   EXPECT_EQ(status_text(STATUS_PICK), "Set Value... : only in an operation mode with its atoms picked");
 
@@ -155,9 +145,9 @@ TEST_F(ModelDialogActionsTest, SetValueAndFixStructureFromTheOperationsMenu) {
   pick_atoms({0, 1});
   menu_choose(MENU_OPERATIONS, OPERATIONS_LENGTH, &out);
   ASSERT_EQ(g_editor.mode, MODE_LENGTH);
-  MenuActions value;
-  menu_choose(MENU_OPERATIONS, OPERATIONS_SET_VALUE, &value);
-  ASSERT_EQ(open_value_dialog(value.list[0].value), 1);
+  menu_choose(MENU_OPERATIONS, OPERATIONS_SET_VALUE, &out);
+  ASSERT_TRUE(dialog_is_open());
+  EXPECT_STREQ(dialog().title, "Adjust Length");
   EXPECT_STREQ(dialog().fields[0].value, "2.0000");
   type_into(0, "2.5");
   dialog_key(13);

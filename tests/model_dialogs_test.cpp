@@ -4,6 +4,8 @@
 
 #include "edit_fixture.h"
 #include "files/document.h"
+#include "shell/dialog.h"
+#include "shell/model_dialog_actions.h"
 #include "text/field_reason.h"
 
 #include <algorithm>
@@ -27,10 +29,13 @@ protected:
   }
   void type(int field, const char *text) { std::snprintf(values[field], kFieldChars, "%s", text); }
   // As the dialog does: the reasons are forgotten before each check.
+  // Returns the refused-field count; the outcome is kept in `last`.
   int ok(const ModelDialog &d) {
     field_reasons_clear();
-    return d.check(d.field_count, values, errors);
+    last = d.check(d.field_count, values, errors);
+    return last.refused;
   }
+  CheckOutcome last;
   int potential_of_element(int z) {
     for (int p = 1; p < g_model.potentials.count; p++)
       if (g_model.potentials.items[p].element == z) return p;
@@ -68,7 +73,7 @@ TEST_F(ModelDialogsTest, NewAtomWithoutChangesAddsAnAtomAtTheOrigin) {
   EXPECT_STREQ(a.label, "N");
   EXPECT_EQ(vec_length(atom_pos(atoms)), 0.0);
   EXPECT_GE(a.seq, 0);
-  EXPECT_EQ(g_model_dialogs.outcome.input_changed, 1);
+  EXPECT_EQ(last.edit.input_changed, 1);
   EXPECT_EQ(undo_next_name(), std::string("Undo New Atom"));
 }
 
@@ -177,7 +182,7 @@ TEST_F(ModelDialogsTest, PotentialDialog) {
   EXPECT_EQ(g_model.potentials.items[made].element, 30);
   EXPECT_STREQ(g_model.potentials.items[made].label, "Zn_site");
   EXPECT_EQ(g_model.current_potential, made); // kept although no atom uses it yet
-  EXPECT_EQ(g_model_dialogs.outcome.menus_changed, EDIT_MENUS_POTENTIALS);
+  EXPECT_EQ(last.edit.menus_changed, EDIT_MENUS_POTENTIALS);
 
   model_dialog_potential(0, &d);
   EXPECT_STREQ(d.title, "Edit Current Potential");
@@ -308,16 +313,26 @@ TEST_F(ModelDialogsTest, HeaderDialogChecksCardsAndAddsOrRemovesThem) {
   EXPECT_EQ(page_text(PAGE_INPUT), before);
 }
 
-TEST_F(ModelDialogsTest, FlatValuesFollowTheToolkitsLayout) {
+// The toolkit's dialog value carries the whole description, with the
+// shell's check as "OK".
+TEST_F(ModelDialogsTest, TheDialogValueCarriesTheDescription) {
   ModelDialog d;
-  model_dialog_atom(1, &d);
-  char flat[kDialogFieldMax * 80 + 1];
-  model_dialog_flat_values(d, flat, 80);
-  for (int i = 0; i < d.field_count; i++) EXPECT_STREQ(flat + 80 * i, d.values[i]);
-  const char *labels[kDialogFieldMax], *defaults[kDialogFieldMax];
-  model_dialog_pointers(d, labels, defaults);
-  EXPECT_STREQ(labels[5], "Group:");
-  EXPECT_STREQ(defaults[1], "NE2");
+  model_dialog_header(&d);
+  DialogSpec spec = model_dialog_spec(d);
+  EXPECT_STREQ(spec.title, "Edit INP Header");
+  EXPECT_EQ(spec.kind, DIALOG_FORM);
+  EXPECT_EQ(spec.field_chars, d.field_chars);
+  ASSERT_EQ(spec.field_count, d.field_count);
+  for (int i = 0; i < d.field_count; i++) {
+    EXPECT_STREQ(spec.labels[i], d.labels[i]);
+    EXPECT_STREQ(spec.values[i], d.values[i]);
+    EXPECT_STREQ(spec.defaults[i], d.defaults[i]);
+    EXPECT_STREQ(spec.hints[i], d.hints[i]);
+  }
+  EXPECT_STREQ(spec.hints[1], "not in the file (FEFF default)");
+  EXPECT_EQ(spec.on_ok, &model_dialog_ok);
+  EXPECT_EQ(spec.x, d.x);
+  EXPECT_EQ(spec.y, d.y);
 }
 
 // "Create Group" and "Rename Group" refuse a name that another group has,

@@ -300,12 +300,13 @@ TEST_F(OperationTest, SetValueSetsTheOperationsValueExactly) {
   EXPECT_EQ(d.check, check_operation_value);
   char values[1][kFieldChars] = {"2.5"};
   int errors[1] = {0};
-  EXPECT_EQ(check_operation_value(1, values, errors), 0);
+  CheckOutcome result = check_operation_value(1, values, errors);
+  EXPECT_EQ(result.refused, 0);
   EXPECT_NEAR(atom_distance(0, 1), 2.5, 1e-5);
-  EXPECT_EQ(g_model_dialogs.outcome.input_lines, 1);
+  EXPECT_EQ(result.edit.input_lines, 1);
   EXPECT_EQ(undo_next_name(), std::string("Undo Set Value"));
   std::strcpy(values[0], "two");
-  EXPECT_EQ(check_operation_value(1, values, errors), 1);
+  EXPECT_EQ(check_operation_value(1, values, errors).refused, 1);
   EXPECT_EQ(errors[0], 1);
 
   // Rock: the angle at the centre.
@@ -468,7 +469,7 @@ TEST_F(OperationTest, SetValueRefusesAtomsOnTopOfEachOther) {
     std::snprintf(values[0], kFieldChars, "%s", c.value);
     int errors[1] = {0};
     field_reasons_clear();
-    int refused = check_operation_value(1, values, errors);
+    int refused = check_operation_value(1, values, errors).refused;
     EXPECT_EQ(refused, c.reason[0] ? 1 : 0);
     EXPECT_STREQ(field_reason(0), c.reason);
     if (!c.reason[0]) continue;

@@ -157,7 +157,12 @@ TEST_F(ShellUndoTest, DragIsOneStepAndUndoLeavesTheOperation) {
   // An open dialog edits the model as it is: no undo under it.
   static const char *labels[] = {"Name"};
   char values[80] = "";
-  ASSERT_EQ(1, dialog_prepare(1, nullptr, "T", 30, 1, values, labels, labels, nullptr, 1, nullptr, 0, 0));
+  DialogSpec spec;
+  spec.kind = DIALOG_FORM;
+  dialog_spec_title(&spec, "T");
+  dialog_spec_fields(&spec, 1, values, labels, labels);
+  spec.parent = 1;
+  ASSERT_EQ(1, dialog_prepare(spec));
   shell_undo();
   dialog_close();
   g_widgets = WidgetTable{};

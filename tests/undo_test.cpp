@@ -53,8 +53,9 @@ protected:
     for (int i = 0; i < d.field_count; i++) std::strcpy(values[i], d.values[i]);
     std::snprintf(values[field], kFieldChars, "%s", text);
     if (label) std::snprintf(values[1], kFieldChars, "%s", label);
-    ASSERT_EQ(d.check(d.field_count, values, errors), 0);
-    apply_outcome(g_model_dialogs.outcome);
+    CheckOutcome result = d.check(d.field_count, values, errors);
+    ASSERT_EQ(result.refused, 0);
+    apply_outcome(result.edit);
   }
   // Ten edits of every kind, each one undo step.
   void ten_edits() {
@@ -202,8 +203,9 @@ TEST_F(UndoTest, HeaderWithKeptCards) {
     int errors[kDialogFieldMax] = {};
     for (int i = 0; i < d.field_count; i++) std::strcpy(values[i], d.values[i]);
     if (rmax) std::snprintf(values[6], kFieldChars, "%s", rmax);
-    ASSERT_EQ(d.check(d.field_count, values, errors), 0);
-    apply_outcome(g_model_dialogs.outcome);
+    CheckOutcome result = d.check(d.field_count, values, errors);
+    ASSERT_EQ(result.refused, 0);
+    apply_outcome(result.edit);
   };
   for (int k = 0; k < 100; k++) {
     header_dialog(nullptr); // OK without a change

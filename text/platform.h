@@ -8,7 +8,6 @@
 
 #include "text/field.h"
 
-struct ModelDialog;
 struct FeffOutcome;
 
 struct Platform {
@@ -28,8 +27,9 @@ struct Platform {
   void (*structure_drawn)() = nullptr;
   void (*after_layout)() = nullptr;
   void (*fit_to_model)() = nullptr;
-  // Shows a model dialog's form over the structure window; 1 when it opened.
-  int (*open_form)(DialogCheck on_ok, const ModelDialog &d, const char *values) = nullptr;
+  // Makes the subwindow of the dialog dialog_prepare has just filled in
+  // (shell/dialog.h); 1 when it was made.
+  int (*show_dialog)() = nullptr;
   // The plot window: asks the columns of the data file chosen (null: it is
   // read at once with the remembered ones); writes the drawing area as a
   // PNG of width x height (0 x 0: the window's size), 1 when failed; hears
