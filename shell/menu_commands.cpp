@@ -34,7 +34,7 @@ void mark_current_potential() {
     MenuSlot &m = g_menus.slots[slot];
     int found = 0;
     for (int k = 0; k < m.count; k++)
-      if (m.entries[k].value == g_model.current_potential && g_model.current_potential > 0)
+      if (m.entries[k].value == g_editor.current_potential && g_editor.current_potential > 0)
         found = k + 1;
     menu_mark(found, slot);
   }
@@ -65,7 +65,8 @@ int centre_on_molecule(EditOutcome *out) { return centre_on(-1, out); }
 void delete_group_and_atoms(int group) {
   undo_begin("Delete Group/Atoms");
   group_delete_with_atoms(group);
-  if (g_model.current_group == group) g_model.current_group = 0;
+  editor_fit_choices(g_editor, g_model);
+  if (g_editor.current_group == group) g_editor.current_group = 0;
   undo_commit();
   report_selection_change(selection_clear());
   EditOutcome outcome;
@@ -82,7 +83,7 @@ void delete_group_and_atoms(int group) {
 void menu_choose_element(int z) {
   if (z < 1 || z >= kElementCount) return;
   undo_begin("Change Potential Element");
-  potential_edit(g_model.current_potential, z, nullptr, 1);
+  potential_edit(g_editor.current_potential, z, nullptr, 1);
   undo_commit();
   after_potentials_changed();
 }
@@ -186,24 +187,25 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     break;
   case MENU_POTENTIALS:
     if (e.value > 0) {
-      g_model.current_potential = e.value;
+      g_editor.current_potential = e.value;
       report_mode();
       mark_current_potential();
     }
     break;
   case MENU_GROUPS:
-    g_model.current_group = e.value;
+    g_editor.current_group = e.value;
     report_mode();
     remark_group_menus();
     break;
   case MENU_ELEMENTS: // the window layer passes the atomic number as entry value
     break;
   case MENU_POTENTIALS_DELETE:
-    if (e.value > 0 && e.value != g_model.current_potential) {
+    if (e.value > 0 && e.value != g_editor.current_potential) {
       undo_begin("Delete Potential");
       // Renumbered by use: deleted atoms and potentials stay out of the text.
       int deleted = potential_delete(e.value);
       if (deleted) model_renumber_visible();
+      editor_fit_choices(g_editor, g_model);
       undo_commit();
       if (deleted) after_potentials_changed();
     }
@@ -213,7 +215,8 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     if (e.value > 0 && slot == MENU_GROUPS_DELETE) {
       undo_begin("Delete Group");
       group_delete(e.value);
-      if (g_model.current_group == e.value) g_model.current_group = 0;
+      editor_fit_choices(g_editor, g_model);
+      if (g_editor.current_group == e.value) g_editor.current_group = 0;
       undo_commit();
       after_groups_changed();
     } else if (e.value > 0) {
@@ -241,13 +244,13 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     case POTENTIAL_CREATE: act(out, ACT_POTENTIAL_DIALOG, 1); break;
     case POTENTIAL_EDIT_CURRENT: act(out, ACT_POTENTIAL_DIALOG, 0); break;
     case POTENTIAL_MAKE_ZERO:
-      if (g_model.current_potential != 0) {
+      if (g_editor.current_potential != 0) {
         undo_begin("Make Potential Zero");
-        potential_set_central(g_model.current_potential);
+        potential_set_central(g_editor.current_potential);
         rebuild_potential_menus();
         const MenuSlot &list = g_menus.slots[MENU_POTENTIALS];
         if (list.count > 0 && list.entries[0].value > 0)
-          g_model.current_potential = list.entries[0].value;
+          g_editor.current_potential = list.entries[0].value;
         undo_commit();
         mark_current_potential();
         rebuild_input_page();
@@ -275,12 +278,12 @@ void menu_choose(int slot, int entry, MenuActions *out) {
     act(out, ACT_REDISPLAY);
     break;
   case MENU_RESTRICT_RANGE:
-    g_model.restrict_range = entry + kLimitEntryOffset;
+    g_editor.restrict_range = entry + kLimitEntryOffset;
     menu_mark(entry, slot);
     break;
   case MENU_GROUP:
     if (entry == GROUP_CREATE) act(out, ACT_GROUP_DIALOG, 1);
-    if (entry == GROUP_RENAME && g_model.current_group != 0) act(out, ACT_GROUP_DIALOG, 0);
+    if (entry == GROUP_RENAME && g_editor.current_group != 0) act(out, ACT_GROUP_DIALOG, 0);
     break;
   case MENU_REPORT_PANEL:
   case MENU_REPORT_VIEW:

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 16: group_delete_with_atoms(in.index()); break;
     case 17: in.byte() % 2 ? model_renumber_all() : model_renumber_visible(); break;
     case 18:
-      g_model.restrict_range = (in.byte() % 8) * 0.9;
+      g_editor.restrict_range = (in.byte() % 8) * 0.9;
       model_restrict_by_range(in.index());
       break;
     case 19: in.byte() % 2 ? model_restrict_to_group(in.index()) : model_restrict_to_potential(in.index()); break;
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     default: {
       int atoms[3] = {in.index(), in.index(), -1}, bonds[2] = {in.index(), -1};
       int kind = in.byte() % 3;
-      if (kind == 2) vector_add_for_bond(atoms[0], atoms[1]);
+      if (kind == 2) vector_add_for_bond(atoms[0], atoms[1], in.byte() % 4);
       else vector_add(kind, 0, 0, nullptr, atoms, bonds);
       in.byte() % 2 ? vector_free(in.index()) : vector_remove(in.index());
       break;
