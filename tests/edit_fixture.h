@@ -58,8 +58,8 @@ inline void load_example() {
   for (int p = 0; p < 3; p++) page_free(p);
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
   ASSERT_EQ(inp_read(VELMORA_SOURCE_DIR "/examples/zn_imidazole.inp"), 1);
+  editor_reset_choices(g_editor);
   g_editor.current_potential = 1;
-  g_editor.current_group = 0;
   compose_input_page();
 }
 

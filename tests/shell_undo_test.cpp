@@ -92,13 +92,13 @@ TEST_F(ShellUndoTest, EveryMenuCommandIsOneStepBackToTheSameText) {
        [](ShellUndoTest &t) { t.choose(MENU_RESTRICT, RESTRICT_TO_GROUP); }, true},
       {"UnRestrict All",
        [](ShellUndoTest &) {
-         model_restrict_to_group(4);
+         model_restrict_to_group(4, g_editor.restrict_range);
          rebuild_input_page();
        },
        [](ShellUndoTest &t) { t.choose(MENU_RESTRICT, RESTRICT_UNRESTRICT_ALL); }, true},
       {"Delete Restricted Atoms",
        [](ShellUndoTest &) {
-         model_restrict_to_group(4);
+         model_restrict_to_group(4, g_editor.restrict_range);
          rebuild_input_page();
        },
        [](ShellUndoTest &t) { t.choose(MENU_EDIT, EDIT_DELETE_RESTRICTED); }, false},
@@ -127,7 +127,7 @@ TEST_F(ShellUndoTest, EveryMenuCommandIsOneStepBackToTheSameText) {
   // restricted atoms back.
   SetUp();
   std::vector<std::string> whole = page_text(PAGE_INPUT);
-  model_restrict_to_group(4);
+  model_restrict_to_group(4, g_editor.restrict_range);
   choose(MENU_EDIT, EDIT_DELETE_RESTRICTED);
   shell_key(kKeyUndo, -1, 0);
   choose(MENU_RESTRICT, RESTRICT_UNRESTRICT_ALL);
