@@ -71,7 +71,7 @@ void selection_unmark_all(Selection &s);
 // Highlight value of pick position k (0..3).
 int pick_highlight(int k);
 
-void selection_reset();   // start-up state, no records touched (tests)
+void selection_reset();   // start-up state: no picks, no marks (tests)
 // What a selection change means for the reports.
 enum SelectionChangeKind {
   SELECTION_UNCHANGED = 0,
