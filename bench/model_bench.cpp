@@ -90,7 +90,7 @@ void run_restrict(benchmark::State &state, int potential) {
   int centres = 0;
   for (int i = 0; i < g_model.atoms.count; i++) centres += g_model.atoms.items[i].potential == potential;
   for (auto _ : state) {
-    model_restrict_to_potential(potential);
+    model_restrict_to_potential(potential, 5.0);
     benchmark::ClobberMemory();
   }
   int visible = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "edit/modes.h"
 #include "edit/report.h"
 #include "edit/undo.h"
 #include "model/elements.h"
@@ -18,14 +19,9 @@ constexpr int kFont = 1;
 
 
 // Renumbering after an edit that may start or stop the use of a potential
-// or group, keeping the interface's current potential and group (a
-// potential or group just made current has no written atom yet).
-void renumber_keeping_current() {
-  int potential = g_model.current_potential, group = g_model.current_group;
-  model_renumber_visible();
-  g_model.current_potential = potential;
-  g_model.current_group = group;
-}
+// or group, keeping the editor's current potential and group (a potential
+// or group just made current has no written atom yet).
+void renumber_keeping_current() { model_renumber_visible(); }
 
 int build_press(int kind, int index, int x, int y) {
   if (index < 0 || kind < 1 || kind > 3) return 0;
@@ -49,6 +45,7 @@ int build_action(int mode, EditOutcome *out, int *keep) {
       undo_begin("Delete Bond");
       bond_delete(s.pending_bond);
       model_renumber_visible();
+      editor_fit_choices(g_editor, g_model);
       undo_commit();
       out->input_changed = 1;
       out->redraw = 1;
@@ -74,6 +71,7 @@ int build_action(int mode, EditOutcome *out, int *keep) {
     if (b < 0) bond_add(s.picks[0], s.picks[1]);
     else if (g_model.bonds.items[b].hidden) bond_restore(b); // a bond hidden by a restriction comes back
     model_renumber_visible();
+    editor_fit_choices(g_editor, g_model);
     undo_commit();
     out->input_changed = 1;
     out->redraw = 1;
@@ -85,6 +83,7 @@ int build_action(int mode, EditOutcome *out, int *keep) {
     undo_begin("Delete Atom");
     atom_delete(a);
     model_renumber_visible();
+    editor_fit_choices(g_editor, g_model);
     undo_commit();
     out->input_changed = 1;
     out->menus_changed = EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS;
@@ -93,7 +92,7 @@ int build_action(int mode, EditOutcome *out, int *keep) {
     return 1;
   case MODE_SET_POTENTIAL:
     undo_begin("Set Potential");
-    atom_set_potential(a, g_model.current_potential); // refused for element 0 ("None")
+    atom_set_potential(a, g_editor.current_potential); // refused for element 0 ("None")
     renumber_keeping_current();
     undo_commit();
     out->input_changed = 1;
@@ -103,7 +102,7 @@ int build_action(int mode, EditOutcome *out, int *keep) {
     return 1;
   case MODE_ADD_TO_GROUP:
     undo_begin("Set Group");
-    atom_set_group(a, g_model.current_group);
+    atom_set_group(a, g_editor.current_group);
     // A group that had no written atom gets its number now, so the group
     // lines of the FEFF text name it.
     renumber_keeping_current();
@@ -115,7 +114,8 @@ int build_action(int mode, EditOutcome *out, int *keep) {
     return 1;
   case MODE_RESTRICT_TO_ATOM:
     undo_begin("Restrict to Atom");
-    model_restrict_by_range(a);
+    model_restrict_by_range(a, g_editor.restrict_range);
+    editor_fit_choices(g_editor, g_model);
     undo_commit();
     out->input_changed = 1;
     out->menus_changed = EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS;
@@ -179,7 +179,7 @@ int add_atom_at_mouse(int x, int y, EditOutcome *out) {
   const Selection &s = g_selection;
   int a = s.picks[0];
   if (s.count != 1 || !atom_ok(a)) return 0;
-  int p = g_model.current_potential;
+  int p = g_editor.current_potential;
   int element = p >= 0 && p < g_model.potentials.count ? g_model.potentials.items[p].element : 0;
   if (element <= 0) {
     status_set(STATUS_PICK, "Add Atoms : choose a current potential of an element first", kFont, 7);
@@ -189,7 +189,7 @@ int add_atom_at_mouse(int x, int y, EditOutcome *out) {
   Vec3 at = model_point_under_mouse(atom_position(a, 0), x, y);
   AbsorberCount absorbers = absorbers_in_sight();
   undo_begin("Add Atom");
-  int atom = atom_add(p, at.x, at.y, at.z, 0, g_elements.entries[element].symbol, g_model.current_group);
+  int atom = atom_add(p, at.x, at.y, at.z, 0, g_elements.entries[element].symbol, g_editor.current_group);
   if (atom >= 0) bond_add(a, atom);
   // The new atom may be the first written one of its potential or group.
   renumber_keeping_current();
@@ -271,6 +271,7 @@ int restrict_step(const char *name, void (*action)(int), int arg, EditOutcome *o
   AbsorberCount absorbers = absorbers_in_sight();
   undo_begin(name);
   action(arg);
+  editor_fit_choices(g_editor, g_model);
   undo_commit();
   report_absorber_change(absorbers);
   out->input_changed = 1;
@@ -280,14 +281,16 @@ int restrict_step(const char *name, void (*action)(int), int arg, EditOutcome *o
   return 1;
 }
 void unrestrict(int) { model_unrestrict_all(); }
+void restrict_to_potential(int p) { model_restrict_to_potential(p, g_editor.restrict_range); }
+void restrict_to_group(int g) { model_restrict_to_group(g, g_editor.restrict_range); }
 } // namespace
 
 int restrict_to_current_potential(EditOutcome *out) {
-  return restrict_step("Restrict to Potential", model_restrict_to_potential, g_model.current_potential, out);
+  return restrict_step("Restrict to Potential", restrict_to_potential, g_editor.current_potential, out);
 }
 
 int restrict_to_current_group(EditOutcome *out) {
-  return restrict_step("Restrict to Group", model_restrict_to_group, g_model.current_group, out);
+  return restrict_step("Restrict to Group", restrict_to_group, g_editor.current_group, out);
 }
 
 int unrestrict_all(EditOutcome *out) { return restrict_step("UnRestrict All", unrestrict, 0, out); }

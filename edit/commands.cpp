@@ -1,6 +1,7 @@
 #include "edit/commands.h"
 
 #include "edit/edit.h"
+#include "edit/modes.h"
 #include "edit/report.h"
 #include "edit/undo.h"
 #include "model/elements.h"
@@ -35,27 +36,28 @@ int first_listed_potential() {
 EditOutcome command_change_potential_element(int z) {
   if (z < 1 || z >= kElementCount) return EditOutcome();
   undo_begin("Change Potential Element");
-  potential_edit(g_model.current_potential, z, nullptr, 1);
+  potential_edit(g_editor.current_potential, z, nullptr, 1);
   undo_commit();
   return potentials_changed();
 }
 
 EditOutcome command_delete_potential(int potential) {
-  if (potential <= 0 || potential == g_model.current_potential) return EditOutcome();
+  if (potential <= 0 || potential == g_editor.current_potential) return EditOutcome();
   undo_begin("Delete Potential");
   // Renumbered by use: deleted atoms and potentials stay out of the text.
   int deleted = potential_delete(potential);
   if (deleted) model_renumber_visible();
+  editor_fit_choices(g_editor, g_model);
   undo_commit();
   return deleted ? potentials_changed() : EditOutcome();
 }
 
 EditOutcome command_make_potential_zero() {
-  if (g_model.current_potential == 0) return EditOutcome();
+  if (g_editor.current_potential == 0) return EditOutcome();
   undo_begin("Make Potential Zero");
-  potential_set_central(g_model.current_potential);
+  potential_set_central(g_editor.current_potential);
   int first = first_listed_potential();
-  if (first > 0) g_model.current_potential = first;
+  if (first > 0) g_editor.current_potential = first;
   undo_commit();
   return potentials_changed();
 }
@@ -64,7 +66,8 @@ EditOutcome command_delete_group(int group) {
   if (group <= 0) return EditOutcome();
   undo_begin("Delete Group");
   group_delete(group);
-  if (g_model.current_group == group) g_model.current_group = 0;
+  editor_fit_choices(g_editor, g_model);
+  if (g_editor.current_group == group) g_editor.current_group = 0;
   undo_commit();
   EditOutcome out;
   out.menus_changed = EDIT_MENUS_GROUPS;
@@ -76,7 +79,8 @@ EditOutcome command_delete_group_and_atoms(int group, int mode) {
   if (group <= 0) return EditOutcome();
   undo_begin("Delete Group/Atoms");
   group_delete_with_atoms(group);
-  if (g_model.current_group == group) g_model.current_group = 0;
+  editor_fit_choices(g_editor, g_model);
+  if (g_editor.current_group == group) g_editor.current_group = 0;
   undo_commit();
   report_selection_change(selection_clear());
   EditOutcome out;

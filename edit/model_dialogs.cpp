@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "edit/modes.h"
 #include "edit/report.h"
 #include "edit/undo.h"
 #include "files/inp_cards.h"
@@ -105,12 +106,7 @@ int group_holding_name(const char *name, int except) {
 // Renumbering after a potential or atom change, keeping the current
 // potential and group even while no written atom uses them (a potential
 // just created has none yet).
-void renumber_keeping_current() {
-  int potential = g_model.current_potential, group = g_model.current_group;
-  model_renumber_visible();
-  g_model.current_potential = potential;
-  g_model.current_group = group;
-}
+void renumber_keeping_current() { model_renumber_visible(); }
 
 // An accepted dialog: the FEFF text, the given menu lists, status line 1
 // and the picture follow the change.
@@ -246,7 +242,7 @@ int model_dialog_atom(int atom, ModelDialog *d) {
   g_model_dialogs.atom = atom_ok(atom) ? atom : -1;
   const char *label, *group;
   if (g_model_dialogs.atom < 0) {
-    int p = g_model.current_potential;
+    int p = g_editor.current_potential;
     // The menu number: the one the check looks up, so "OK" without changes
     // keeps the potential (the output number differs for unused ones).
     std::snprintf(potential, sizeof potential, "%i", potential_ok(p) ? g_model.potentials.items[p].ipot_all : 0);
@@ -255,7 +251,7 @@ int model_dialog_atom(int atom, ModelDialog *d) {
     std::snprintf(x, sizeof x, "%.4f", 0.0);
     std::snprintf(y, sizeof y, "%.4f", 0.0);
     std::snprintf(z, sizeof z, "%.4f", 0.0);
-    group = group_name(g_model.current_group);
+    group = group_name(g_editor.current_group);
     model_dialog_init(d, MODEL_DIALOG_ATOM, "New Atom", 40, 6, check_atom);
   } else {
     const Atom &a = g_model.atoms.items[atom];
@@ -326,7 +322,7 @@ int model_dialog_potential(int create, ModelDialog *d) {
     model_dialog_field(d, 0, "Element:", "", "Fe");
     model_dialog_field(d, 1, "Label:", "", "Fe");
   } else {
-    int p = g_model.current_potential;
+    int p = g_editor.current_potential;
     g_model_dialogs.potential = p;
     int element = potential_ok(p) ? g_model.potentials.items[p].element : 0;
     const char *symbol = g_elements.entries[element].symbol;
@@ -354,7 +350,7 @@ CheckOutcome check_potential(int count, char (*values)[kFieldChars], int *errors
   if (g_model_dialogs.potential_create) {
     undo_begin("Create Potential");
     int p = potential_add(z, label, 0);
-    if (p > 0) g_model.current_potential = p;
+    if (p > 0) g_editor.current_potential = p;
   } else {
     int p = g_model_dialogs.potential;
     // Gone meanwhile (deleted, or taken off the table by an undo): nothing
@@ -371,7 +367,7 @@ CheckOutcome check_potential(int count, char (*values)[kFieldChars], int *errors
 // ---- group ----
 
 int model_dialog_group(int create, ModelDialog *d) {
-  if (!create && (g_model.current_group <= 0 || !group_ok(g_model.current_group))) return 0;
+  if (!create && (g_editor.current_group <= 0 || !group_ok(g_editor.current_group))) return 0;
   g_model_dialogs.group_create = create ? 1 : 0;
   if (create) {
     char name[32];
@@ -379,8 +375,8 @@ int model_dialog_group(int create, ModelDialog *d) {
     model_dialog_init(d, MODEL_DIALOG_GROUP, "Create Group", 40, 1, check_group);
     model_dialog_field(d, 0, "New Group:", "", name);
   } else {
-    g_model_dialogs.group = g_model.current_group;
-    const char *name = group_name(g_model.current_group);
+    g_model_dialogs.group = g_editor.current_group;
+    const char *name = group_name(g_editor.current_group);
     char label[kFieldChars];
     std::snprintf(label, sizeof label, "%s:", name);
     model_dialog_init(d, MODEL_DIALOG_GROUP, "Rename Group", 40, 1, check_group);
@@ -408,7 +404,7 @@ CheckOutcome check_group(int count, char (*values)[kFieldChars], int *errors) {
   if (g_model_dialogs.group_create) {
     undo_begin("Create Group");
     int g = group_add(name);
-    if (g > 0) g_model.current_group = g;
+    if (g > 0) g_editor.current_group = g;
   } else {
     int g = g_model_dialogs.group;
     if (g <= 0 || !group_ok(g) || deleted(g_model.groups.items[g])) return CheckOutcome();

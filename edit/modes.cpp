@@ -1,7 +1,22 @@
 // Editor modes (see modes.h).
 #include "edit/modes.h"
 
+#include "model/model.h"
+
 EditorState g_editor;
+
+void editor_reset_choices(EditorState &e) {
+  e.current_potential = 0;
+  e.current_group = 0;
+  e.restrict_range = 5.0;
+}
+
+void editor_fit_choices(EditorState &e, const ModelTables &m) {
+  int p = e.current_potential;
+  if (!potential_ok(m, p) || m.potentials.items[p].ipot == -1) e.current_potential = 0;
+  int g = e.current_group;
+  if (!group_ok(m, g) || m.groups.items[g].seq < 0) e.current_group = 0;
+}
 
 namespace {
 

@@ -277,7 +277,7 @@ void report_file(const char *name) {
 void report_mode() {
   status_set(kModeLine, mode_name(g_editor.mode), kFont, 5);
   status_append(kModeLine, " | ", kFont, 2);
-  int p = g_model.current_potential;
+  int p = g_editor.current_potential;
   if (potential_ok(p)) {
     // The number the potential lists show: a potential that no written atom
     // uses has no number in the FEFF text yet, which "(unused)" says.
@@ -288,7 +288,7 @@ void report_mode() {
   }
   status_append(kModeLine, " | ", kFont, 2);
   status_append(kModeLine, "Group = ", kFont, 1);
-  status_append(kModeLine, group_name(g_model.current_group), kFont, 1);
+  status_append(kModeLine, group_name(g_editor.current_group), kFont, 1);
   status_redisplay(kModeLine);
   // What the "Undo|Redo" button would do next, whole (the top bar shortens
   // them at a word when it lacks the room).
@@ -379,12 +379,12 @@ int report_line_event(int event, int index) {
   switch (event) {
   case EV_LINE_ATOM:
     if (!atom_ok(index)) return 0;
-    m.atoms.items[index].selected = !m.atoms.items[index].selected;
+    atom_mark(g_selection, index, !atom_selected(index));
     report_atom(index);
     return 1;
   case EV_LINE_BOND:
     if (!bond_ok(index)) return 0;
-    m.bonds.items[index].selected = !m.bonds.items[index].selected;
+    bond_mark(g_selection, index, !bond_selected(index));
     report_bond(index);
     return 1;
   case EV_LINE_POTENTIAL:
@@ -396,20 +396,18 @@ int report_line_event(int event, int index) {
       return (by_potential ? a.potential : a.group) == index;
     };
     for (int i = 0; i < m.atoms.count; i++)
-      if (member(i)) { m.atoms.items[i].selected = 1; m.atoms.items[i].highlight = 0; }
+      if (member(i)) atom_mark(g_selection, i, true, 0);
     for (int b = 0; b < m.bonds.count; b++) {
-      Bond &bond = m.bonds.items[b];
-      if (atom_ok(bond.atom_a) && atom_ok(bond.atom_b) && member(bond.atom_a) && member(bond.atom_b)) {
-        bond.selected = 1;
-        bond.highlight = 0;
-      }
+      const Bond &bond = m.bonds.items[b];
+      if (atom_ok(bond.atom_a) && atom_ok(bond.atom_b) && member(bond.atom_a) && member(bond.atom_b))
+        bond_mark(g_selection, b, true, 0);
     }
     if (by_potential) report_potential(index); else report_group(index);
     return 1;
   }
   case EV_LINE_RELEASE:
-    for (int i = 0; i < m.atoms.count; i++) m.atoms.items[i].selected = 0;
-    for (int b = 0; b < m.bonds.count; b++) m.bonds.items[b].selected = 0;
+    for (SelectionMark &mark : g_selection.atom_marks) mark.selected = 0;
+    for (SelectionMark &mark : g_selection.bond_marks) mark.selected = 0;
     if (g_selection.count > 0) report_selection(g_selection.picks, g_selection.count);
     return 1;
   default:

@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "edit/modes.h"
 #include "edit/report.h"
 #include "files/inp.h"
 #include "model/model.h"
@@ -97,40 +98,23 @@ void copy_name(char *out, const char *name) {
 
 SmallState small_state_now() {
   SmallState s;
-  s.current_potential = g_model.current_potential;
-  s.current_group = g_model.current_group;
+  s.current_potential = g_editor.current_potential;
+  s.current_group = g_editor.current_group;
   s.group_name_counter = g_model.group_name_counter;
   std::memcpy(s.element_potential_count, g_model.element_potential_count, sizeof s.element_potential_count);
   return s;
 }
 
 void small_state_set(const SmallState &s) {
-  g_model.current_potential = s.current_potential;
-  g_model.current_group = s.current_group;
+  g_editor.current_potential = s.current_potential;
+  g_editor.current_group = s.current_group;
   g_model.group_name_counter = s.group_name_counter;
   std::memcpy(g_model.element_potential_count, s.element_potential_count, sizeof s.element_potential_count);
 }
 
-// The selection flags belong to the view of the moment, not to the model's
-// history: they are neither compared nor restored.
-Atom masked(Atom a) {
-  a.selected = a.highlight = 0;
-  return a;
-}
-Bond masked(Bond b) {
-  b.selected = b.highlight = 0;
-  return b;
-}
-Potential masked(Potential p) { return p; }
-Group masked(Group g) { return g; }
-void keep_flags(Atom &a, const Atom &from) { a.selected = from.selected; a.highlight = from.highlight; }
-void keep_flags(Bond &b, const Bond &from) { b.selected = from.selected; b.highlight = from.highlight; }
-void keep_flags(Potential &, const Potential &) {}
-void keep_flags(Group &, const Group &) {}
-
 // Field by field: the padding of a copied record need not be copied. A
 // record that gains a field must be compared here too.
-static_assert(sizeof(Atom) == 64 && sizeof(Bond) == 40 && sizeof(Potential) == 132 && sizeof(Group) == 36,
+static_assert(sizeof(Atom) == 56 && sizeof(Bond) == 32 && sizeof(Potential) == 132 && sizeof(Group) == 36,
               "compare the new record field in same()");
 bool same_vec(const Vec3f &a, const Vec3f &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same(const Atom &a, const Atom &b) {
@@ -206,23 +190,13 @@ template <typename T> bool diff_empty(const TableDiff<T> &d) {
   return d.count_before == d.count_after && d.records.empty() && d.numbers.empty();
 }
 
-// Puts one side of a diff back. The selection flags of records that stay
-// keep their present values; records that come back start unselected.
+// Puts one side of a diff back.
 template <typename T> bool apply_diff(Table<T> &table, const TableDiff<T> &d, bool to_before) {
   int target = to_before ? d.count_before : d.count_after;
   if (target > table.capacity) return false; // tables never shrink their storage: cannot happen
-  int present = table.count;
   for (const RecordChange<T> &c : d.records) {
     if (c.index >= target) continue;
-    T value = to_before ? c.before : c.after;
-    if (c.index < present) {
-      T &cur = table.items[c.index];
-      T keep = cur;
-      cur = value;
-      keep_flags(cur, keep);
-    } else {
-      table.items[c.index] = masked(value);
-    }
+    table.items[c.index] = to_before ? c.before : c.after;
   }
   for (const NumberChange &c : d.numbers)
     if (c.index < target) set_numbers(table.items[c.index], to_before ? c.before : c.after);
@@ -302,6 +276,9 @@ bool apply_snapshot(UndoStep &s, bool to_before) {
             apply_diff(g_model.groups, s.groups, to_before);
   small_state_set(to_before ? s.before : s.after);
   if (!s.header.empty()) std::swap(g_inp_header, s.header[0]);
+  // Records taken off the end take their selection marks with them; those
+  // put back start unmarked.
+  selection_fit(g_selection, g_model.atoms.count, g_model.bonds.count);
   return ok;
 }
 

@@ -61,8 +61,7 @@ void on_plot_menu(int value) {
   }
   case PACT_REFINE_DIALOG: {
     const RefineDialogForm &f = g_refine_dialog;
-    dialog_open(DIALOG_FORM, f.check, f.title, kRefineDialogChars, f.field_count, f.values, f.labels, f.defaults,
-                nullptr, g_plot_window, plot_view_record(), 20, 20);
+    dialog_open(plot_dialog(f.title, kRefineDialogChars, f.field_count, f.values, f.labels, f.defaults, f.check));
     break;
   }
   case PACT_HEADER_DIALOG:

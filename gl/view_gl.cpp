@@ -16,6 +16,7 @@
 #include "view/impostor.h"
 #include "view/pick_ray.h"
 #include "view/render.h"
+#include "view/selection.h"
 #include "view/view.h"
 
 namespace {
@@ -176,10 +177,10 @@ void draw_wire_bonds(const Traversal &t) {
   glEnable(GL_LIGHTING);
   for (int b = 0; b < g_model.bonds.count; b++) {
     const Bond &bond = g_model.bonds.items[b];
-    if (bond.hidden || !bond.selected) continue;
+    if (bond.hidden || !bond_selected(b)) continue;
     draw_stick(t, b, 0);
-    if (!g_model.atoms.items[bond.atom_a].selected) draw_ball(t, bond.atom_a, 1, 0);
-    if (!g_model.atoms.items[bond.atom_b].selected) draw_ball(t, bond.atom_b, 1, 0);
+    if (!atom_selected(bond.atom_a)) draw_ball(t, bond.atom_a, 1, 0);
+    if (!atom_selected(bond.atom_b)) draw_ball(t, bond.atom_b, 1, 0);
   }
   glDisable(GL_LIGHTING);
 }
@@ -253,7 +254,7 @@ void traverse(const PickRegion *cull) {
   case ATOMS_SELECTED_BALLS:
     glEnable(GL_LIGHTING);
     for (int i = 0; i < na; i++)
-      if (g_model.atoms.items[i].selected) draw_ball(t, i, 0, 1);
+      if (atom_selected(i)) draw_ball(t, i, 0, 1);
     glDisable(GL_LIGHTING);
     break;
   case ATOMS_BALLS:

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "edit/modes.h"
 #include "edit/report.h"
 #include "files/inp.h"
 #include "model/element_colours.h"
@@ -345,7 +346,7 @@ void create_structure_window() {
   init_scene_graphics(&r);
   g_view.rotation = quat_trackball(0, 0, 0, 0);
 
-  if (g_model.current_potential == 0 && g_model.potentials.count > 1) g_model.current_potential = 1;
+  if (g_editor.current_potential == 0 && g_model.potentials.count > 1) g_editor.current_potential = 1;
   // The toolkit's menus, the panels and the menu-bar buttons are made after
   // the first picture (on_idle).
   menu_table_init();

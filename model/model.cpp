@@ -211,13 +211,6 @@ void renumber_bonds(ModelTables &m) {
   }
 }
 
-void reset_current_choices(ModelTables &m) {
-  int p = m.current_potential;
-  if (!potential_ok(m, p) || m.potentials.items[p].ipot == -1) m.current_potential = 0;
-  int g = m.current_group;
-  if (!group_ok(m, g) || m.groups.items[g].seq < 0) m.current_group = 0;
-}
-
 // Deletes the flagged atoms that are not deleted yet, and every bond that
 // touches one of them, in one pass over the bonds.
 void delete_flagged_atoms(ModelTables &m, std::vector<char> &flag) {
@@ -251,11 +244,10 @@ inline bool not_farther_than(double d2, double limit) {
   return d2 <= limit * limit * 1.000001 && std::sqrt(d2) <= limit;
 }
 
-// Step 2 of every restrict: atoms (not deleted) within restrict_range of any
+// Step 2 of every restrict: atoms (not deleted) within `range` of any
 // centre get mark 0 in `seq`.
-void restrict_around(ModelTables &m, const std::vector<int> &centres) {
+void restrict_around(ModelTables &m, const std::vector<int> &centres, double range) {
   Table<Atom> &t = m.atoms;
-  double range = m.restrict_range;
   std::vector<int> finite;
   finite.reserve(centres.size());
   for (int c : centres)
@@ -279,13 +271,13 @@ void restrict_around(ModelTables &m, const std::vector<int> &centres) {
   }
 }
 
-void restrict_to_centres(ModelTables &m, const std::vector<int> &centres) {
+void restrict_to_centres(ModelTables &m, const std::vector<int> &centres, double range) {
   Table<Atom> &t = m.atoms;
   // A deleted atom stays deleted: restricting must not turn it into a
   // restricted one that an unrestrict would bring back.
   for (int i = 0; i < t.count; i++)
     if (!deleted(t.items[i])) t.items[i].seq = 1;
-  restrict_around(m, centres);
+  restrict_around(m, centres, range);
   for (int i = 0; i < t.count; i++) {
     Atom &a = t.items[i];
     if (deleted(a)) continue;
@@ -298,7 +290,6 @@ void restrict_to_centres(ModelTables &m, const std::vector<int> &centres) {
   renumber_atoms(m);
   renumber_potentials(m, false);
   renumber_groups(m, false);
-  reset_current_choices(m);
   for (int b = 0; b < m.bonds.count; b++) {
     Bond &r = m.bonds.items[b];
     if (deleted(r)) continue;
@@ -342,9 +333,6 @@ void model_reset(ModelTables &m) {
   table_free(m.marks);
   for (int z = 0; z < kElementCount; z++) m.element_potential_count[z] = 0;
   m.group_name_counter = 1;
-  m.restrict_range = 5.0;
-  m.current_potential = 0;
-  m.current_group = 0;
   std::free(g_lists.group_atoms);
   std::free(g_lists.near_atoms);
   std::free(g_lists.near_distance);
@@ -645,31 +633,30 @@ void model_renumber_visible(ModelTables &m) {
   renumber_atoms(m);
   renumber_potentials(m, false);
   renumber_groups(m, false);
-  reset_current_choices(m);
   renumber_bonds(m);
 }
 
-void model_restrict_by_range(ModelTables &m, int centre) {
+void model_restrict_by_range(ModelTables &m, int centre, double range) {
   if (!atom_ok(m, centre)) return;
-  restrict_to_centres(m, {centre});
+  restrict_to_centres(m, {centre}, range);
 }
 
-void model_restrict_to_group(ModelTables &m, int group) {
+void model_restrict_to_group(ModelTables &m, int group, double range) {
   if (!group_ok(m, group)) return;
   std::vector<int> centres;
   for (int i = 0; i < m.atoms.count; i++) {
     const Atom &a = m.atoms.items[i];
     if (a.group == group && !deleted(a)) centres.push_back(i);
   }
-  restrict_to_centres(m, centres);
+  restrict_to_centres(m, centres, range);
 }
 
-void model_restrict_to_potential(ModelTables &m, int potential) {
+void model_restrict_to_potential(ModelTables &m, int potential, double range) {
   if (!potential_ok(m, potential)) return;
   std::vector<int> centres;
   for (int i = 0; i < m.atoms.count; i++)
     if (m.atoms.items[i].potential == potential) centres.push_back(i);
-  restrict_to_centres(m, centres);
+  restrict_to_centres(m, centres, range);
 }
 
 void model_unrestrict_all(ModelTables &m) {
@@ -887,15 +874,10 @@ int vector_add(ModelTables &m, int kind, int style, int colour, const Vec3f *poi
   return slot;
 }
 
-int vector_add_for_bond(ModelTables &m, int a, int b) {
+int vector_add_for_bond(ModelTables &m, int a, int b, int colour) {
   if (!atom_ok(m, a) || !atom_ok(m, b)) return -1;
   int bond = bond_find(m, a, b, 0);
-  int h = m.atoms.items[b].highlight;
-  int colour = h >= 0 && h <= 2 ? h : 0;
-  if (bond >= 0) {
-    m.bonds.items[bond].selected = 1;
-    m.bonds.items[bond].highlight = colour;
-  }
+  if (colour < 0 || colour > 2) colour = 0;
   int atoms[3] = {a, b, -1};
   int bonds[2] = {bond, -1};
   return vector_add(m, 1, 1, colour, nullptr, atoms, bonds);
@@ -907,11 +889,5 @@ void vector_free(ModelTables &m, int slot) {
 
 void vector_remove(ModelTables &m, int slot) {
   if (slot < 0 || slot >= m.marks.count) return;
-  VectorMark &v = m.marks.items[slot];
-  v.in_use = 0;
-  for (int k = 0; k < 2; k++)
-    if (bond_ok(m, v.bonds[k])) {
-      m.bonds.items[v.bonds[k]].selected = 0;
-      m.bonds.items[v.bonds[k]].highlight = 0;
-    }
+  m.marks.items[slot].in_use = 0;
 }

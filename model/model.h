@@ -40,8 +40,6 @@ struct Atom {
   Vec3f ref_pos; // position as loaded or created
   char label[10];
   int group;
-  int selected;
-  int highlight; // colour slot 0..2 of the selection order
   int hidden, hide_reason;
 };
 
@@ -49,7 +47,6 @@ struct Bond {
   int atom_a, atom_b;
   int seq_a, seq_b;
   int seq;
-  int selected, highlight;
   int hidden, hide_reason;
   int two_tone;
 };
@@ -85,11 +82,6 @@ struct ModelTables {
   Table<VectorMark> marks;
   int element_potential_count[kElementCount] = {}; // potentials made per element, for default labels
   int group_name_counter = 1;
-  double restrict_range = 5.0; // Angstrom
-  // The interface's current choices; renumbering resets them when what they
-  // name stops being written.
-  int current_potential = 0;
-  int current_group = 0;
   // The potential that potential_add or potential_set_central last made
   // central; -1 when none since the reset. These two are the only ones that
   // set the flag on a potential other than the placeholder, so "clear every
@@ -211,15 +203,16 @@ void model_renumber_all(ModelTables &m);
 inline void model_renumber_all() { model_renumber_all(g_model); }
 void model_renumber_visible(ModelTables &m);
 inline void model_renumber_visible() { model_renumber_visible(g_model); }
-// Restricting hides every atom farther than restrict_range from all centres
-// (and the bonds of hidden atoms) and shows again restricted atoms within
-// it; deleted atoms and bonds stay deleted. Then the model is renumbered.
-void model_restrict_by_range(ModelTables &m, int centre);
-inline void model_restrict_by_range(int centre) { model_restrict_by_range(g_model, centre); }
-void model_restrict_to_group(ModelTables &m, int group);
-inline void model_restrict_to_group(int group) { model_restrict_to_group(g_model, group); }
-void model_restrict_to_potential(ModelTables &m, int potential);
-inline void model_restrict_to_potential(int potential) { model_restrict_to_potential(g_model, potential); }
+// Restricting hides every atom farther than `range` (Angstrom) from all
+// centres (and the bonds of hidden atoms) and shows again restricted atoms
+// within it; deleted atoms and bonds stay deleted. Then the model is
+// renumbered.
+void model_restrict_by_range(ModelTables &m, int centre, double range);
+inline void model_restrict_by_range(int centre, double range) { model_restrict_by_range(g_model, centre, range); }
+void model_restrict_to_group(ModelTables &m, int group, double range);
+inline void model_restrict_to_group(int group, double range) { model_restrict_to_group(g_model, group, range); }
+void model_restrict_to_potential(ModelTables &m, int potential, double range);
+inline void model_restrict_to_potential(int potential, double range) { model_restrict_to_potential(g_model, potential, range); }
 void model_unrestrict_all(ModelTables &m);
 inline void model_unrestrict_all() { model_unrestrict_all(g_model); }
 void model_delete_hidden(ModelTables &m);
@@ -250,8 +243,10 @@ inline AtomList atoms_by_distance(int centre) { return atoms_by_distance(g_model
 // Vector marks
 int vector_add(ModelTables &m, int kind, int style, int colour, const Vec3f *points, const int *atoms, const int *bonds);
 inline int vector_add(int kind, int style, int colour, const Vec3f *points, const int *atoms, const int *bonds) { return vector_add(g_model, kind, style, colour, points, atoms, bonds); }
-int vector_add_for_bond(ModelTables &m, int a, int b);
-inline int vector_add_for_bond(int a, int b) { return vector_add_for_bond(g_model, a, b); }
+// A dashed mark from atom a to atom b along their bond (if any), in the
+// mark palette's colour 0..2 (0 for anything else).
+int vector_add_for_bond(ModelTables &m, int a, int b, int colour);
+inline int vector_add_for_bond(int a, int b, int colour) { return vector_add_for_bond(g_model, a, b, colour); }
 void vector_free(ModelTables &m, int slot);
 inline void vector_free(int slot) { vector_free(g_model, slot); }
 void vector_remove(ModelTables &m, int slot);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "edit/modes.h"
 #include "edit/report.h"
 #include "edit/undo.h"
 #include "files/cluster_cut.h"
@@ -150,11 +151,14 @@ CheckOutcome check_crystal_site(int count, char (*values)[kFieldChars], int *err
   cl.radius = radius;
   cl.potentials_per_site = per == 2;
   model_reset();
+  editor_reset_choices(g_editor);
   undo_reset();
+  selection_unmark_all(g_selection);
   if (!open_structure_file(c.crystal_path.c_str(), kStructureCrystal, cl.drop_water)) {
     // Only the radius can still be wrong here (too many atoms, or a site
     // without an element within reach): the dialog stays.
     model_reset();
+    editor_reset_choices(g_editor);
     cl.have_central = 0;
     // The dialog names the file already; the reason needs the room.
     std::string reason = g_startup.open_error, prefix = c.crystal_path + ": ";
@@ -164,7 +168,7 @@ CheckOutcome check_crystal_site(int count, char (*values)[kFieldChars], int *err
     return check_refused(1);
   }
   c.crystal_pending = 0;
-  if (g_model.potentials.count > 1) g_model.current_potential = 1;
+  if (g_model.potentials.count > 1) g_editor.current_potential = 1;
   cluster_model_changed();
   char line[kStatusTextMax];
   snprintf(line, sizeof line, "Cluster of %d atoms within %g A of %s", g_model.atoms.count, radius, cl.central.c_str());
@@ -254,7 +258,7 @@ CheckOutcome check_cluster(int count, char (*values)[kFieldChars], int *errors) 
   }
   undo_commit();
   c.atom = -1;
-  if (g_model.potentials.count > 1 && g_model.current_potential == 0) g_model.current_potential = 1;
+  if (g_model.potentials.count > 1 && g_editor.current_potential == 0) g_editor.current_potential = 1;
   cluster_model_changed();
   char line[kStatusTextMax];
   snprintf(line, sizeof line, "Cluster of %d atoms within %g A of %s", kept, radius, text.c_str());

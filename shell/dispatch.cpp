@@ -55,7 +55,7 @@ int select_atoms_event(int event, int kind, int index) {
     } else if (s.count == kMaxPicks + 1) {
       // The fifth atom only showed while the button was held.
       if (s.pending_atom >= 0 && s.pending_atom < g_model.atoms.count)
-        g_model.atoms.items[s.pending_atom].selected = 0;
+        atom_mark(s, s.pending_atom, false);
       s.count = kMaxPicks;
       changed = true;
     }

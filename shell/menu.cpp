@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "edit/modes.h"
 #include "edit/report.h"
 #include "files/inp.h"
 #include "model/model.h"
@@ -144,7 +145,7 @@ void group_list_labels(int slot) {
   MenuSlot &m = g_menus.slots[slot];
   for (int k = 0; k < m.count; k++) {
     MenuEntry &e = m.entries[k];
-    bool current = e.value == g_model.current_group;
+    bool current = e.value == g_editor.current_group;
     int n = 0;
     for (; e.label[n]; n++)
       e.shown[n] = (char)(current ? std::toupper((unsigned char)e.label[n])
@@ -202,7 +203,7 @@ void fill_potential_list(int slot) {
     add_entry(m, label, p, -1);
   }
   m.rebuilt = 1;
-  int cur = g_model.current_potential;
+  int cur = g_editor.current_potential;
   if (cur > 0 && cur < pots.count) {
     int k = pots.items[cur].ipot_all - base;
     if (pots.items[cur].ipot_all >= 0 && pots.items[cur].ipot_all < kMenuListMax && k >= 0 &&

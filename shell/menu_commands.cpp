@@ -42,7 +42,7 @@ void mark_current_potential() {
     MenuSlot &m = g_menus.slots[slot];
     int found = 0;
     for (int k = 0; k < m.count; k++)
-      if (m.entries[k].value == g_model.current_potential && g_model.current_potential > 0)
+      if (m.entries[k].value == g_editor.current_potential && g_editor.current_potential > 0)
         found = k + 1;
     menu_mark(found, slot);
   }
@@ -174,13 +174,13 @@ void stop_refine(const MenuChoice &, MenuActions *) { refine_stop_pressed(); }
 
 void choose_potential(const MenuChoice &c, MenuActions *) {
   if (c.value <= 0) return;
-  g_model.current_potential = c.value;
+  g_editor.current_potential = c.value;
   report_mode();
   mark_current_potential();
 }
 
 void choose_group(const MenuChoice &c, MenuActions *) {
-  g_model.current_group = c.value;
+  g_editor.current_group = c.value;
   report_mode();
   remark_group_menus();
 }
@@ -228,7 +228,7 @@ void create_potential(const MenuChoice &, MenuActions *) { open_potential_dialog
 void edit_current_potential(const MenuChoice &, MenuActions *) { open_potential_dialog(0); }
 void create_group(const MenuChoice &, MenuActions *) { open_group_dialog(1); }
 void rename_group(const MenuChoice &, MenuActions *) {
-  if (g_model.current_group != 0) open_group_dialog(0);
+  if (g_editor.current_group != 0) open_group_dialog(0);
 }
 void edit_header(const MenuChoice &, MenuActions *) { open_header_dialog(); }
 void edit_comments(const MenuChoice &, MenuActions *) { open_comments_dialog(); }
@@ -240,7 +240,7 @@ void choose_move(const MenuChoice &c, MenuActions *out) {
 }
 
 void choose_restrict_range(const MenuChoice &c, MenuActions *) {
-  g_model.restrict_range = c.entry + kLimitEntryOffset;
+  g_editor.restrict_range = c.entry + kLimitEntryOffset;
   menu_mark(c.entry, c.slot);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <cstring>
 
+#include "edit/modes.h"
 #include "edit/operation.h"
 #include "model/model.h"
 #include "shell/dialog.h"
@@ -89,7 +90,7 @@ int open_atom_dialog(int atom) {
 int open_potential_dialog(int create) {
   ModelDialog d;
   // Index 0 is the placeholder "None", not a potential to edit.
-  if (!create && g_model.current_potential <= 0) return 0;
+  if (!create && g_editor.current_potential <= 0) return 0;
   return !dialog_is_open() && model_dialog_potential(create, &d) && open_model_dialog(d);
 }
 

@@ -79,8 +79,8 @@ TEST_F(BuildingTest, AddAtomsPutsTheAtomUnderTheMouse) {
   g_view.tz = 1.5f;
   g_view.z0 = 3.0f;
   int nitrogen = potential_of_element(7);
-  g_model.current_potential = nitrogen;
-  g_model.current_group = 2;
+  g_editor.current_potential = nitrogen;
+  g_editor.current_group = 2;
   const int anchor = 1;
   right_click(MODE_ADD_ATOMS, anchor);
   ASSERT_EQ(g_selection.count, 1);
@@ -183,7 +183,7 @@ TEST_F(BuildingTest, DeleteAtomsAndBonds) {
 TEST_F(BuildingTest, SetPotentialAndGroupNeverMoveAnAtom) {
   std::vector<Vec3> start = positions();
   int carbon = potential_of_element(6);
-  g_model.current_potential = carbon;
+  g_editor.current_potential = carbon;
   EditOutcome out = right_click(MODE_SET_POTENTIAL, 1);
   EXPECT_EQ(g_model.atoms.items[1].potential, carbon);
   EXPECT_EQ(out.menus_changed, EDIT_MENUS_POTENTIALS);
@@ -191,13 +191,13 @@ TEST_F(BuildingTest, SetPotentialAndGroupNeverMoveAnAtom) {
   inp_atom_line(1, expected, sizeof expected);
   EXPECT_NE(std::string(expected).find("     2 NE2"), std::string::npos) << expected;
 
-  g_model.current_group = 3;
+  g_editor.current_group = 3;
   right_click(MODE_ADD_TO_GROUP, 0);
   EXPECT_EQ(g_model.atoms.items[0].group, 3);
   EXPECT_NE(status_text(STATUS_PICK).find("Group = HIS_3"), std::string::npos);
 
   // The placeholder potential "None" is refused.
-  g_model.current_potential = 0;
+  g_editor.current_potential = 0;
   right_click(MODE_SET_POTENTIAL, 2);
   EXPECT_NE(g_model.atoms.items[2].potential, 0);
 
@@ -206,7 +206,7 @@ TEST_F(BuildingTest, SetPotentialAndGroupNeverMoveAnAtom) {
 }
 
 TEST_F(BuildingTest, RestrictToAtomLeavesExactlyTheAtomsInRange) {
-  g_model.restrict_range = 3.0;
+  g_editor.restrict_range = 3.0;
   EditOutcome out = right_click(MODE_RESTRICT_TO_ATOM, 1);
   EXPECT_EQ(out.mode_request, 1);
   int visible = 0;
@@ -245,7 +245,7 @@ TEST_F(BuildingTest, NewEditAtomAsksForTheAtomDialog) {
 TEST_F(BuildingTest, OneShotCommandsAreUndoSteps) {
   std::vector<std::string> file = page_text(PAGE_INPUT);
   EditOutcome out;
-  g_model.current_group = 1;
+  g_editor.current_group = 1;
   restrict_to_current_group(&out);
   apply_outcome(out);
   EXPECT_LT(page_text(PAGE_INPUT).size(), file.size());
@@ -288,7 +288,7 @@ TEST_F(BuildingTest, EditsThatMakeASecondAbsorberOrHideItWarn) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     load_example();
-    g_model.current_potential = c.potential;
+    g_editor.current_potential = c.potential;
     if (c.mode == MODE_ADD_ATOMS) {
       right_click(MODE_ADD_ATOMS, 5); // the anchor
       status_clear(STATUS_PICK);
@@ -307,8 +307,8 @@ TEST_F(BuildingTest, EditsThatMakeASecondAbsorberOrHideItWarn) {
 
 // The restrict menu's commands warn the same way.
 TEST_F(BuildingTest, RestrictingToAGroupWithoutTheAbsorberWarns) {
-  g_model.restrict_range = 1.0;
-  g_model.current_group = 4; // HIS_4: every atom farther than 1 A from the zinc
+  g_editor.restrict_range = 1.0;
+  g_editor.current_group = 4; // HIS_4: every atom farther than 1 A from the zinc
   EditOutcome out;
   restrict_to_current_group(&out);
   EXPECT_EQ(status_text(STATUS_PICK).rfind("Warning: the absorber Zn(", 0), 0u) << status_text(STATUS_PICK);

@@ -73,7 +73,7 @@ TEST_F(CommandsTest, EachCommandIsOneUndoStepWithItsOutcome) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.undo_name);
     load_example();
-    g_model.current_potential = c.current_potential;
+    g_editor.current_potential = c.current_potential;
     c.setup();
     compose_input_page();
     pick_atoms({0, 1});
@@ -99,12 +99,12 @@ TEST_F(CommandsTest, NothingToDoRecordsNoStep) {
       [] { return command_delete_potential(kH); }, // its atoms use it
       [] { return command_change_potential_element(0); },
       [] { return command_change_potential_element(kElementCount); },
-      [] { return command_delete_potential(g_model.current_potential); }, // the current one stays
+      [] { return command_delete_potential(g_editor.current_potential); }, // the current one stays
       [] { return command_delete_potential(0); },
       [] { return command_delete_group(0); },
       [] { return command_delete_group_and_atoms(0, MODE_SELECT); },
       [] {
-        g_model.current_potential = 0;
+        g_editor.current_potential = 0;
         return command_make_potential_zero();
       },
   };

@@ -123,7 +123,7 @@ TEST_F(DialogSizesTest, EveryFieldTakesItsFullLengthAndEveryDialogItsWidestLine)
       {"create group", [](ModelDialog *d) { return model_dialog_group(1, d); }},
       {"rename group",
        [](ModelDialog *d) {
-         g_model.current_group = 1;
+         g_editor.current_group = 1;
          return model_dialog_group(0, d);
        }},
       {"cluster around atom", cluster_dialog},

@@ -55,8 +55,8 @@ struct ShellFixture : ::testing::Test {
     atoms[4] = atom_add(fe, -2, 0, 0, 5, "Fe4", 0);
     atoms[5] = atom_add(fe, 0, -2, 0, 6, "Fe5", 0);
     model_renumber_all();
-    g_model.current_potential = fe;
-    g_model.current_group = 0;
+    g_editor.current_potential = fe;
+    g_editor.current_group = 0;
     menu_table_init();
   }
   void TearDown() override {
@@ -174,7 +174,7 @@ TEST_F(ShellFixture, PotentialListsNumberFromTheCentralPotential) {
   EXPECT_STREQ("*1 : Fe*", menu_label_shown(MENU_POTENTIALS_DELETE, 2));
 
   menu_choose(MENU_POTENTIALS, 1, nullptr); // Zn becomes current
-  EXPECT_EQ(zn, g_model.current_potential);
+  EXPECT_EQ(zn, g_editor.current_potential);
   EXPECT_STREQ("*0 : Zn*", menu_label_shown(MENU_POTENTIALS, 1));
   EXPECT_STREQ("  1 : Fe  ", menu_label_shown(MENU_POTENTIALS_DELETE, 2));
   EXPECT_NE(std::string::npos, status(1).find("Potential = 0 : Zn"));
@@ -230,7 +230,7 @@ TEST_F(ShellFixture, GroupListsShowTheCurrentGroupInCapitals) {
   ASSERT_EQ(2, g_menus.slots[MENU_GROUPS_DELETE].count);
 
   menu_choose(MENU_GROUPS, 3, nullptr);
-  EXPECT_EQ(other, g_model.current_group);
+  EXPECT_EQ(other, g_editor.current_group);
   EXPECT_STREQ("none", menu_label_shown(MENU_GROUPS, 1));
   EXPECT_STREQ("RING", menu_label_shown(MENU_GROUPS, 3));
   EXPECT_STREQ("RING", menu_label_shown(MENU_GROUPS_DELETE_ATOMS, 2));
@@ -238,7 +238,7 @@ TEST_F(ShellFixture, GroupListsShowTheCurrentGroupInCapitals) {
 
   // Deleting the current group makes group 0 current again.
   menu_choose(MENU_GROUPS_DELETE, 2, nullptr);
-  EXPECT_EQ(0, g_model.current_group);
+  EXPECT_EQ(0, g_editor.current_group);
 }
 
 TEST_F(ShellFixture, OperationsMenuSwitchesModeAndNamesTheButton) {
@@ -288,16 +288,16 @@ TEST_F(ShellFixture, RightClicksPickUpToFourAndAFifthOnlyWhileHeld) {
   EXPECT_EQ(0, g_render.selection_colour);
 
   press(EV_PRESS_RIGHT, atoms[4]);
-  EXPECT_EQ(1, g_model.atoms.items[atoms[4]].selected);
+  EXPECT_EQ(1, atom_selected(atoms[4]));
   release(EV_RELEASE_RIGHT);
   EXPECT_EQ(4, g_selection.count);
-  EXPECT_EQ(0, g_model.atoms.items[atoms[4]].selected);
+  EXPECT_EQ(0, atom_selected(atoms[4]));
   for (int k = 0; k < 4; k++) EXPECT_EQ(atoms[k], g_selection.picks[k]);
 
   // The "Select Atoms" button pressed again clears the picks.
   set_mode(MODE_SELECT);
   EXPECT_EQ(0, g_selection.count);
-  EXPECT_EQ(0, g_model.atoms.items[atoms[0]].selected);
+  EXPECT_EQ(0, atom_selected(atoms[0]));
   EXPECT_EQ(1, g_render.selection_colour);
   EXPECT_GE(g_redisplays, 1);
 }
@@ -310,14 +310,14 @@ TEST_F(ShellFixture, LeftClickShowsAPickOnlyWhileHeld) {
   EXPECT_NE(std::string::npos, status(2).find("Distance ATOM"));
   EXPECT_EQ(1, release(EV_RELEASE_LEFT));
   EXPECT_EQ(1, g_selection.count);
-  EXPECT_EQ(0, g_model.atoms.items[atoms[1]].selected);
+  EXPECT_EQ(0, atom_selected(atoms[1]));
   EXPECT_NE(std::string::npos, status(2).find("ATOM Zn"));
 
   // Pressing an atom already picked shows it unpicked while held.
   press(EV_PRESS_LEFT, atoms[0]);
-  EXPECT_EQ(0, g_model.atoms.items[atoms[0]].selected);
+  EXPECT_EQ(0, atom_selected(atoms[0]));
   release(EV_RELEASE_LEFT);
-  EXPECT_EQ(1, g_model.atoms.items[atoms[0]].selected);
+  EXPECT_EQ(1, atom_selected(atoms[0]));
   EXPECT_EQ(1, g_selection.count);
 
   // Empty space and drags leave the picks alone and do not grab the drag.
@@ -339,12 +339,12 @@ TEST_F(ShellFixture, HeldInputLineLightsUpItsAtomUntilReleased) {
   on_listing_line(2, 1, 1); // an untagged line does nothing
   EXPECT_EQ(0, g_redisplays);
   on_listing_line(1, 1, 1);
-  EXPECT_EQ(1, g_model.atoms.items[atoms[3]].selected);
+  EXPECT_EQ(1, atom_selected(atoms[3]));
   EXPECT_NE(std::string::npos, status(2).find("ATOM Fe"));
   EXPECT_EQ(1, g_redisplays);
   on_listing_line(1, 1, 0);
-  EXPECT_EQ(0, g_model.atoms.items[atoms[3]].selected);
-  EXPECT_EQ(1, g_model.atoms.items[atoms[0]].selected); // the pick is marked again
+  EXPECT_EQ(0, atom_selected(atoms[3]));
+  EXPECT_EQ(1, atom_selected(atoms[0])); // the pick is marked again
   EXPECT_EQ(2, g_redisplays);
 }
 
@@ -392,7 +392,7 @@ TEST_F(ShellFixture, ReportMenusMarkTogetherAndSetTheLimits) {
   EXPECT_STREQ("* 3 *", menu_label_shown(MENU_NEAREST_PANEL, 1));
   EXPECT_STREQ("5", menu_label_shown(MENU_NEAREST_PANEL, 3));
   menu_choose(MENU_RESTRICT_RANGE, 14, nullptr);
-  EXPECT_DOUBLE_EQ(16.0, g_model.restrict_range);
+  EXPECT_DOUBLE_EQ(16.0, g_editor.restrict_range);
 }
 
 TEST(KeyRoutingTest, FocusChoosesThePage) {

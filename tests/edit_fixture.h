@@ -59,8 +59,8 @@ inline void load_example() {
   for (int p = 0; p < 3; p++) page_free(p);
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
   ASSERT_TRUE(inp_read(VELMORA_SOURCE_DIR "/examples/zn_imidazole.inp", g_document).ok);
-  g_model.current_potential = 1;
-  g_model.current_group = 0;
+  editor_reset_choices(g_editor);
+  g_editor.current_potential = 1;
   compose_input_page();
 }
 

@@ -6,6 +6,7 @@
 
 #include "model/elements.h"
 #include "model/model.h"
+#include "view/selection.h"
 #include "shell/dispatch.h"
 #include "view/impostor.h"
 #include "view/render.h"
@@ -71,10 +72,10 @@ TEST_F(ImpostorTest, SlotsFollowTheDrawingRules) {
   // the ends of highlighted bonds (in the selection colour), which are
   // drawn as sticks.
   set_render_mode(RENDER_WIREFRAME);
-  g_model.atoms.items[atoms[0]].selected = 1;
-  g_model.bonds.items[co].selected = 1;
-  g_model.bonds.items[co].highlight = 1;
-  g_model.atoms.items[atoms[2]].highlight = 2;
+  atom_mark(g_selection, atoms[0], true);
+  bond_mark(g_selection, co, true);
+  bond_mark(g_selection, co, bond_selected(co), 1);
+  atom_mark(g_selection, atoms[2], atom_selected(atoms[2]), 2);
   impostor_update(&s, 1);
   EXPECT_EQ(s.lines, 1);
   EXPECT_GT(impostor_sphere(s, atoms[0]).radius, 0.0f);
@@ -113,7 +114,7 @@ TEST_F(ImpostorTest, UpdateRewritesOnlyWhatChanged) {
   EXPECT_EQ(s.bond_ranges[0].last, co + 1);
 
   // A picked atom at the far end: its own slot and its bond.
-  g_model.atoms.items[atoms[3]].selected = 1;
+  atom_mark(g_selection, atoms[3], true);
   impostor_update(&s, 1);
   ASSERT_EQ(s.atom_ranges.size(), 1u);
   EXPECT_EQ(s.atom_ranges[0].first, atoms[3]);

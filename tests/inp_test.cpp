@@ -775,7 +775,7 @@ TEST_F(Inp, RealFilesKeepTheirCards) {
 // not written (here a restricted one) has no line.
 TEST_F(Inp, BondsOfUnwrittenAtomsAreNotWritten) {
   load("POTENTIALS\n0 6 C\nATOMS\n0 0 0 0\n1.5 0 0 0\n20 0 0 0\n**BONDS\n** 0 1\n");
-  model_restrict_by_range(0);
+  model_restrict_by_range(0, 5.0);
   ASSERT_EQ(g_model.atoms.items[2].seq, -1);
   bond_add(1, 2);
   bond_add(2, 0);

@@ -90,21 +90,21 @@ TEST_F(ModelDialogActionsTest, EditAtomOfADeletedAtomChangesNothing) {
 // dialog was open: "OK" still changes the one the dialog shows.
 TEST_F(ModelDialogActionsTest, EditDialogsChangeWhatTheyWereOpenedOn) {
   MenuActions out;
-  g_model.current_group = 1;
+  g_editor.current_group = 1;
   ASSERT_EQ(open_group_dialog(0), 1);
   EXPECT_STREQ(dialog().fields[0].label, "HIS_1:");
   menu_choose(MENU_GROUPS, 3, &out); // "his_2"
-  ASSERT_EQ(g_model.current_group, 2);
+  ASSERT_EQ(g_editor.current_group, 2);
   type_into(0, "Pocket");
   dialog_key(13);
   EXPECT_STREQ(g_model.groups.items[1].name, "Pocket");
   EXPECT_STREQ(g_model.groups.items[2].name, "HIS_2");
 
-  g_model.current_potential = 2; // N
+  g_editor.current_potential = 2; // N
   ASSERT_EQ(open_potential_dialog(0), 1);
   EXPECT_STREQ(dialog().fields[1].value, "N");
   menu_choose(MENU_POTENTIALS, 3, &out); // C
-  ASSERT_EQ(g_model.current_potential, 3);
+  ASSERT_EQ(g_editor.current_potential, 3);
   type_into(1, "Nim");
   dialog_key(13);
   EXPECT_STREQ(g_model.potentials.items[2].label, "Nim");

@@ -47,8 +47,8 @@ protected:
 
 TEST_F(ModelDialogsTest, NewAtomWithoutChangesAddsAnAtomAtTheOrigin) {
   int nitrogen = potential_of_element(7);
-  g_model.current_potential = nitrogen;
-  g_model.current_group = 2;
+  g_editor.current_potential = nitrogen;
+  g_editor.current_group = 2;
   ModelDialog d;
   ASSERT_EQ(model_dialog_atom(-1, &d), 1);
   EXPECT_STREQ(d.title, "New Atom");
@@ -128,7 +128,7 @@ TEST_F(ModelDialogsTest, EditAtomKeepsAnUnusedPotential) {
   int extra = potential_add(26, "Fe", 0);
   model_renumber_visible();
   ASSERT_EQ(g_model.potentials.items[extra].ipot, -1);
-  g_model.current_potential = extra;
+  g_editor.current_potential = extra;
   ModelDialog d;
   model_dialog_atom(-1, &d);
   start_from(d);
@@ -181,7 +181,7 @@ TEST_F(ModelDialogsTest, PotentialDialog) {
   int made = g_model.potentials.count - 1;
   EXPECT_EQ(g_model.potentials.items[made].element, 30);
   EXPECT_STREQ(g_model.potentials.items[made].label, "Zn_site");
-  EXPECT_EQ(g_model.current_potential, made); // kept although no atom uses it yet
+  EXPECT_EQ(g_editor.current_potential, made); // kept although no atom uses it yet
   EXPECT_EQ(last.edit.menus_changed, EDIT_MENUS_POTENTIALS);
 
   model_dialog_potential(0, &d);
@@ -198,7 +198,7 @@ TEST_F(ModelDialogsTest, PotentialDialog) {
 
 TEST_F(ModelDialogsTest, GroupDialog) {
   ModelDialog d;
-  g_model.current_group = 0;
+  g_editor.current_group = 0;
   EXPECT_EQ(model_dialog_group(0, &d), 0); // no "Rename Group" for "None"
   ASSERT_EQ(model_dialog_group(1, &d), 1);
   EXPECT_STREQ(d.title, "Create Group");
@@ -211,7 +211,7 @@ TEST_F(ModelDialogsTest, GroupDialog) {
   ASSERT_EQ(ok(d), 0);
   int made = g_model.groups.count - 1;
   EXPECT_STREQ(g_model.groups.items[made].name, "ring");
-  EXPECT_EQ(g_model.current_group, made);
+  EXPECT_EQ(g_editor.current_group, made);
 
   ASSERT_EQ(model_dialog_group(0, &d), 1);
   EXPECT_STREQ(d.title, "Rename Group");
@@ -365,7 +365,7 @@ TEST_F(ModelDialogsTest, GroupNamesInUseAreRefusedWithTheHolder) {
     EXPECT_EQ(g_model.groups.count, groups + (c.reason[0] ? 0 : 1));
   }
   // Renaming: the group's own name (in another case) is fine, another's not.
-  g_model.current_group = 2; // HIS_2
+  g_editor.current_group = 2; // HIS_2
   ModelDialog d;
   model_dialog_group(0, &d);
   start_from(d);
@@ -388,7 +388,7 @@ TEST_F(ModelDialogsTest, GroupsReadBackAsTheyWere) {
   EXPECT_EQ(ok(d), 1);
   type(0, "Pocket");
   ASSERT_EQ(ok(d), 0);
-  int pocket = g_model.current_group;
+  int pocket = g_editor.current_group;
   for (int a : {10, 11}) atom_set_group(a, pocket);
   model_renumber_visible();
   compose_input_page();

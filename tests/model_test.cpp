@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "edit/modes.h"
 #include "shell/column_drag.h"
 #include "shell/page_view.h"
 #include "text/font_metrics.h"
@@ -120,9 +121,11 @@ TEST_F(Model, PotentialNumbersByUseAndInFull) {
   EXPECT_EQ(pot(0).ipot, 0);
   EXPECT_EQ(pot(0).central, 1); // no central potential: the placeholder stands in
   EXPECT_EQ(pot(c).use_count, 1);
-  g_model.current_potential = unused;
+  EditorState editor;
+  editor.current_potential = unused;
   model_renumber_visible();
-  EXPECT_EQ(g_model.current_potential, 0);
+  editor_fit_choices(editor, g_model);
+  EXPECT_EQ(editor.current_potential, 0);
   model_unrestrict_all(); // groups and potentials in full
   EXPECT_EQ(pot(unused).ipot, 2);
   EXPECT_EQ(pot(o).ipot, 3);
@@ -493,7 +496,7 @@ Line make_line() {
 
 TEST_F(Model, RestrictByRangeAndUnrestrict) {
   Line l = make_line();
-  model_restrict_by_range(0);
+  model_restrict_by_range(0, 5.0);
   struct Expect { int atom; State st; int seq; } after_first[] = {
       {0, kNormal, 0}, {1, kNormal, 1}, {2, kRestricted, -1}, {3, kDeleted, -1}, {4, kNormal, 2},
   };
@@ -507,7 +510,7 @@ TEST_F(Model, RestrictByRangeAndUnrestrict) {
   EXPECT_EQ(pot(l.q).ipot, -1); // only used potentials after a restrict
   EXPECT_EQ(bond(l.b04).seq, 1);
 
-  model_restrict_by_range(2); // around a restricted atom
+  model_restrict_by_range(2, 5.0); // around a restricted atom
   EXPECT_EQ(state(atom(0)), kRestricted);
   EXPECT_EQ(state(atom(1)), kNormal);
   EXPECT_EQ(state(atom(2)), kUnrestricted);
@@ -523,13 +526,13 @@ TEST_F(Model, RestrictByRangeAndUnrestrict) {
   EXPECT_EQ(atom(4).seq, 3);
   EXPECT_EQ(pot(l.q).ipot, 2);
 
-  model_restrict_by_range(99); // out of range: nothing changes
+  model_restrict_by_range(99, 5.0); // out of range: nothing changes
   EXPECT_EQ(atom(2).hidden, 0);
 }
 
 TEST_F(Model, DeleteRestrictedIsFinal) {
   Line l = make_line();
-  model_restrict_by_range(0);
+  model_restrict_by_range(0, 5.0);
   int g = group_add("gone");
   model_renumber_visible(); // the empty group is not written
   model_delete_hidden();
@@ -542,7 +545,7 @@ TEST_F(Model, DeleteRestrictedIsFinal) {
   model_unrestrict_all();
   EXPECT_EQ(state(atom(2)), kDeleted);
   EXPECT_EQ(state(bond(l.b12)), kDeleted);
-  model_restrict_by_range(4); // a restrict leaves deleted atoms deleted
+  model_restrict_by_range(4, 5.0); // a restrict leaves deleted atoms deleted
   model_unrestrict_all();
   EXPECT_EQ(state(atom(2)), kDeleted);
   EXPECT_EQ(pot(l.q).ipot, -1);
@@ -553,30 +556,31 @@ TEST_F(Model, RestrictToGroupAndPotential) {
   int g = group_add("far");
   atom_set_group(2, g);
   atom_set_group(3, g); // deleted: not a centre
-  g_model.current_group = g;
-  g_model.restrict_range = 1.0;
-  model_restrict_to_group(g);
+  EditorState editor;
+  editor.current_group = g;
+  model_restrict_to_group(g, 1.0);
+  editor_fit_choices(editor, g_model);
   EXPECT_EQ(atom(0).hidden, 1);
   EXPECT_EQ(atom(1).hidden, 0); // 0.01 from atom 2
   EXPECT_EQ(atom(2).hidden, 0);
   EXPECT_EQ(atom(4).hidden, 1);
-  EXPECT_EQ(g_model.current_group, g);
-  model_restrict_to_group(40);
+  EXPECT_EQ(editor.current_group, g);
+  model_restrict_to_group(40, 1.0);
   EXPECT_EQ(atom(1).hidden, 0);
 
-  g_model.current_group = g;
-  model_restrict_to_potential(l.p); // centres 0, 1, 4 (and the deleted 3)
+  model_restrict_to_potential(l.p, 1.0); // centres 0, 1, 4 (and the deleted 3)
   EXPECT_EQ(atom(0).hidden, 0);
   EXPECT_EQ(atom(2).hidden, 0); // 0.01 from atom 1
   EXPECT_EQ(atom(4).hidden, 0);
-  g_model.restrict_range = 0.0;
-  model_restrict_to_potential(l.q);
+  model_restrict_to_potential(l.q, 0.0);
+  editor_fit_choices(editor, g_model);
   EXPECT_EQ(atom(1).hidden, 1);
   EXPECT_EQ(atom(2).hidden, 0);
-  EXPECT_EQ(g_model.current_group, g);
+  EXPECT_EQ(editor.current_group, g);
   atom_set_group(2, 0);
-  model_restrict_to_potential(l.q);
-  EXPECT_EQ(g_model.current_group, 0); // its group is no longer written
+  model_restrict_to_potential(l.q, 0.0);
+  editor_fit_choices(editor, g_model);
+  EXPECT_EQ(editor.current_group, 0); // its group is no longer written
 }
 
 TEST_F(Model, RestrictMatchesTheDistanceRule) {
@@ -598,8 +602,7 @@ TEST_F(Model, RestrictMatchesTheDistanceRule) {
     int beyond = atom_add(q, c, c, std::nextafter((float)(c + 5), 200.0f), 0, "beyond", 0);
     atom_add(q, NAN, 0, 0, 0, "nan", 0);
     model_renumber_all();
-    g_model.restrict_range = 5.0;
-    model_restrict_to_potential(p);
+    model_restrict_to_potential(p, 5.0);
     EXPECT_EQ(atom(at).hidden, 0);
     EXPECT_EQ(atom(beyond).hidden, 1);
     for (int i = 0; i < g_model.atoms.count; i++) {
@@ -617,8 +620,7 @@ TEST_F(Model, CheckBondsLeavesDeletedAtomsAlone) {
   int c = potential_add(6, nullptr, 0);
   for (int i = 0; i < 4; i++) atom_add(c, 1.5 * i, 0, 0, i, "C", 0);
   model_renumber_all();
-  g_model.restrict_range = 2.0;
-  model_restrict_by_range(0); // atoms 2 and 3 restricted
+  model_restrict_by_range(0, 2.0); // atoms 2 and 3 restricted
   model_delete_hidden();      // and now deleted
   atom(1).hidden = 1;         // atom 1 restricted
   atom(1).hide_reason = 1;
@@ -719,25 +721,19 @@ TEST_F(Model, VectorMarks) {
   EXPECT_EQ(g_model.marks.items[m0].points[2].y, 8.0f);
   EXPECT_EQ(g_model.marks.items[m0].atoms[0], -1);
   EXPECT_EQ(g_model.marks.items[m0].bonds[1], -1);
-  atom(s.n[1]).highlight = 2;
-  int m1 = vector_add_for_bond(s.centre, s.n[1]);
+  int m1 = vector_add_for_bond(s.centre, s.n[1], 2);
   const VectorMark &v = g_model.marks.items[m1];
   EXPECT_EQ(v.kind, 1);
   EXPECT_EQ(v.colour, 2);
   EXPECT_EQ(v.atoms[1], s.n[1]);
   EXPECT_EQ(v.bonds[0], s.b[1]);
-  EXPECT_EQ(bond(s.b[1]).selected, 1);
-  EXPECT_EQ(bond(s.b[1]).highlight, 2);
-  atom(s.n[0]).highlight = 7; // out of the palette: colour 0
-  int m2 = vector_add_for_bond(s.n[1], s.n[0]); // no bond
+  int m2 = vector_add_for_bond(s.n[1], s.n[0], 7); // no bond; out of the palette: colour 0
   EXPECT_EQ(g_model.marks.items[m2].colour, 0);
   EXPECT_EQ(g_model.marks.items[m2].bonds[0], -1);
   vector_free(m0);
   EXPECT_EQ(vector_add(0, 0, 0, pts, nullptr, nullptr), m0); // slot reused
   vector_remove(m1);
   EXPECT_EQ(g_model.marks.items[m1].in_use, 0);
-  EXPECT_EQ(bond(s.b[1]).selected, 0);
-  EXPECT_EQ(bond(s.b[1]).highlight, 0);
   vector_free(50);
   vector_remove(-1);
   EXPECT_EQ(g_model.marks.count, 3);
@@ -794,16 +790,18 @@ TEST_F(Model, BigTablesGrowGeometrically) {
 TEST_F(Model, ResetRestoresStartUpState) {
   Star s = make_star();
   group_add(nullptr);
-  vector_add_for_bond(s.centre, s.n[0]);
-  g_model.restrict_range = 2;
-  g_model.current_potential = 1;
+  vector_add_for_bond(s.centre, s.n[0], 0);
   model_reset();
   EXPECT_EQ(g_model.atoms.count, 0);
   EXPECT_EQ(g_model.atoms.capacity, 0);
   EXPECT_EQ(g_model.marks.count, 0);
-  EXPECT_EQ(g_model.restrict_range, 5.0);
-  EXPECT_EQ(g_model.current_potential, 0);
   EXPECT_EQ(g_model.element_potential_count[6], 0);
+  EditorState editor; // a new structure's choices
+  editor.restrict_range = 2;
+  editor.current_potential = 1;
+  editor_reset_choices(editor);
+  EXPECT_EQ(editor.restrict_range, 5.0);
+  EXPECT_EQ(editor.current_potential, 0);
   EXPECT_STREQ(pot(potential_add(6, nullptr, 0)).label, "C ");
   EXPECT_STREQ(grp(group_add(nullptr)).name, "GROUP_1");
 }

@@ -112,8 +112,8 @@ TEST_F(PickRayTest, GridPicksWhatEveryObjectGivesInEveryMode) {
   ASSERT_EQ(pdb_read(fixture_path("pdb/2dsx_rubredoxin_FeCys4.pdb").c_str(), 1), 0);
   ASSERT_GT(g_model.bonds.count, 100);
   // Marks from the first atom, one of them dashed, as picks and axes make.
-  vector_add_for_bond(0, 40);
-  vector_add_for_bond(0, 90);
+  vector_add_for_bond(0, 40, 0);
+  vector_add_for_bond(0, 90, 0);
   Vec3f ends[3] = {g_model.atoms.items[5].pos, g_model.atoms.items[60].pos, {0, 0, 0}};
   int atoms[3] = {-1, -1, -1}, bonds[2] = {-1, -1};
   vector_add(0, 1, 2, ends, atoms, bonds);

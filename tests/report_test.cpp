@@ -223,28 +223,28 @@ TEST_F(ReportTest, HoldingInputLinesLightsUpAndReleaseRestoresPicks) {
   selection_press(1, o4, 0);
 
   EXPECT_EQ(report_line_event(EV_LINE_POTENTIAL, o_pot), 1);
-  for (int a : {o1, o2, o3, o4}) EXPECT_EQ(g_model.atoms.items[a].selected, 1);
-  EXPECT_EQ(g_model.atoms.items[o4].highlight, 0);
-  EXPECT_EQ(g_model.bonds.items[b1].selected, 0); // Fe-O is not all oxygen
+  for (int a : {o1, o2, o3, o4}) EXPECT_EQ(atom_selected(a), 1);
+  EXPECT_EQ(atom_highlight(o4), 0);
+  EXPECT_EQ(bond_selected(b1), 0); // Fe-O is not all oxygen
   EXPECT_EQ(status_text(2), "POTENTIAL -1 : O : O");
 
   EXPECT_EQ(report_line_event(EV_LINE_RELEASE, 0), 1);
-  for (int a = 0; a < g_model.atoms.count; a++) EXPECT_EQ(g_model.atoms.items[a].selected, 0);
+  for (int a = 0; a < g_model.atoms.count; a++) EXPECT_EQ(atom_selected(a), 0);
   EXPECT_EQ(status_text(2).rfind("Distance ATOM : ", 0), 0u);
   selection_remark();
-  EXPECT_EQ(g_model.atoms.items[o4].selected, 1);
-  EXPECT_EQ(g_model.bonds.items[b4].selected, 1);
+  EXPECT_EQ(atom_selected(o4), 1);
+  EXPECT_EQ(bond_selected(b4), 1);
 
   EXPECT_EQ(report_line_event(EV_LINE_GROUP, group), 1);
-  EXPECT_EQ(g_model.bonds.items[b1].selected, 1);
-  EXPECT_EQ(g_model.atoms.items[o2].selected, 0);
+  EXPECT_EQ(bond_selected(b1), 1);
+  EXPECT_EQ(atom_selected(o2), 0);
   EXPECT_EQ(status_text(2), "GROUP : site");
 
-  int before = g_model.atoms.items[o3].selected;
+  int before = atom_selected(o3);
   EXPECT_EQ(report_line_event(EV_LINE_ATOM, o3), 1);
-  EXPECT_EQ(g_model.atoms.items[o3].selected, !before);
+  EXPECT_EQ(atom_selected(o3), !before);
   EXPECT_EQ(report_line_event(EV_LINE_BOND, b2), 1);
-  EXPECT_EQ(g_model.bonds.items[b2].selected, 1);
+  EXPECT_EQ(bond_selected(b2), 1);
   EXPECT_EQ(report_line_event(EV_LINE_ATOM, 1000), 0);
   EXPECT_EQ(report_line_event(EV_PRESS_LEFT, 0), 0);
 }
@@ -252,8 +252,8 @@ TEST_F(ReportTest, HoldingInputLinesLightsUpAndReleaseRestoresPicks) {
 TEST_F(ReportTest, ModeAndFileLines) {
   g_model.potentials.items[fe_pot].ipot = 1;
   g_model.potentials.items[fe_pot].ipot_all = 1;
-  g_model.current_potential = fe_pot;
-  g_model.current_group = group;
+  g_editor.current_potential = fe_pot;
+  g_editor.current_group = group;
   g_editor.mode = MODE_ROCK;
   report_mode();
   EXPECT_EQ(status_text(1), "Rock Atoms | Potential = 1 : Fe_1 | Group = site");

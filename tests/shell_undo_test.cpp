@@ -9,6 +9,7 @@
 #include "edit_fixture.h"
 #include "shell/dialog.h"
 #include "shell/menu.h"
+#include "view/selection.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ TEST_F(ShellUndoTest, EveryMenuCommandIsOneStepBackToTheSameText) {
     bool changes_text;
   };
   const Case cases[] = {
-      {"Change Potential Element", [](ShellUndoTest &) { g_model.current_potential = 1; },
+      {"Change Potential Element", [](ShellUndoTest &) { g_editor.current_potential = 1; },
        [](ShellUndoTest &) { menu_choose_element(8); }, true},
-      {"Make Potential Zero", [](ShellUndoTest &) { g_model.current_potential = g_model.atoms.items[1].potential; },
+      {"Make Potential Zero", [](ShellUndoTest &) { g_editor.current_potential = g_model.atoms.items[1].potential; },
        [](ShellUndoTest &t) { t.choose(MENU_POTENTIAL, POTENTIAL_MAKE_ZERO); }, true},
       {"Delete Potential",
        [](ShellUndoTest &) {
@@ -69,7 +70,7 @@ TEST_F(ShellUndoTest, EveryMenuCommandIsOneStepBackToTheSameText) {
          t.choose(MENU_POTENTIALS_DELETE, t.list_entry(MENU_POTENTIALS_DELETE, g_model.potentials.count - 1));
        },
        true},
-      {"Delete Group", [](ShellUndoTest &) { g_model.current_group = 2; },
+      {"Delete Group", [](ShellUndoTest &) { g_editor.current_group = 2; },
        [](ShellUndoTest &t) { t.choose(MENU_GROUPS_DELETE, t.list_entry(MENU_GROUPS_DELETE, 2)); }, true},
       {"Delete Group/Atoms", [](ShellUndoTest &) {},
        [](ShellUndoTest &t) { t.choose(MENU_GROUPS_DELETE_ATOMS, t.list_entry(MENU_GROUPS_DELETE_ATOMS, 3)); },
@@ -85,19 +86,19 @@ TEST_F(ShellUndoTest, EveryMenuCommandIsOneStepBackToTheSameText) {
        [](ShellUndoTest &t) { t.choose(MENU_VIEW, VIEW_CENTER_ON_MOLECULE); }, true},
       {"Reset to Start", [](ShellUndoTest &t) { t.shift_every_atom(0.5f); },
        [](ShellUndoTest &t) { t.choose(MENU_OPERATIONS, OPERATIONS_RESET); }, true},
-      {"Restrict to Potential", [](ShellUndoTest &) { g_model.current_potential = g_model.atoms.items[0].potential; },
+      {"Restrict to Potential", [](ShellUndoTest &) { g_editor.current_potential = g_model.atoms.items[0].potential; },
        [](ShellUndoTest &t) { t.choose(MENU_RESTRICT, RESTRICT_TO_POTENTIAL); }, true},
-      {"Restrict to Group", [](ShellUndoTest &) { g_model.current_group = 1; },
+      {"Restrict to Group", [](ShellUndoTest &) { g_editor.current_group = 1; },
        [](ShellUndoTest &t) { t.choose(MENU_RESTRICT, RESTRICT_TO_GROUP); }, true},
       {"UnRestrict All",
        [](ShellUndoTest &) {
-         model_restrict_to_group(4);
+         model_restrict_to_group(4, g_editor.restrict_range);
          rebuild_input_page();
        },
        [](ShellUndoTest &t) { t.choose(MENU_RESTRICT, RESTRICT_UNRESTRICT_ALL); }, true},
       {"Delete Restricted Atoms",
        [](ShellUndoTest &) {
-         model_restrict_to_group(4);
+         model_restrict_to_group(4, g_editor.restrict_range);
          rebuild_input_page();
        },
        [](ShellUndoTest &t) { t.choose(MENU_EDIT, EDIT_DELETE_RESTRICTED); }, false},
@@ -126,7 +127,7 @@ TEST_F(ShellUndoTest, EveryMenuCommandIsOneStepBackToTheSameText) {
   // restricted atoms back.
   SetUp();
   std::vector<std::string> whole = page_text(PAGE_INPUT);
-  model_restrict_to_group(4);
+  model_restrict_to_group(4, g_editor.restrict_range);
   choose(MENU_EDIT, EDIT_DELETE_RESTRICTED);
   shell_key(kKeyUndo, -1, 0);
   choose(MENU_RESTRICT, RESTRICT_UNRESTRICT_ALL);
@@ -172,7 +173,7 @@ TEST_F(ShellUndoTest, DragIsOneStepAndUndoLeavesTheOperation) {
   EXPECT_EQ(start, page_text(PAGE_INPUT));
   EXPECT_EQ(MODE_SELECT, g_editor.mode);
   EXPECT_EQ(0, g_selection.count);
-  EXPECT_EQ(0, g_model.atoms.items[0].selected);
+  EXPECT_EQ(0, atom_selected(0));
   EXPECT_EQ(" | Redo Rock Atoms", status_text(STATUS_REDO_NAME));
 
   shell_key(kKeyUndo, -1, 0);
@@ -183,7 +184,7 @@ TEST_F(ShellUndoTest, DragIsOneStepAndUndoLeavesTheOperation) {
   // A new change after an undo drops the redo step.
   shell_undo();
   ASSERT_EQ(1, redo_count());
-  g_model.current_potential = g_model.atoms.items[0].potential; // zinc: the far ring atoms go
+  g_editor.current_potential = g_model.atoms.items[0].potential; // zinc: the far ring atoms go
   choose(MENU_RESTRICT, RESTRICT_TO_POTENTIAL);
   EXPECT_EQ(0, redo_count());
   EXPECT_STREQ("Undo Restrict to Potential", undo_next_name());
@@ -193,7 +194,7 @@ TEST_F(ShellUndoTest, DragIsOneStepAndUndoLeavesTheOperation) {
 // potential added after that is still the only central one.
 TEST_F(ShellUndoTest, OneCentralPotentialAfterUndoingMakeZero) {
   int zinc = g_model.atoms.items[0].potential;
-  g_model.current_potential = g_model.atoms.items[1].potential;
+  g_editor.current_potential = g_model.atoms.items[1].potential;
   choose(MENU_POTENTIAL, POTENTIAL_MAKE_ZERO);
   shell_undo();
   ASSERT_EQ(1, g_model.potentials.items[zinc].central);
@@ -210,7 +211,7 @@ TEST_F(ShellUndoTest, OneCentralPotentialAfterUndoingMakeZero) {
 TEST_F(ShellUndoTest, ModeLineNamesUndoAndRedoEvenWhenLong) {
   g_editor.mode = MODE_SET_POTENTIAL;
   group_rename(4, "Very_long_group_nam");
-  g_model.current_group = 4;
+  g_editor.current_group = 4;
   choose(MENU_RESTRICT, RESTRICT_TO_GROUP);
   choose(MENU_RESTRICT, RESTRICT_UNRESTRICT_ALL);
   shift_every_atom(1.0f);

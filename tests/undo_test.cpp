@@ -70,9 +70,9 @@ protected:
     right_click(MODE_ADD_BONDS, 2);                // 4
     report_selection_change(selection_clear());
     right_click(MODE_DELETE, 5);                   // 5
-    g_model.current_potential = 2;
+    g_editor.current_potential = 2;
     right_click(MODE_SET_POTENTIAL, 3);            // 6
-    g_model.current_group = 2;
+    g_editor.current_group = 2;
     right_click(MODE_ADD_TO_GROUP, 0);             // 7
     dialog([](ModelDialog *d) { return model_dialog_atom(-1, d); }, 2, "1.25"); // 8
     dialog([](ModelDialog *d) { return model_dialog_potential(1, d); }, 0, "Cu", "Cu1"); // 9
@@ -105,8 +105,8 @@ TEST_F(UndoTest, TenEditsUndoneToTheFilesTextAndRedone) {
   EXPECT_EQ(page_text(PAGE_INPUT), file);
   EXPECT_EQ(g_model.atoms.count, file_atoms);
   for (int a = 0; a < file_atoms; a++) EXPECT_EQ(vec_length(vec_sub(atom_pos(a), file_pos[a])), 0.0) << a;
-  EXPECT_EQ(g_model.current_potential, 1);
-  EXPECT_EQ(g_model.current_group, 0);
+  EXPECT_EQ(g_editor.current_potential, 1);
+  EXPECT_EQ(g_editor.current_group, 0);
 
   for (int k = 0; k < 10; k++) {
     EditOutcome out;
@@ -257,4 +257,46 @@ TEST_F(UndoTest, EditedTextReadsBackTheSame) {
       EXPECT_EQ(again[i], edited[i]) << i;
     }
   }
+}
+
+// The selection is the editor's, not the model's: picking, marking lines
+// and clearing leave no step, and a step that takes records off the end of
+// their tables takes their marks along (put back, they come unmarked);
+// marks of records that stay are left as they are.
+TEST_F(UndoTest, SelectionIsNoStepAndFollowsTheTables) {
+  pick_atoms({0, 1, 2});
+  report_line_event(EV_LINE_ATOM, 4);
+  report_line_event(EV_LINE_GROUP, 1);
+  report_line_event(EV_LINE_RELEASE, -1);
+  report_line_event(EV_LINE_ATOM, 3);
+  report_selection_change(selection_clear());
+  EXPECT_EQ(undo_count(), 0);
+  EXPECT_EQ(undo_is_open(), 0);
+
+  int atoms = g_model.atoms.count, bonds = g_model.bonds.count;
+  right_click(MODE_ADD_ATOMS, 0); // the anchor
+  EditOutcome out;
+  building_event(MODE_ADD_ATOMS, EV_PRESS_EMPTY_RIGHT, 0, 500, 150, -1, &out);
+  apply_outcome(out);
+  ASSERT_EQ(undo_count(), 1);
+  ASSERT_EQ(g_model.atoms.count, atoms + 1);
+  ASSERT_EQ(g_model.bonds.count, bonds + 1);
+  atom_mark(g_selection, atoms, true, 2);
+  bond_mark(g_selection, bonds, true, 2);
+
+  ASSERT_EQ(undo_step(MODE_SELECT, &out), 1);
+  apply_outcome(out);
+  EXPECT_EQ(g_model.atoms.count, atoms);
+  EXPECT_LE(g_selection.atom_marks.size(), (size_t)atoms);
+  EXPECT_LE(g_selection.bond_marks.size(), (size_t)bonds);
+  EXPECT_TRUE(atom_selected(3)); // a line mark of a record that stays
+  for (int a : {0, 1, 2}) EXPECT_FALSE(atom_selected(a)) << a; // the picks went with the step
+  ASSERT_EQ(redo_step(MODE_SELECT, &out), 1);
+  apply_outcome(out);
+  EXPECT_EQ(g_model.atoms.count, atoms + 1);
+  EXPECT_FALSE(atom_selected(atoms));
+  EXPECT_FALSE(bond_selected(bonds));
+  EXPECT_EQ(atom_highlight(atoms), 0);
+  EXPECT_EQ(undo_count(), 1);
+  EXPECT_EQ(redo_count(), 0);
 }

@@ -207,8 +207,8 @@ TEST_F(ViewTest, DashesAndMarkVisibility) {
   EXPECT_EQ(dash_segments(0.35), 3);
 
   SmallModel m = small_model();
-  int on_bond = vector_add_for_bond(m.atoms[0], m.atoms[1]);
-  int free_mark = vector_add_for_bond(m.atoms[0], m.atoms[3]);
+  int on_bond = vector_add_for_bond(m.atoms[0], m.atoms[1], 0);
+  int free_mark = vector_add_for_bond(m.atoms[0], m.atoms[3], 0);
   EXPECT_FALSE(mark_drawn(on_bond, 1)); // the bond itself shows it
   EXPECT_TRUE(mark_drawn(free_mark, 1));
   EXPECT_TRUE(mark_drawn(on_bond, 2));
@@ -487,8 +487,8 @@ TEST_F(SelectionTest, FourPicksGetColoursAndMarks) {
   const int highlight[4] = {0, 0, 1, 2};
   for (int k = 0; k < 4; k++) {
     EXPECT_EQ(g_selection.picks[k], a[k]);
-    EXPECT_EQ(g_model.atoms.items[a[k]].selected, 1);
-    EXPECT_EQ(g_model.atoms.items[a[k]].highlight, highlight[k]);
+    EXPECT_EQ(atom_selected(a[k]), 1);
+    EXPECT_EQ(atom_highlight(a[k]), highlight[k]);
   }
   EXPECT_EQ(g_selection.pick_marks[0], -1);
   for (int k = 1; k < 4; k++) {
@@ -500,15 +500,15 @@ TEST_F(SelectionTest, FourPicksGetColoursAndMarks) {
   EXPECT_EQ(g_selection.pick_bonds[1], bond01);
   EXPECT_EQ(g_selection.pick_bonds[2], -1);
   EXPECT_EQ(g_selection.pick_bonds[3], bond03);
-  EXPECT_EQ(g_model.bonds.items[bond03].selected, 1);
-  EXPECT_EQ(g_model.bonds.items[bond03].highlight, 2);
+  EXPECT_EQ(bond_selected(bond03), 1);
+  EXPECT_EQ(bond_highlight(bond03), 2);
   EXPECT_TRUE(mark_drawn(g_selection.pick_marks[2], 1));
   EXPECT_FALSE(mark_drawn(g_selection.pick_marks[1], 1));
 
   selection_clear();
   EXPECT_EQ(g_selection.count, 0);
-  for (int k = 0; k < 4; k++) EXPECT_EQ(g_model.atoms.items[a[k]].selected, 0);
-  EXPECT_EQ(g_model.bonds.items[bond01].selected, 0);
+  for (int k = 0; k < 4; k++) EXPECT_EQ(atom_selected(a[k]), 0);
+  EXPECT_EQ(bond_selected(bond01), 0);
   for (int k = 0; k < g_model.marks.count; k++) EXPECT_EQ(g_model.marks.items[k].in_use, 0);
 }
 
@@ -517,24 +517,24 @@ TEST_F(SelectionTest, HeldObjectsShowOnlyWhileHeld) {
   // A fifth atom is highlighted while held; the four picks stay.
   selection_press(1, a[4], 1);
   EXPECT_EQ(g_selection.count, 5);
-  EXPECT_EQ(g_model.atoms.items[a[4]].selected, 1);
+  EXPECT_EQ(atom_selected(a[4]), 1);
   selection_drop_pending();
   EXPECT_EQ(g_selection.count, 4);
-  EXPECT_EQ(g_model.atoms.items[a[4]].selected, 0);
+  EXPECT_EQ(atom_selected(a[4]), 0);
   for (int k = 0; k < 4; k++) EXPECT_EQ(g_selection.picks[k], a[k]);
 
   // An already picked atom is shown unpicked while held, then restored.
   selection_press(1, a[2], 1);
-  EXPECT_EQ(g_model.atoms.items[a[2]].selected, 0);
+  EXPECT_EQ(atom_selected(a[2]), 0);
   EXPECT_EQ(g_selection.pending_was_picked, 1);
   selection_restore_pending();
-  EXPECT_EQ(g_model.atoms.items[a[2]].selected, 1);
+  EXPECT_EQ(atom_selected(a[2]), 1);
 
   // The bond joining the first two picks is unhighlighted while held.
   selection_press(2, bond01, 1);
-  EXPECT_EQ(g_model.bonds.items[bond01].selected, 0);
+  EXPECT_EQ(bond_selected(bond01), 0);
   selection_release_bond();
-  EXPECT_EQ(g_model.bonds.items[bond01].selected, 1);
+  EXPECT_EQ(bond_selected(bond01), 1);
   EXPECT_EQ(g_selection.pending_bond, -1);
 }
 
@@ -546,18 +546,18 @@ TEST_F(SelectionTest, LeftClickPickLastsOnlyWhileHeld) {
   selection_drop_pending();
   EXPECT_EQ(g_selection.count, 1);
   EXPECT_EQ(g_selection.picks[1], -1);
-  EXPECT_EQ(g_model.atoms.items[a[1]].selected, 0);
-  EXPECT_EQ(g_model.bonds.items[bond01].selected, 0);
+  EXPECT_EQ(atom_selected(a[1]), 0);
+  EXPECT_EQ(bond_selected(bond01), 0);
 }
 
 TEST_F(SelectionTest, RemarkPutsFlagsBack) {
   for (int k = 0; k < 3; k++) selection_press(1, a[k], 0);
-  for (int i = 0; i < g_model.atoms.count; i++) g_model.atoms.items[i].selected = 0;
-  for (int b = 0; b < g_model.bonds.count; b++) g_model.bonds.items[b].selected = 0;
+  for (int i = 0; i < g_model.atoms.count; i++) atom_mark(g_selection, i, false);
+  for (int b = 0; b < g_model.bonds.count; b++) bond_mark(g_selection, b, false);
   vector_free(g_selection.pick_marks[2]);
   selection_remark();
-  for (int k = 0; k < 3; k++) EXPECT_EQ(g_model.atoms.items[a[k]].selected, 1);
-  EXPECT_EQ(g_model.bonds.items[bond01].selected, 1);
+  for (int k = 0; k < 3; k++) EXPECT_EQ(atom_selected(a[k]), 1);
+  EXPECT_EQ(bond_selected(bond01), 1);
   EXPECT_EQ(g_model.marks.items[g_selection.pick_marks[2]].in_use, 1);
 }
 

@@ -31,7 +31,7 @@ bool end_of_selected_bond(const ImpostorScene &s, int atom) {
   if (atom + 1 >= (int)s.bond_start.size()) return false;
   for (int k = s.bond_start[atom]; k < s.bond_start[atom + 1]; k++) {
     const Bond &b = g_model.bonds.items[s.bond_list[k]];
-    if (!b.hidden && b.selected) return true;
+    if (!b.hidden && bond_selected(s.bond_list[k])) return true;
   }
   return false;
 }
@@ -81,7 +81,7 @@ Rgb last_ball_colour(const ImpostorScene &s) {
   for (int i = g_model.atoms.count - 1; i >= 0; i--) {
     const Atom &a = g_model.atoms.items[i];
     if (a.hidden) continue;
-    if (plan.atoms == ATOMS_SELECTED_BALLS && !a.selected) continue;
+    if (plan.atoms == ATOMS_SELECTED_BALLS && !atom_selected(i)) continue;
     return ball_colour(i, 0);
   }
   return {1, 1, 1};
@@ -140,7 +140,7 @@ SphereVertex impostor_sphere(const ImpostorScene &s, int atom) {
   if (a.hidden) return v;
   DrawPlan plan = draw_plan(g_render.mode);
   int as_selected = 0;
-  if (plan.atoms == ATOMS_SELECTED_BALLS && !a.selected) {
+  if (plan.atoms == ATOMS_SELECTED_BALLS && !atom_selected(atom)) {
     if (!(plan.bonds == BONDS_WIRE && end_of_selected_bond(s, atom))) return v;
     as_selected = 1;
   }
@@ -157,7 +157,7 @@ TubeVertex impostor_tube(int bond, int selection_switch) {
   set_point(v.a, s);
   set_point(v.b, e);
   DrawPlan plan = draw_plan(g_render.mode);
-  bool drawn = plan.bonds == BONDS_STICKS || (plan.bonds == BONDS_WIRE && b.selected);
+  bool drawn = plan.bonds == BONDS_STICKS || (plan.bonds == BONDS_WIRE && bond_selected(bond));
   if (b.hidden || !drawn || !bond_placement(s, e).drawable) return v;
   BondColours c = bond_colours(bond, selection_switch);
   v.radius = g_render.bond_radius;
@@ -189,6 +189,9 @@ void impostor_lines(int bond, int selection_switch, LineVertex out[4]) {
 void impostor_update(ImpostorScene *sp, int selection_switch) {
   ImpostorScene &s = *sp;
   int na = g_model.atoms.count, nb = g_model.bonds.count;
+  // The marks compared and copied beside the records, one per record.
+  selection_fit(g_selection, na, nb);
+  const SelectionMark *atom_marks = g_selection.atom_marks.data(), *bond_marks = g_selection.bond_marks.data();
   s.atom_ranges.clear();
   s.bond_ranges.clear();
   s.lines = wire_mode(g_render.mode);
@@ -207,6 +210,8 @@ void impostor_update(ImpostorScene *sp, int selection_switch) {
     keep_copy(s.elements, g_elements.entries, kElementCount);
     keep_copy(s.atoms, g_model.atoms.items, na);
     keep_copy(s.bonds, g_model.bonds.items, nb);
+    keep_copy(s.atom_marks, atom_marks, na);
+    keep_copy(s.bond_marks, bond_marks, nb);
     build_adjacency(s);
     s.built = 1;
     s.rebuild_all = 1;
@@ -227,20 +232,30 @@ void impostor_update(ImpostorScene *sp, int selection_switch) {
     constexpr int kChunk = 256;
     for (int first = 0; first < na; first += kChunk) {
       int n = std::min(kChunk, na - first);
-      if (std::memcmp(&s.atoms[first], &g_model.atoms.items[first], sizeof(Atom) * n) == 0) continue;
+      if (std::memcmp(&s.atoms[first], &g_model.atoms.items[first], sizeof(Atom) * n) == 0 &&
+          std::memcmp(&s.atom_marks[first], &atom_marks[first], sizeof(SelectionMark) * n) == 0)
+        continue;
       for (int i = first; i < first + n; i++) {
-        if (std::memcmp(&s.atoms[i], &g_model.atoms.items[i], sizeof(Atom)) == 0) continue;
+        if (std::memcmp(&s.atoms[i], &g_model.atoms.items[i], sizeof(Atom)) == 0 &&
+            std::memcmp(&s.atom_marks[i], &atom_marks[i], sizeof(SelectionMark)) == 0)
+          continue;
         s.atoms[i] = g_model.atoms.items[i];
+        s.atom_marks[i] = atom_marks[i];
         mark_dirty();
         atom_dirty[i] = 1;
       }
     }
     for (int first = 0; first < nb; first += kChunk) {
       int n = std::min(kChunk, nb - first);
-      if (std::memcmp(&s.bonds[first], &g_model.bonds.items[first], sizeof(Bond) * n) == 0) continue;
+      if (std::memcmp(&s.bonds[first], &g_model.bonds.items[first], sizeof(Bond) * n) == 0 &&
+          std::memcmp(&s.bond_marks[first], &bond_marks[first], sizeof(SelectionMark) * n) == 0)
+        continue;
       for (int b = first; b < first + n; b++) {
-        if (std::memcmp(&s.bonds[b], &g_model.bonds.items[b], sizeof(Bond)) == 0) continue;
+        if (std::memcmp(&s.bonds[b], &g_model.bonds.items[b], sizeof(Bond)) == 0 &&
+            std::memcmp(&s.bond_marks[b], &bond_marks[b], sizeof(SelectionMark)) == 0)
+          continue;
         s.bonds[b] = g_model.bonds.items[b];
+        s.bond_marks[b] = bond_marks[b];
         mark_dirty();
         bond_dirty[b] = 1;
       }
@@ -273,6 +288,7 @@ void impostor_update(ImpostorScene *sp, int selection_switch) {
 
 size_t impostor_scene_memory(const ImpostorScene &s) {
   return s.atoms.capacity() * sizeof(Atom) + s.bonds.capacity() * sizeof(Bond) +
+         (s.atom_marks.capacity() + s.bond_marks.capacity()) * sizeof(SelectionMark) +
          s.potentials.capacity() * sizeof(Potential) + s.elements.capacity() * sizeof(ElementEntry) +
          (s.bond_start.capacity() + s.bond_list.capacity()) * sizeof(int) +
          s.mark_tubes.capacity() * sizeof(TubeVertex);

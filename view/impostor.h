@@ -20,6 +20,7 @@
 #include "model/elements.h"
 #include "model/model.h"
 #include "view/render.h"
+#include "view/selection.h"
 
 // One vertex of a sphere quad; each sphere repeats it four times (the
 // vertex shader places the corner by its number).
@@ -65,6 +66,7 @@ struct ImpostorScene {
   // Copies of what the slots were made from.
   std::vector<Atom> atoms;
   std::vector<Bond> bonds;
+  std::vector<SelectionMark> atom_marks, bond_marks; // as long as atoms and bonds
   std::vector<Potential> potentials;
   std::vector<ElementEntry> elements;
   // The bonds of each atom: bond_list[bond_start[i] .. bond_start[i + 1]).

@@ -5,6 +5,7 @@
 
 #include "model/elements.h"
 #include "model/model.h"
+#include "view/selection.h"
 #include "view/render.h"
 
 PickGrid g_pick_grid;
@@ -175,7 +176,7 @@ void cast_atom(CastContext &c, int i) {
   if (a.hidden) return;
   double r;
   if (c.plan.atoms == ATOMS_DOTS) r = kDotRadius;
-  else if (c.plan.atoms == ATOMS_SELECTED_BALLS && !a.selected) return;
+  else if (c.plan.atoms == ATOMS_SELECTED_BALLS && !atom_selected(i)) return;
   else r = ball_radius(i, 0);
   double t;
   if (hit_sphere(*c.ray, atom_at(i), r, &t)) note_hit(c.hits, PICK_ATOM, i, t, draw_order(1, i, 0));

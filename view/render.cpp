@@ -4,6 +4,7 @@
 
 #include "model/elements.h"
 #include "model/model.h"
+#include "view/selection.h"
 
 RenderSettings g_render;
 PickNameRanges g_pick_names = {{0, 0, 0, 0}, {-1, -1, -1, -1}};
@@ -175,30 +176,31 @@ Rgb element_colour_of_atom(int atom) {
 
 float ball_radius(int atom, int as_selected) {
   if (g_render.space_fill == 1) return g_elements.entries[element_of(atom)].radius;
-  if (as_selected || g_model.atoms.items[atom].selected) return g_render.selected_radius;
+  if (as_selected || atom_selected(atom)) return g_render.selected_radius;
   return g_render.atom_radius;
 }
 
 Rgb ball_colour(int atom, int as_selected) {
-  const Atom &a = g_model.atoms.items[atom];
-  if (as_selected || a.selected) return selection_colour(a.highlight);
+  SelectionMark mark = selection_mark(g_selection.atom_marks, atom);
+  if (as_selected || mark.selected) return selection_colour(mark.highlight);
   return element_colour_of_atom(atom);
 }
 
 BondColours bond_colours(int bond, int selection_switch) {
   const Bond &b = g_model.bonds.items[bond];
-  const Atom &A = g_model.atoms.items[b.atom_a];
-  const Atom &B = g_model.atoms.items[b.atom_b];
+  SelectionMark A = selection_mark(g_selection.atom_marks, b.atom_a);
+  SelectionMark B = selection_mark(g_selection.atom_marks, b.atom_b);
+  SelectionMark own = selection_mark(g_selection.bond_marks, bond);
   bool use_atoms = selection_switch == 1 && b.two_tone;
   bool selA = use_atoms && A.selected;
   bool selB = use_atoms && B.selected;
   BondColours c;
-  if (b.selected) c.first = selection_colour(b.highlight);
+  if (own.selected) c.first = selection_colour(own.highlight);
   else if (selA) c.first = selection_colour(A.highlight);
   else c.first = element_colour_of_atom(b.atom_a);
   bool same_element = element_of(b.atom_a) == element_of(b.atom_b);
   bool same_pick_colour = palette_index(A.highlight) == palette_index(B.highlight);
-  bool whole = (same_element && !selA && !selB) || (selA && selB && same_pick_colour) || b.selected;
+  bool whole = (same_element && !selA && !selB) || (selA && selB && same_pick_colour) || own.selected;
   c.split = whole ? 0 : 1;
   c.second = whole ? c.first : (selB ? selection_colour(B.highlight) : element_colour_of_atom(b.atom_b));
   return c;

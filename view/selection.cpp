@@ -17,7 +17,35 @@ bool mark_ok(int m) { return m >= 0 && m < g_model.marks.count; }
 Atom &atom(int i) { return g_model.atoms.items[i]; }
 
 void set_atom_selected(int i, int flag) {
-  if (atom_ok(i)) atom(i).selected = flag;
+  if (atom_ok(i)) atom_mark(g_selection, i, flag != 0);
+}
+
+void mark_in(std::vector<SelectionMark> &marks, int i, bool selected, int highlight, bool set_highlight) {
+  if (i < 0) return;
+  if ((size_t)i >= marks.size()) {
+    if (!selected && (!set_highlight || highlight == 0)) return;
+    marks.resize((size_t)i + 1);
+  }
+  marks[i].selected = selected ? 1 : 0;
+  if (set_highlight) marks[i].highlight = (unsigned char)highlight;
+}
+
+// The pick marks join the first pick to a later one along their bond, in
+// that atom's colour; the bond is marked with them.
+int add_pick_mark(int first, int atom_index) {
+  int mark = vector_add_for_bond(first, atom_index, atom_highlight(atom_index));
+  if (mark >= 0) {
+    const VectorMark &v = g_model.marks.items[mark];
+    if (v.bonds[0] >= 0) bond_mark(g_selection, v.bonds[0], true, v.colour);
+  }
+  return mark;
+}
+
+void remove_pick_mark(int mark) {
+  if (mark_ok(mark))
+    for (int bond : g_model.marks.items[mark].bonds)
+      if (bond_ok(bond)) bond_mark(g_selection, bond, false, 0);
+  vector_remove(mark);
 }
 
 int mark_bond(int mark) { return mark_ok(mark) ? g_model.marks.items[mark].bonds[0] : -1; }
@@ -31,6 +59,21 @@ int mark_line(int data1, int data2, int from) {
 int larger(int a, int b) { return a > b ? a : b; }
 
 } // namespace
+
+void atom_mark(Selection &s, int i, bool selected) { mark_in(s.atom_marks, i, selected, 0, false); }
+void atom_mark(Selection &s, int i, bool selected, int highlight) { mark_in(s.atom_marks, i, selected, highlight, true); }
+void bond_mark(Selection &s, int i, bool selected) { mark_in(s.bond_marks, i, selected, 0, false); }
+void bond_mark(Selection &s, int i, bool selected, int highlight) { mark_in(s.bond_marks, i, selected, highlight, true); }
+
+void selection_fit(Selection &s, int atoms, int bonds) {
+  s.atom_marks.resize(atoms > 0 ? (size_t)atoms : 0);
+  s.bond_marks.resize(bonds > 0 ? (size_t)bonds : 0);
+}
+
+void selection_unmark_all(Selection &s) {
+  s.atom_marks.clear();
+  s.bond_marks.clear();
+}
 
 int pick_highlight(int k) {
   static const int colours[kMaxPicks] = {0, 0, 1, 2};
@@ -48,7 +91,7 @@ SelectionChange selection_clear() {
       s.picks[k] = -1;
     }
     if (s.pick_marks[k] >= 0) {
-      vector_remove(s.pick_marks[k]);
+      remove_pick_mark(s.pick_marks[k]);
       s.pick_marks[k] = -1;
     }
     s.pick_bonds[k] = -1;
@@ -70,7 +113,7 @@ SelectionChange selection_press(int kind, int index, int temporary) {
     s.pending_bond_was_marked = 0;
     for (int k = 0; k < kMaxPicks; k++)
       if (s.pick_bonds[k] == index) s.pending_bond_was_marked = 1;
-    g_model.bonds.items[index].selected = s.pending_bond_was_marked ? 0 : 1;
+    bond_mark(s, index, !s.pending_bond_was_marked);
     s.pending_bond = index;
     change = {SELECTION_BOND_HELD, index};
   } else if (kind == PICK_ATOM && atom_ok(index)) {
@@ -80,15 +123,14 @@ SelectionChange selection_press(int kind, int index, int temporary) {
     if (position >= 0) {
       s.pending_was_picked = 1;
       s.pending_atom = index;
-      atom(index).selected = 0;
+      atom_mark(s, index, false);
       change = {SELECTION_ATOM_HELD, index};
     } else if (s.count < kMaxPicks) {
       int k = s.count;
       s.picks[k] = index;
-      atom(index).selected = 1;
-      atom(index).highlight = pick_highlight(k);
+      atom_mark(s, index, true, pick_highlight(k));
       if (k > 0) {
-        s.pick_marks[k] = vector_add_for_bond(s.picks[0], index);
+        s.pick_marks[k] = add_pick_mark(s.picks[0], index);
         s.pick_bonds[k] = mark_bond(s.pick_marks[k]);
       }
       s.count = k + 1;
@@ -96,7 +138,7 @@ SelectionChange selection_press(int kind, int index, int temporary) {
     } else {
       // A fifth atom: shown while the button is held.
       s.count = kMaxPicks + 1;
-      atom(index).selected = 1;
+      atom_mark(s, index, true);
       s.pending_atom = index;
       change = {SELECTION_ATOM_HELD, index};
     }
@@ -117,7 +159,7 @@ void selection_drop_pending() {
       if (s.picks[k] == pending && pending >= 0) {
         set_atom_selected(pending, 0);
         s.picks[k] = -1;
-        if (s.pick_marks[k] >= 0) vector_remove(s.pick_marks[k]);
+        if (s.pick_marks[k] >= 0) remove_pick_mark(s.pick_marks[k]);
         s.pick_marks[k] = -1;
         s.pick_bonds[k] = -1;
       }
@@ -135,7 +177,7 @@ void selection_restore_pending() {
 void selection_release_bond() {
   Selection &s = g_selection;
   if (s.pending_bond >= 0) {
-    if (bond_ok(s.pending_bond)) g_model.bonds.items[s.pending_bond].selected = s.pending_bond_was_marked;
+    if (bond_ok(s.pending_bond)) bond_mark(s, s.pending_bond, s.pending_bond_was_marked != 0);
     s.pending_bond_was_marked = 0;
     s.pending_bond = -1;
   }
@@ -147,16 +189,14 @@ void selection_remark() {
   for (int k = 0; k < n; k++) {
     int a = s.picks[k];
     if (!atom_ok(a)) continue;
-    atom(a).selected = 1;
-    atom(a).highlight = pick_highlight(k);
+    atom_mark(s, a, true, pick_highlight(k));
     if (k == 0) continue;
     int mark = s.pick_marks[k];
     if (mark < 0 || !mark_ok(mark) || g_model.marks.items[mark].in_use == 0) {
-      s.pick_marks[k] = vector_add_for_bond(s.picks[0], a);
+      s.pick_marks[k] = add_pick_mark(s.picks[0], a);
       s.pick_bonds[k] = mark_bond(s.pick_marks[k]);
     } else if (s.pick_bonds[k] >= 0 && bond_ok(s.pick_bonds[k])) {
-      g_model.bonds.items[s.pick_bonds[k]].selected = 1;
-      g_model.bonds.items[s.pick_bonds[k]].highlight = atom(a).highlight;
+      bond_mark(s, s.pick_bonds[k], true, atom_highlight(s, a));
     }
   }
 }

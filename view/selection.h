@@ -8,7 +8,17 @@
 // Pick k has highlight (0, 0, 1, 2)[k]: green, green, red, blue.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 constexpr int kMaxPicks = 4;
+
+// An atom or bond drawn as selected, with the colour slot (0..2) of its
+// pick.
+struct SelectionMark {
+  unsigned char selected = 0;
+  unsigned char highlight = 0;
+};
 
 // Lines of text page 1 marked while an object is held:
 // potential A, potential B, atom A, atom B, bond, first group line, last group line.
@@ -30,14 +40,38 @@ struct Selection {
   // The axis marks shown by the geometric operations; cleared with the picks.
   int axis_marks[2] = {-1, -1};
   int listing[kListingSlots] = {-1, -1, -1, -1, -1, -1, -1};
+  // The marks of atoms and bonds by table index. They may be shorter than
+  // the tables (records added since read as unmarked); selection_fit cuts
+  // them to the tables when records are taken off the end.
+  std::vector<SelectionMark> atom_marks, bond_marks;
 };
 
 extern Selection g_selection;
 
+inline SelectionMark selection_mark(const std::vector<SelectionMark> &marks, int i) {
+  return i >= 0 && (std::size_t)i < marks.size() ? marks[i] : SelectionMark{};
+}
+inline bool atom_selected(const Selection &s, int i) { return selection_mark(s.atom_marks, i).selected != 0; }
+inline int atom_highlight(const Selection &s, int i) { return selection_mark(s.atom_marks, i).highlight; }
+inline bool bond_selected(const Selection &s, int i) { return selection_mark(s.bond_marks, i).selected != 0; }
+inline int bond_highlight(const Selection &s, int i) { return selection_mark(s.bond_marks, i).highlight; }
+inline bool atom_selected(int i) { return atom_selected(g_selection, i); }
+inline int atom_highlight(int i) { return atom_highlight(g_selection, i); }
+inline bool bond_selected(int i) { return bond_selected(g_selection, i); }
+inline int bond_highlight(int i) { return bond_highlight(g_selection, i); }
+// Setting a mark grows the list to the index; negative indices are ignored.
+void atom_mark(Selection &s, int i, bool selected);
+void atom_mark(Selection &s, int i, bool selected, int highlight);
+void bond_mark(Selection &s, int i, bool selected);
+void bond_mark(Selection &s, int i, bool selected, int highlight);
+// Both lists exactly as long as the tables (cut or padded with unmarked).
+void selection_fit(Selection &s, int atoms, int bonds);
+void selection_unmark_all(Selection &s);
+
 // Highlight value of pick position k (0..3).
 int pick_highlight(int k);
 
-void selection_reset();   // start-up state, no records touched (tests)
+void selection_reset();   // start-up state: no picks, no marks (tests)
 // What a selection change means for the reports.
 enum SelectionChangeKind {
   SELECTION_UNCHANGED = 0,

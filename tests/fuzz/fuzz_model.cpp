@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Reader in{data, size, 0};
   std::vector<char> atom_gone, bond_gone;
   int list[40];
+  double range = 5.0;
   while (in.at < in.size) {
     int op = in.byte() % 24;
     switch (op) {
@@ -95,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 16: group_delete_with_atoms(in.index()); break;
     case 17: in.byte() % 2 ? model_renumber_all() : model_renumber_visible(); break;
     case 18:
-      g_model.restrict_range = (in.byte() % 8) * 0.9;
-      model_restrict_by_range(in.index());
+      range = (in.byte() % 8) * 0.9;
+      model_restrict_by_range(in.index(), range);
       break;
-    case 19: in.byte() % 2 ? model_restrict_to_group(in.index()) : model_restrict_to_potential(in.index()); break;
+    case 19: in.byte() % 2 ? model_restrict_to_group(in.index(), range) : model_restrict_to_potential(in.index(), range); break;
     case 20: in.byte() % 2 ? model_unrestrict_all() : model_delete_hidden(); break;
     case 21: model_check_bonds(); break;
     case 22: {
@@ -113,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     default: {
       int atoms[3] = {in.index(), in.index(), -1}, bonds[2] = {in.index(), -1};
       int kind = in.byte() % 3;
-      if (kind == 2) vector_add_for_bond(atoms[0], atoms[1]);
+      if (kind == 2) vector_add_for_bond(atoms[0], atoms[1], in.byte() % 4);
       else vector_add(kind, 0, 0, nullptr, atoms, bonds);
       in.byte() % 2 ? vector_free(in.index()) : vector_remove(in.index());
       break;
