@@ -55,16 +55,10 @@ const char *refine_global_name(int global) {
   return global >= 0 && global < kRefineGlobalCount ? names[global] : "";
 }
 
-int refine_add_from_operation(std::string *why) {
-  const OperationState &op = g_operation;
-  if (!op.valid || !edit_is_operation_mode(op.mode) || op.moving.empty()) {
-    if (why) *why = "Add to Refinement: choose an operation with its atoms picked first";
-    return 0;
-  }
-  if (op.stuck != STUCK_NONE) {
-    if (why) *why = "Add to Refinement: this operation cannot move anything";
-    return 0;
-  }
+namespace {
+
+// The parameter an operation in progress moves by (its amount from 0).
+RefineParam param_of_operation(const OperationState &op) {
   RefineParam p;
   std::string name;
   if (op.mode == MODE_LENGTH) {
@@ -88,11 +82,35 @@ int refine_add_from_operation(std::string *why) {
   }
   std::snprintf(p.name, sizeof p.name, "%s", name.c_str());
   p.atoms = op.moving;
-  // The same move twice would be two parameters the data cannot tell
-  // apart (a singular fit).
+  return p;
+}
+
+// The same atoms moved the same way: two such parameters the data cannot
+// tell apart (a singular fit).
+bool same_move(const RefineParam &a, const RefineParam &b) {
+  return a.kind == b.kind && a.atoms == b.atoms && vec_dot(a.axis, b.axis) > 1 - 1e-9 &&
+         vec_length(vec_sub(a.pivot, b.pivot)) < 1e-6;
+}
+
+bool operation_can_refine(const OperationState &op) {
+  return op.valid && edit_is_operation_mode(op.mode) && !op.moving.empty() && op.stuck == STUCK_NONE;
+}
+
+} // namespace
+
+int refine_add_from_operation(std::string *why) {
+  const OperationState &op = g_operation;
+  if (!op.valid || !edit_is_operation_mode(op.mode) || op.moving.empty()) {
+    if (why) *why = "Add to Refinement: choose an operation with its atoms picked first";
+    return 0;
+  }
+  if (op.stuck != STUCK_NONE) {
+    if (why) *why = "Add to Refinement: this operation cannot move anything";
+    return 0;
+  }
+  RefineParam p = param_of_operation(op);
   for (const RefineParam &q : g_refine.params)
-    if (q.kind == p.kind && q.atoms == p.atoms && vec_dot(q.axis, p.axis) > 1 - 1e-9 &&
-        vec_length(vec_sub(q.pivot, p.pivot)) < 1e-6) {
+    if (same_move(q, p)) {
       if (why) *why = std::string("Add to Refinement: ") + q.name + " is a parameter already";
       return 0;
     }
@@ -105,11 +123,18 @@ void refine_remove(int index) {
 }
 
 int refine_param_of_operation() {
-  int index = (int)g_refine.params.size() - 1;
-  const OperationState &op = g_operation;
-  for (size_t j = 0; j < g_refine.params.size(); j++)
-    if (op.valid && g_refine.params[j].atoms == op.moving) index = (int)j;
-  return index;
+  const std::vector<RefineParam> &params = g_refine.params;
+  int last = (int)params.size() - 1;
+  if (!operation_can_refine(g_operation)) return last;
+  // The same move first; else a move of the same kind of the same atoms
+  // (its axis may have turned since); else the last one added.
+  RefineParam p = param_of_operation(g_operation);
+  for (size_t j = 0; j < params.size(); j++)
+    if (same_move(params[j], p)) return (int)j;
+  int found = last;
+  for (size_t j = 0; j < params.size(); j++)
+    if (params[j].kind == p.kind && params[j].atoms == p.atoms) found = (int)j;
+  return found;
 }
 
 RefineAtom refine_atom_of(int a) {

@@ -83,8 +83,9 @@ const char *refine_global_name(int global); // "S0^2", "dE0", "sigma^2"
 // can move anything.
 int refine_add_from_operation(std::string *why);
 void refine_remove(int index);
-// The parameter of the operation in progress (the same moving atoms), else
-// the last one added; -1 without parameters.
+// The parameter of the operation in progress (the same atoms moved the same
+// way; failing that, the same kind of move of the same atoms), else the last
+// one added; -1 without parameters.
 int refine_param_of_operation();
 
 // Everything the fit needs, copied from the model, the FEFF text, the data

@@ -88,3 +88,20 @@ TEST_F(RefineCaptureTest, MenuEntriesAddAndRemoveAndThePageListsThem) {
   EXPECT_NE(status_text(STATUS_RUN).find("Refine: no data"), std::string::npos) << status_text(STATUS_RUN);
   EXPECT_FALSE(refine_running());
 }
+
+// Two moves of the same atoms (the ring's length from the zinc and its
+// twist about that bond): the operation in progress names its own.
+TEST_F(RefineCaptureTest, TheOperationInProgressFindsItsOwnParameter) {
+  std::string why;
+  pick_atoms({0, 1});
+  enter(MODE_LENGTH);
+  ASSERT_EQ(refine_add_from_operation(&why), 1) << why;
+  enter(MODE_TWIST);
+  ASSERT_EQ(refine_add_from_operation(&why), 1) << why;
+  ASSERT_EQ(g_refine.params[0].atoms, g_refine.params[1].atoms);
+  EXPECT_EQ(refine_param_of_operation(), 1);
+  enter(MODE_LENGTH);
+  EXPECT_EQ(refine_param_of_operation(), 0);
+  g_operation = OperationState();
+  EXPECT_EQ(refine_param_of_operation(), 1); // no operation: the last added
+}
