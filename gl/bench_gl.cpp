@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "gl/view_gl.h"
 #include "gl/bench_gl.h"
 #include "model/model.h"
 #include "view/impostor.h"
@@ -66,12 +67,7 @@ struct Point { int x, y; };
 std::vector<Point> pick_points(int n) {
   std::vector<Point> points;
   double model[16], projection[16];
-  glPushMatrix();
-  glTranslatef(g_view.tx, g_view.ty, g_view.tz);
-  ViewMatrix rotation = quat_to_matrix(g_view.rotation);
-  glMultMatrixf(&rotation.m[0][0]);
-  glGetDoublev(GL_MODELVIEW_MATRIX, model);
-  glPopMatrix();
+  view_modelview_gl(model);
   glGetDoublev(GL_PROJECTION_MATRIX, projection);
   int count = g_model.atoms.count;
   for (int k = 0; k < n && count > 0; k++) {
@@ -217,12 +213,7 @@ bool explained(int x, int y, const PickResult &wanted) {
 // ray picker computes.
 double matrix_error() {
   double gl[16], mine[16];
-  glPushMatrix();
-  glTranslatef(g_view.tx, g_view.ty, g_view.tz);
-  ViewMatrix rotation = quat_to_matrix(g_view.rotation);
-  glMultMatrixf(&rotation.m[0][0]);
-  glGetDoublev(GL_MODELVIEW_MATRIX, gl);
-  glPopMatrix();
+  view_modelview_gl(gl);
   view_model_matrix(mine);
   double worst = 0;
   for (int k = 0; k < 16; k++) worst = std::max(worst, std::fabs(gl[k] - mine[k]));

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gl/view_gl.h"
 #include "shell/dispatch.h"
 #include "base/parallel.h"
 #include "view/impostor.h"
@@ -585,9 +586,7 @@ int impostor_draw() {
   if (g_gl.path != PATH_IMPOSTOR) return 0;
   upload();
   glPushMatrix();
-  glTranslatef(g_view.tx, g_view.ty, g_view.tz);
-  ViewMatrix rotation = quat_to_matrix(g_view.rotation);
-  glMultMatrixf(&rotation.m[0][0]);
+  view_apply_gl();
   if (g_impostor_scene.lines) draw_lines();
   GLboolean cull = glIsEnabled(GL_CULL_FACE);
   glDisable(GL_CULL_FACE);

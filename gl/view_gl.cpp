@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "gl/bench_gl.h"
+#include "gl/view_gl.h"
 #include "model/model.h"
 #include "shell/dispatch.h"
 #include "shell/panel.h"
@@ -219,9 +220,7 @@ void traverse(const PickRegion *cull) {
   if (g_render.lighting) glEnable(GL_LIGHTING);
   else glDisable(GL_LIGHTING);
   glPushMatrix();
-  glTranslatef(g_view.tx, g_view.ty, g_view.tz);
-  ViewMatrix rotation = quat_to_matrix(g_view.rotation);
-  glMultMatrixf(&rotation.m[0][0]);
+  view_apply_gl();
 
   Traversal t;
   t.cull = cull;
@@ -490,3 +489,17 @@ void on_motion(int x, int y) {
 }
 
 void on_passive_motion(int x, int y) { set_cursor(&g_view.record, GLUT_CURSOR_CROSSHAIR); }
+
+void view_apply_gl() {
+  glTranslatef(g_view.tx, g_view.ty, g_view.tz);
+  ViewMatrix rotation = quat_to_matrix(g_view.rotation);
+  glMultMatrixf(&rotation.m[0][0]);
+}
+
+void view_modelview_gl(double out[16]) {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  view_apply_gl();
+  glGetDoublev(GL_MODELVIEW_MATRIX, out);
+  glPopMatrix();
+}

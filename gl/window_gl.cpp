@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "gl/view_gl.h"
 #include "edit/modes.h"
 #include "edit/report.h"
 #include "files/inp.h"
@@ -286,13 +287,7 @@ void trace_structure_drawn() {
   trace_write("drawn\tstructure\t%d\t%d\n", g_render.mode, g_view.record.background);
   double mv[16], pr[16];
   int vp[4];
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glTranslatef(g_view.tx, g_view.ty, g_view.tz);
-  ViewMatrix rot = quat_to_matrix(g_view.rotation);
-  glMultMatrixf(&rot.m[0][0]);
-  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-  glPopMatrix();
+  view_modelview_gl(mv);
   glGetDoublev(GL_PROJECTION_MATRIX, pr);
   glGetIntegerv(GL_VIEWPORT, vp);
   int written = 0;
