@@ -47,7 +47,7 @@ bool deleted(const Atom &a) { return a.hidden == 1 && a.hide_reason == 0; }
 
 } // namespace
 
-int atom_find_by_selector(const char *selector, std::string *why) {
+int atom_find_by_selector(const ModelTables &m, const char *selector, std::string *why) {
   std::string text = selector ? selector : "";
   std::vector<std::string> parts = split(text, '/');
   if (text.empty() || parts.size() > 3 || parts.back().empty()) {
@@ -57,11 +57,11 @@ int atom_find_by_selector(const char *selector, std::string *why) {
   const std::string &name = parts.back();
   int found = -1, matches = 0;
   std::string example;
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    const Atom &a = g_model.atoms.items[i];
+  for (int i = 0; i < m.atoms.count; i++) {
+    const Atom &a = m.atoms.items[i];
     if (a.hidden || squeezed(a.label) != name) continue;
     ResidueGroupName r{};
-    bool residue = a.group > 0 && residue_group_parse(g_model.groups.items[a.group].name, &r);
+    bool residue = a.group > 0 && residue_group_parse(m.groups.items[a.group].name, &r);
     if (parts.size() >= 2) {
       if (!residue || !same_residue_number(parts[parts.size() - 2], r)) continue;
       if (parts.size() == 3 && parts[0] != r.chain) continue;
@@ -80,45 +80,45 @@ int atom_find_by_selector(const char *selector, std::string *why) {
   return -1;
 }
 
-int cluster_cut(int atom, double radius, int single_atoms) {
-  if (atom < 0 || atom >= g_model.atoms.count || g_model.atoms.items[atom].hidden) return -1;
+int cluster_cut(ModelTables &m, int atom, double radius, bool single_atoms) {
+  if (atom < 0 || atom >= m.atoms.count || m.atoms.items[atom].hidden) return -1;
   if (!(radius > 0) || !std::isfinite(radius)) return -1;
-  int element = g_model.potentials.items[g_model.atoms.items[atom].potential].element;
+  int element = m.potentials.items[m.atoms.items[atom].potential].element;
   if (element <= 0) return -1;
   // potential_set_central clears every other central flag, also one that
   // an undo has put back.
-  int central = potential_add(element, g_elements.entries[element].symbol, 0);
-  if (central < 0 || !atom_set_potential(atom, central)) return -1;
-  potential_set_central(central);
+  int central = potential_add(m, element, g_elements.entries[element].symbol, 0);
+  if (central < 0 || !atom_set_potential(m, atom, central)) return -1;
+  potential_set_central(m, central);
 
-  const Vec3f centre = g_model.atoms.items[atom].pos;
-  std::vector<char> keep(g_model.atoms.count, 0);
-  std::vector<char> group_kept(g_model.groups.count, 0);
+  const Vec3f centre = m.atoms.items[atom].pos;
+  std::vector<char> keep(m.atoms.count, 0);
+  std::vector<char> group_kept(m.groups.count, 0);
   // Only residues stay whole: other groups (a crystal's sites, say) may
   // span the whole model.
-  std::vector<char> residue(g_model.groups.count, 0);
+  std::vector<char> residue(m.groups.count, 0);
   ResidueGroupName parsed;
-  for (int g = 1; g < g_model.groups.count && !single_atoms; g++)
-    residue[g] = (char)residue_group_parse(g_model.groups.items[g].name, &parsed);
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    const Atom &a = g_model.atoms.items[i];
+  for (int g = 1; g < m.groups.count && !single_atoms; g++)
+    residue[g] = (char)residue_group_parse(m.groups.items[g].name, &parsed);
+  for (int i = 0; i < m.atoms.count; i++) {
+    const Atom &a = m.atoms.items[i];
     if (deleted(a)) continue;
     double dx = a.pos.x - centre.x, dy = a.pos.y - centre.y, dz = a.pos.z - centre.z;
     if (dx * dx + dy * dy + dz * dz > radius * radius) continue;
     keep[i] = 1;
-    if (!single_atoms && a.group > 0 && a.group < g_model.groups.count && residue[a.group]) group_kept[a.group] = 1;
+    if (!single_atoms && a.group > 0 && a.group < m.groups.count && residue[a.group]) group_kept[a.group] = 1;
   }
   int kept = 0;
   std::vector<int> outside;
-  for (int i = 0; i < g_model.atoms.count; i++) {
-    const Atom &a = g_model.atoms.items[i];
+  for (int i = 0; i < m.atoms.count; i++) {
+    const Atom &a = m.atoms.items[i];
     if (deleted(a)) continue;
-    if (!keep[i] && a.group > 0 && a.group < g_model.groups.count && group_kept[a.group]) keep[i] = 1;
+    if (!keep[i] && a.group > 0 && a.group < m.groups.count && group_kept[a.group]) keep[i] = 1;
     if (keep[i]) kept++;
     else outside.push_back(i);
   }
-  atoms_delete(outside.data(), (int)outside.size()); // one pass over the bonds
-  model_center(atom);
-  model_renumber_visible();
+  atoms_delete(m, outside.data(), (int)outside.size()); // one pass over the bonds
+  model_center(m, atom);
+  model_renumber_visible(m);
   return kept;
 }

@@ -6,12 +6,14 @@
 
 #include <string>
 
+struct ModelTables;
+
 // The atom a selector names: "CHAIN/RESNUM/NAME" (A/301/ZN, LGG/500/ZN,
 // A/52A/CA with an insertion code), "RESNUM/NAME" for residues without a
 // chain, or an atom name alone when exactly one visible atom carries it.
 // Names compare without their blanks. -1 with *why (one line) when no atom
 // or more than one fits.
-int atom_find_by_selector(const char *selector, std::string *why);
+int atom_find_by_selector(const ModelTables &m, const char *selector, std::string *why);
 
 // Keeps the atoms within radius (Angstrom) of atom: whole residue groups
 // (named as the readers name residues) that have any atom within it, and
@@ -22,4 +24,4 @@ int atom_find_by_selector(const char *selector, std::string *why);
 // origin with the rest; the model is renumbered.
 // Returns the number of atoms kept, or -1 (nothing changed) for an atom or
 // radius that cannot be used.
-int cluster_cut(int atom, double radius, int single_atoms);
+int cluster_cut(ModelTables &m, int atom, double radius, bool single_atoms);

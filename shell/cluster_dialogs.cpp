@@ -233,7 +233,7 @@ CheckOutcome check_cluster(int count, char (*values)[kFieldChars], int *errors) 
   if (c.atom >= 0 && c.atom < g_model.atoms.count && !g_model.atoms.items[c.atom].hidden && text == trimmed(c.atom_text))
     atom = c.atom;
   else if (!text.empty())
-    atom = atom_find_by_selector(text.c_str(), &why);
+    atom = atom_find_by_selector(g_model, text.c_str(), &why);
   else
     why = "Pick an atom first, or type CHAIN/RESNUM/NAME";
   double radius = 0;
@@ -249,7 +249,7 @@ CheckOutcome check_cluster(int count, char (*values)[kFieldChars], int *errors) 
   // The picks name atoms that the cut may delete.
   report_selection_change(selection_clear());
   undo_begin("Cluster Around Atom");
-  int kept = cluster_cut(atom, radius, keep == 2);
+  int kept = cluster_cut(g_model, atom, radius, keep == 2);
   if (kept < 0) {
     undo_cancel();
     say("Cannot cut a cluster around " + text + ": the atom has no element");

@@ -228,13 +228,13 @@ int read_structure_file(const char *path, int type, int drop_water) {
   if (type != kStructureCrystal) model_center(-1);
   // -central on a protein (or any model read from a file): the cluster cut.
   if (cl.have_central && type != kStructureCrystal && g_startup.structure_read) {
-    int atom = cl.central.empty() ? -1 : atom_find_by_selector(cl.central.c_str(), &why);
+    int atom = cl.central.empty() ? -1 : atom_find_by_selector(g_model, cl.central.c_str(), &why);
     if (cl.central.empty()) why = "no atom '' (-central= is empty: give CHAIN/RESNUM/NAME or an atom name)";
     if (atom < 0) {
       g_startup.open_error = std::string(path) + ": " + why;
       return 0;
     }
-    if (cluster_cut(atom, cl.radius, cl.cut_single_atoms) < 0) {
+    if (cluster_cut(g_model, atom, cl.radius, cl.cut_single_atoms) < 0) {
       g_startup.open_error = std::string(path) + ": cannot cut a cluster of radius " + std::to_string(cl.radius) +
                              " around " + cl.central + " (no element, or no usable radius)";
       return 0;

@@ -43,7 +43,7 @@ TEST(ClusterCut, Selectors) {
   };
   for (const Case &c : cases) {
     std::string why;
-    EXPECT_EQ(c.atom, atom_find_by_selector(c.selector, &why)) << c.selector;
+    EXPECT_EQ(c.atom, atom_find_by_selector(g_model, c.selector, &why)) << c.selector;
     if (c.atom < 0) {
       EXPECT_NE(std::string::npos, why.find(c.says)) << c.selector << ": " << why;
     }
@@ -55,7 +55,7 @@ TEST(ClusterCut, WholeResiduesOrSingleAtoms) {
   for (int single : {0, 1}) {
     SCOPED_TRACE(single);
     build_site();
-    EXPECT_EQ(single ? 2 : 3, cluster_cut(0, 5.0, single));
+    EXPECT_EQ(single ? 2 : 3, cluster_cut(g_model, 0, 5.0, single));
     // The zinc alone in the central potential (ipot 0), at the origin.
     const Atom &zn = g_model.atoms.items[0];
     EXPECT_EQ(1, g_model.potentials.items[zn.potential].central);
@@ -69,8 +69,8 @@ TEST(ClusterCut, WholeResiduesOrSingleAtoms) {
     EXPECT_EQ(1, g_model.bonds.items[1].hidden);      // CB-CB left the cluster
   }
   build_site();
-  EXPECT_EQ(-1, cluster_cut(0, 0.0, 0));
-  EXPECT_EQ(-1, cluster_cut(99, 5.0, 0));
+  EXPECT_EQ(-1, cluster_cut(g_model, 0, 0.0, 0));
+  EXPECT_EQ(-1, cluster_cut(g_model, 99, 5.0, 0));
   EXPECT_EQ(5, g_model.atoms.count);
   EXPECT_EQ(0, g_model.atoms.items[3].hidden);
 }
@@ -84,7 +84,7 @@ TEST(ClusterCut, RestrictedAtomsOutsideAreCut) {
     g_model.atoms.items[i].hidden = 1;
     g_model.atoms.items[i].hide_reason = 1;
   }
-  EXPECT_EQ(3, cluster_cut(0, 5.0, 0));
+  EXPECT_EQ(3, cluster_cut(g_model, 0, 5.0, 0));
   model_unrestrict_all();
   EXPECT_EQ(0, g_model.atoms.items[1].hidden);
   EXPECT_EQ(1, g_model.atoms.items[3].hidden);
@@ -100,7 +100,7 @@ TEST(ClusterCut, OnlyResiduesStayWhole) {
   atom_add(o, 13, 10, 10, 0, "O1", site);  // 5: 3 A
   atom_add(o, 60, 10, 10, 0, "O1", site);  // 6: 50 A
   model_renumber_all();
-  EXPECT_EQ(4, cluster_cut(0, 5.0, 0)); // Zn, the histidine (2 atoms), the near O
+  EXPECT_EQ(4, cluster_cut(g_model, 0, 5.0, 0)); // Zn, the histidine (2 atoms), the near O
   EXPECT_EQ(0, g_model.atoms.items[5].hidden);
   EXPECT_EQ(1, g_model.atoms.items[6].hidden);
 }

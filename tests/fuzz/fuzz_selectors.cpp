@@ -75,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (g_model.atoms.count != 8) abort();
   model_center(-1);
   why.clear();
-  int atom = atom_find_by_selector(selector.c_str(), &why);
+  int atom = atom_find_by_selector(g_model, selector.c_str(), &why);
   if (atom < -1 || atom >= g_model.atoms.count || (atom < 0 && why.empty())) abort();
   if (atom < 0) return 0;
   double radius = 1.0 + (size > 0 ? data[size - 1] % 12 : 0);
-  int kept = cluster_cut(atom, radius, size > 1 && (data[0] & 1));
+  int kept = cluster_cut(g_model, atom, radius, size > 1 && (data[0] & 1));
   // Only an atom of no element (none here) cannot be the absorber.
   if (kept < 1) abort();
   int central = 0;
