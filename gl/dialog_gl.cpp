@@ -185,13 +185,13 @@ int dialog_window_make() {
 }
 
 void confirm_box(const char *title, DialogCheck on_ok) {
-  DialogSpec spec;
-  spec.kind = DIALOG_CONFIRM;
-  dialog_spec_title(&spec, title);
-  spec.on_ok = on_ok;
-  spec.parent = g_view.window;
-  spec.parent_size = &g_view.record;
-  spec.x = 150;
-  spec.y = 85;
-  dialog_open(spec);
+  DialogRequest request;
+  request.kind = DIALOG_CONFIRM;
+  dialog_request_title(&request, title);
+  request.on_ok = on_ok;
+  request.parent = g_view.window;
+  request.parent_size = &g_view.record;
+  request.x = 150;
+  request.y = 85;
+  dialog_open(request);
 }

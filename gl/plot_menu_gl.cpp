@@ -25,17 +25,17 @@ constexpr int kMenuFactor = 100;
 bool g_in_use = false;
 
 // A form over the plot window.
-DialogSpec plot_dialog(const char *title, int field_chars, int field_count, const char *values,
+DialogRequest plot_dialog(const char *title, int field_chars, int field_count, const char *values,
                        const char *const *labels, const char *const *defaults, DialogCheck on_ok) {
-  DialogSpec spec;
-  dialog_spec_title(&spec, title);
-  spec.field_chars = field_chars;
-  dialog_spec_fields(&spec, field_count, values, labels, defaults);
-  spec.on_ok = on_ok;
-  spec.parent = g_plot_window;
-  spec.parent_size = plot_view_record();
-  spec.x = spec.y = 20;
-  return spec;
+  DialogRequest request;
+  dialog_request_title(&request, title);
+  request.field_chars = field_chars;
+  dialog_request_fields(&request, field_count, values, labels, defaults);
+  request.on_ok = on_ok;
+  request.parent = g_plot_window;
+  request.parent_size = plot_view_record();
+  request.x = request.y = 20;
+  return request;
 }
 
 void on_plot_menu(int value) {
@@ -99,16 +99,16 @@ void ask_data_columns() {
   char title[200];
   char values[kColumnsDialogFields * 80];
   data_columns_dialog_values(title, sizeof title, values);
-  DialogSpec spec;
-  dialog_spec_title(&spec, title);
-  spec.field_chars = kColumnsDialogChars;
-  dialog_spec_fields(&spec, kColumnsDialogFields, values, kColumnsDialogLabels, kColumnsDialogDefaults);
-  spec.on_ok = data_columns_dialog_check;
-  spec.parent = g_view.window;
-  spec.parent_size = &g_view.record;
-  spec.x = 150;
-  spec.y = 85;
-  dialog_open(spec);
+  DialogRequest request;
+  dialog_request_title(&request, title);
+  request.field_chars = kColumnsDialogChars;
+  dialog_request_fields(&request, kColumnsDialogFields, values, kColumnsDialogLabels, kColumnsDialogDefaults);
+  request.on_ok = data_columns_dialog_check;
+  request.parent = g_view.window;
+  request.parent_size = &g_view.record;
+  request.x = 150;
+  request.y = 85;
+  dialog_open(request);
 }
 
 void plot_menus_build_gl(int plot_window, int column_window) {

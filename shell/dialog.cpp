@@ -223,16 +223,16 @@ int dialog_width_for(int field_chars) {
   return ((field_chars + 2) * total) / n;
 }
 
-void dialog_spec_title(DialogSpec *s, const char *title) { copy_text(s->title, sizeof s->title, title); }
+void dialog_request_title(DialogRequest *s, const char *title) { copy_text(s->title, sizeof s->title, title); }
 
-void dialog_spec_field(DialogSpec *s, int i, const char *label, const char *value, const char *default_value) {
+void dialog_request_field(DialogRequest *s, int i, const char *label, const char *value, const char *default_value) {
   if (i < 0 || i >= kFieldCount) return;
   copy_text(s->labels[i], kFieldChars, label);
   copy_text(s->values[i], kFieldChars, value);
   copy_text(s->defaults[i], kFieldChars, default_value);
 }
 
-void dialog_spec_fields(DialogSpec *s, int count, const char *values, const char *const *labels,
+void dialog_request_fields(DialogRequest *s, int count, const char *values, const char *const *labels,
                         const char *const *defaults) {
   s->field_count = std::clamp(count, 0, kFieldCount);
   for (int i = 0; i < s->field_count; i++) {
@@ -242,29 +242,29 @@ void dialog_spec_fields(DialogSpec *s, int count, const char *values, const char
   }
 }
 
-int dialog_prepare(const DialogSpec &spec) {
+int dialog_prepare(const DialogRequest &request) {
   DialogBox &d = dlg();
   if (d.open) {
     g_widgets.staged_list = DialogList();
     g_widgets.list_staged = false;
     return 0;
   }
-  int field_count = std::clamp(spec.field_count, 0, kFieldCount);
-  int x = spec.x, y = spec.y;
+  int field_count = std::clamp(request.field_count, 0, kFieldCount);
+  int x = request.x, y = request.y;
   std::memset(&d, 0, sizeof d);
-  d.kind = spec.kind == DIALOG_CONFIRM ? DIALOG_CONFIRM : DIALOG_FORM;
-  d.on_ok = spec.on_ok;
-  d.on_cancel = spec.on_cancel;
-  copy_text(d.title, sizeof d.title, spec.title);
-  d.field_chars = spec.field_chars;
+  d.kind = request.kind == DIALOG_CONFIRM ? DIALOG_CONFIRM : DIALOG_FORM;
+  d.on_ok = request.on_ok;
+  d.on_cancel = request.on_cancel;
+  copy_text(d.title, sizeof d.title, request.title);
+  d.field_chars = request.field_chars;
   d.field_count = field_count;
   for (int i = 0; i < field_count; i++) {
     TextField &f = d.fields[i];
-    copy_text(f.value, kFieldChars, spec.values[i]);
-    copy_text(f.label, kFieldChars, spec.labels[i]);
-    copy_text(f.default_value, kFieldChars, spec.defaults[i]);
-    copy_text(f.hint, sizeof f.hint, spec.hints[i]);
-    f.error = spec.errors[i];
+    copy_text(f.value, kFieldChars, request.values[i]);
+    copy_text(f.label, kFieldChars, request.labels[i]);
+    copy_text(f.default_value, kFieldChars, request.defaults[i]);
+    copy_text(f.hint, sizeof f.hint, request.hints[i]);
+    f.error = request.errors[i];
   }
   // A staged list belongs to this dialog only.
   DialogList &l = lst();
@@ -275,8 +275,8 @@ int dialog_prepare(const DialogSpec &spec) {
   }
   g_widgets.staged_list = DialogList();
   g_widgets.list_staged = false;
-  d.parent = spec.parent;
-  d.parent_size = spec.parent_size;
+  d.parent = request.parent;
+  d.parent_size = request.parent_size;
   // Sized from its labels, fields and list: never narrower than its widest
   // line; a list the parent has no room for is shown a page at a time.
   d.field_chars = fitted_field_chars(d);
@@ -460,8 +460,8 @@ void dialog_cancel() {
   dialog_close();
 }
 
-int dialog_open(const DialogSpec &spec) {
-  if (!dialog_prepare(spec)) return 0;
+int dialog_open(const DialogRequest &request) {
+  if (!dialog_prepare(request)) return 0;
   if (g_platform.show_dialog && !g_platform.show_dialog()) {
     dialog_close();
     return 0;

@@ -11,7 +11,7 @@ int dialog_width_for(int field_chars);
 // A dialog as one value: what it shows, what its buttons call and where it
 // opens. DIALOG_FORM has "OK", "Cancel" and "Default", DIALOG_CONFIRM "OK"
 // and "Cancel".
-struct DialogSpec {
+struct DialogRequest {
   int kind = DIALOG_FORM;
   char title[200] = {};
   int field_chars = 30;   // width of the fields in characters
@@ -27,24 +27,24 @@ struct DialogSpec {
   const ViewRecord *parent_size = nullptr;
   int x = 0, y = 0;              // wanted position in the parent (y from the top)
 };
-void dialog_spec_title(DialogSpec *s, const char *title);
+void dialog_request_title(DialogRequest *s, const char *title);
 // Field i: its label, starting text and "Default" text (null = "").
-void dialog_spec_field(DialogSpec *s, int i, const char *label, const char *value, const char *default_value);
+void dialog_request_field(DialogRequest *s, int i, const char *label, const char *value, const char *default_value);
 
 // Fields 0..count-1 from tables: starting texts every 80 characters of
 // values (null: empty), labels and "Default" texts.
-void dialog_spec_fields(DialogSpec *s, int count, const char *values, const char *const *labels,
+void dialog_request_fields(DialogRequest *s, int count, const char *values, const char *const *labels,
                         const char *const *defaults);
 
 // Fills the dialog record from the value; the window layer then makes the
 // subwindow. Returns 0 (and changes nothing) while a dialog is open; else
 // 1, the dialog counts as open.
-int dialog_prepare(const DialogSpec &spec);
+int dialog_prepare(const DialogRequest &request);
 // dialog_prepare, then the window layer makes the subwindow
 // (g_platform.show_dialog; without a window layer the record alone is the
 // dialog). 1 when it opened; 0 while another dialog is open or when the
 // subwindow cannot be made (the dialog is closed again).
-int dialog_open(const DialogSpec &spec);
+int dialog_open(const DialogRequest &request);
 int dialog_is_open();
 // A list (widgets.h) for the dialog the next dialog_prepare opens: rows to
 // choose from, keys[i] what row i puts in field `field`. The dialog is
@@ -69,7 +69,7 @@ void dialog_default();
 // Closes the dialog: the buttons and the subwindow go, the parent is
 // redisplayed.
 void dialog_close();
-// "Cancel": the open dialog's cancel callback (DialogSpec::on_cancel), then
+// "Cancel": the open dialog's cancel callback (DialogRequest::on_cancel), then
 // dialog_close.
 void dialog_cancel();
 // Clamps the position after the parent was resized (or while dragging,

@@ -42,21 +42,21 @@ const char *edited_record_gone() {
 
 } // namespace
 
-DialogSpec model_dialog_spec(const ModelDialog &d) {
-  DialogSpec spec;
-  dialog_spec_title(&spec, d.title);
-  spec.field_chars = d.field_chars;
-  spec.field_count = d.field_count;
+DialogRequest model_dialog_request(const ModelDialog &d) {
+  DialogRequest request;
+  dialog_request_title(&request, d.title);
+  request.field_chars = d.field_chars;
+  request.field_count = d.field_count;
   for (int i = 0; i < d.field_count && i < kDialogFieldMax; i++) {
-    dialog_spec_field(&spec, i, d.labels[i], d.values[i], d.defaults[i]);
-    std::snprintf(spec.hints[i], sizeof spec.hints[i], "%s", d.hints[i]);
+    dialog_request_field(&request, i, d.labels[i], d.values[i], d.defaults[i]);
+    std::snprintf(request.hints[i], sizeof request.hints[i], "%s", d.hints[i]);
   }
-  spec.on_ok = model_dialog_ok;
-  spec.parent = g_view.window;
-  spec.parent_size = &g_view.record;
-  spec.x = d.x;
-  spec.y = d.y;
-  return spec;
+  request.on_ok = model_dialog_ok;
+  request.parent = g_view.window;
+  request.parent_size = &g_view.record;
+  request.x = d.x;
+  request.y = d.y;
+  return request;
 }
 
 int open_model_dialog(const ModelDialog &d, void (*on_cancel)()) {
@@ -65,9 +65,9 @@ int open_model_dialog(const ModelDialog &d, void (*on_cancel)()) {
   a.kind = d.kind;
   std::memcpy(a.title, d.title, sizeof a.title);
   a.check = d.check;
-  DialogSpec spec = model_dialog_spec(d);
-  spec.on_cancel = on_cancel;
-  return dialog_open(spec);
+  DialogRequest request = model_dialog_request(d);
+  request.on_cancel = on_cancel;
+  return dialog_open(request);
 }
 
 // Describing a dialog sets the state its check reads (which atom, create or

@@ -4,7 +4,7 @@
 // geometric operation ("Set Value..." in the operations menu), plus "Fix
 // Structure". Every dialog goes through open_model_dialog: the description
 // comes from edit/ (model_dialogs.h, operation.h), the toolkit shows it as
-// one DialogSpec value, and "OK" runs the check, whose returned outcome is
+// one DialogRequest value, and "OK" runs the check, whose returned outcome is
 // applied like any edit handler's (model already changed as one undo step;
 // the FEFF text, the menus, status line 1 and the structure redrawn).
 //
@@ -24,10 +24,10 @@ struct ModelDialogActions {
 
 extern ModelDialogActions g_model_dialog_actions;
 
-struct DialogSpec;
+struct DialogRequest;
 // The description as the toolkit's dialog value: a form over the structure
 // window whose "OK" is model_dialog_ok.
-DialogSpec model_dialog_spec(const ModelDialog &d);
+DialogRequest model_dialog_request(const ModelDialog &d);
 // Opens the form (dialog_open); on_cancel runs on "Cancel" (may be null).
 int open_model_dialog(const ModelDialog &d, void (*on_cancel)() = nullptr);
 int open_header_dialog();

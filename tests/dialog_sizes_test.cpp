@@ -55,17 +55,17 @@ protected:
 
   // Opens d in the toolkit, as the window layer would.
   void open(const Described &d) {
-    DialogSpec spec;
-    spec.kind = d.kind;
-    dialog_spec_title(&spec, d.title.c_str());
-    spec.field_chars = d.field_chars;
-    spec.field_count = (int)d.labels.size();
+    DialogRequest request;
+    request.kind = d.kind;
+    dialog_request_title(&request, d.title.c_str());
+    request.field_chars = d.field_chars;
+    request.field_count = (int)d.labels.size();
     for (size_t i = 0; i < d.labels.size(); i++)
-      dialog_spec_field(&spec, (int)i, d.labels[i].c_str(), d.values[i].c_str(), d.defaults[i].c_str());
-    spec.parent = 1;
-    spec.parent_size = &parent;
-    spec.x = spec.y = 20;
-    ASSERT_EQ(1, dialog_prepare(spec));
+      dialog_request_field(&request, (int)i, d.labels[i].c_str(), d.values[i].c_str(), d.defaults[i].c_str());
+    request.parent = 1;
+    request.parent_size = &parent;
+    request.x = request.y = 20;
+    ASSERT_EQ(1, dialog_prepare(request));
   }
 
   void check(const Described &d) {

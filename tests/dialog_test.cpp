@@ -32,14 +32,14 @@ struct DialogFixture : ::testing::Test {
     g_platform.post_redisplay = nullptr;
   }
   void TearDown() override { g_widgets = WidgetTable{}; }
-  DialogSpec spec(int kind, const char *title, int field_chars, int count, const char *values,
+  DialogRequest request(int kind, const char *title, int field_chars, int count, const char *values,
                   const char *const *labels, const char *const *defaults, DialogCheck check, int x = 150,
                   int y = 85) {
-    DialogSpec s;
+    DialogRequest s;
     s.kind = kind;
-    dialog_spec_title(&s, title);
+    dialog_request_title(&s, title);
     s.field_chars = field_chars;
-    dialog_spec_fields(&s, count, values, labels, defaults);
+    dialog_request_fields(&s, count, values, labels, defaults);
     s.on_ok = check;
     s.parent = 1;
     s.parent_size = &parent;
@@ -55,7 +55,7 @@ struct DialogFixture : ::testing::Test {
     std::strcpy(values, "Zn");
     std::strcpy(values + 80, "1.5");
     std::strcpy(values + 160, "abc");
-    ASSERT_EQ(1, dialog_prepare(spec(DIALOG_FORM, "Title", field_chars, 3, values, labels, defaults, check)));
+    ASSERT_EQ(1, dialog_prepare(request(DIALOG_FORM, "Title", field_chars, 3, values, labels, defaults, check)));
   }
   std::string value(int i) { return g_widgets.dialog.fields[i].value; }
 };
@@ -77,14 +77,14 @@ TEST_F(DialogFixture, SizesFollowFieldCharsAndKind) {
   open_form(nullptr);
   EXPECT_EQ(3 * 16 + 70, g_widgets.dialog.height);
   dialog_close();
-  ASSERT_EQ(1, dialog_prepare(spec(DIALOG_CONFIRM, "Quit Velmora?", 30, 0, nullptr, nullptr, nullptr, nullptr)));
+  ASSERT_EQ(1, dialog_prepare(request(DIALOG_CONFIRM, "Quit Velmora?", 30, 0, nullptr, nullptr, nullptr, nullptr)));
   EXPECT_EQ(58, g_widgets.dialog.height);
   EXPECT_EQ(256, g_widgets.dialog.width);
 }
 
 TEST_F(DialogFixture, SecondOpenIsRefusedWhileOneIsOpen) {
   open_form(nullptr);
-  EXPECT_EQ(0, dialog_prepare(spec(DIALOG_CONFIRM, "Other", 30, 0, nullptr, nullptr, nullptr, nullptr, 0, 0)));
+  EXPECT_EQ(0, dialog_prepare(request(DIALOG_CONFIRM, "Other", 30, 0, nullptr, nullptr, nullptr, nullptr, 0, 0)));
   EXPECT_STREQ("Title", g_widgets.dialog.title);
   EXPECT_EQ(3, g_widgets.dialog.field_count);
 }

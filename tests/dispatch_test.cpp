@@ -415,12 +415,12 @@ TEST(KeyRoutingTest, DialogTakesKeysButPagesStillScroll) {
   g_widgets = WidgetTable{};
   static const char *labels[] = {"Name"};
   char values[80] = "ab";
-  DialogSpec spec;
-  spec.kind = DIALOG_FORM;
-  dialog_spec_title(&spec, "T");
-  dialog_spec_fields(&spec, 1, values, labels, labels);
-  spec.parent = 1;
-  ASSERT_EQ(1, dialog_prepare(spec));
+  DialogRequest request;
+  request.kind = DIALOG_FORM;
+  dialog_request_title(&request, "T");
+  dialog_request_fields(&request, 1, values, labels, labels);
+  request.parent = 1;
+  ASSERT_EQ(1, dialog_prepare(request));
   shell_key(-10, -1, 0);  // End goes to the dialog
   EXPECT_EQ(2, g_widgets.dialog.cursor);
   EXPECT_EQ(0, g_pages.pages[1].first);

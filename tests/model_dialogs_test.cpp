@@ -318,21 +318,21 @@ TEST_F(ModelDialogsTest, HeaderDialogChecksCardsAndAddsOrRemovesThem) {
 TEST_F(ModelDialogsTest, TheDialogValueCarriesTheDescription) {
   ModelDialog d;
   model_dialog_header(&d);
-  DialogSpec spec = model_dialog_spec(d);
-  EXPECT_STREQ(spec.title, "Edit INP Header");
-  EXPECT_EQ(spec.kind, DIALOG_FORM);
-  EXPECT_EQ(spec.field_chars, d.field_chars);
-  ASSERT_EQ(spec.field_count, d.field_count);
+  DialogRequest request = model_dialog_request(d);
+  EXPECT_STREQ(request.title, "Edit INP Header");
+  EXPECT_EQ(request.kind, DIALOG_FORM);
+  EXPECT_EQ(request.field_chars, d.field_chars);
+  ASSERT_EQ(request.field_count, d.field_count);
   for (int i = 0; i < d.field_count; i++) {
-    EXPECT_STREQ(spec.labels[i], d.labels[i]);
-    EXPECT_STREQ(spec.values[i], d.values[i]);
-    EXPECT_STREQ(spec.defaults[i], d.defaults[i]);
-    EXPECT_STREQ(spec.hints[i], d.hints[i]);
+    EXPECT_STREQ(request.labels[i], d.labels[i]);
+    EXPECT_STREQ(request.values[i], d.values[i]);
+    EXPECT_STREQ(request.defaults[i], d.defaults[i]);
+    EXPECT_STREQ(request.hints[i], d.hints[i]);
   }
-  EXPECT_STREQ(spec.hints[1], "not in the file (FEFF default)");
-  EXPECT_EQ(spec.on_ok, &model_dialog_ok);
-  EXPECT_EQ(spec.x, d.x);
-  EXPECT_EQ(spec.y, d.y);
+  EXPECT_STREQ(request.hints[1], "not in the file (FEFF default)");
+  EXPECT_EQ(request.on_ok, &model_dialog_ok);
+  EXPECT_EQ(request.x, d.x);
+  EXPECT_EQ(request.y, d.y);
 }
 
 // "Create Group" and "Rename Group" refuse a name that another group has,

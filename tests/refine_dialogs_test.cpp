@@ -96,12 +96,12 @@ TEST_F(RefineDialogsTest, MenuEntriesOpenEachDialogFromTheSetup) {
   // The remove dialog lists the parameters; a row puts its number in.
   ASSERT_EQ(plot_menu_choose(PMENU_REFINE, 10).action, PACT_REFINE_DIALOG);
   const RefineDialogForm &f = g_refine_dialog;
-  DialogSpec spec;
-  dialog_spec_title(&spec, f.title);
-  spec.field_chars = kRefineDialogChars;
-  dialog_spec_fields(&spec, f.field_count, f.values, f.labels, f.defaults);
-  spec.on_ok = f.check;
-  ASSERT_EQ(dialog_prepare(spec), 1);
+  DialogRequest request;
+  dialog_request_title(&request, f.title);
+  request.field_chars = kRefineDialogChars;
+  dialog_request_fields(&request, f.field_count, f.values, f.labels, f.defaults);
+  request.on_ok = f.check;
+  ASSERT_EQ(dialog_prepare(request), 1);
   ASSERT_EQ(g_widgets.dialog_list.rows.size(), 2u);
   EXPECT_EQ(g_widgets.dialog_list.rows[0], std::string("1 ") + g_refine.params[0].name);
   EXPECT_EQ(g_widgets.dialog_list.keys[1], "2");

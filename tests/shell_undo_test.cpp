@@ -158,12 +158,12 @@ TEST_F(ShellUndoTest, DragIsOneStepAndUndoLeavesTheOperation) {
   // An open dialog edits the model as it is: no undo under it.
   static const char *labels[] = {"Name"};
   char values[80] = "";
-  DialogSpec spec;
-  spec.kind = DIALOG_FORM;
-  dialog_spec_title(&spec, "T");
-  dialog_spec_fields(&spec, 1, values, labels, labels);
-  spec.parent = 1;
-  ASSERT_EQ(1, dialog_prepare(spec));
+  DialogRequest request;
+  request.kind = DIALOG_FORM;
+  dialog_request_title(&request, "T");
+  dialog_request_fields(&request, 1, values, labels, labels);
+  request.parent = 1;
+  ASSERT_EQ(1, dialog_prepare(request));
   shell_undo();
   dialog_close();
   g_widgets = WidgetTable{};
