@@ -260,6 +260,8 @@ void on_special_key(int key, int x, int y) {
 }
 
 void on_idle() {
+  // The turn's events are handled and its windows drawn by now.
+  shell_turn_end();
   int due = redraw_timer_tick(wall_clock_ms());
   if (due >= 1) trace_write("redraw\tdelayed\t%d\n", due);
   if (due == 2) button_redraw_all();

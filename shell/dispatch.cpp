@@ -16,6 +16,7 @@
 #include "text/platform.h"
 #include "text/status.h"
 #include "shell/panel.h"
+#include "shell/trace.h"
 #include "edit/building.h"
 #include "edit/edit.h"
 #include "edit/operation.h"
@@ -230,6 +231,7 @@ int key_scroll_page(int panel, int plot) {
 }
 
 void shell_key(int code, int panel, int plot) {
+  g_shell.key_in_turn = code;
   if (dialog_is_open() && code != SCROLL_PAGE_UP && code != SCROLL_PAGE_DOWN) {
     dialog_key(code);
     return;
@@ -244,6 +246,13 @@ void shell_key(int code, int panel, int plot) {
   int p = key_scroll_page(panel, plot);
   page_scroll(p, code);
   status_redisplay(-1);
+}
+
+void shell_turn_end() {
+  if (g_shell.key_in_turn < 0) return;
+  trace_write("keydone\t%d\n", g_shell.key_in_turn);
+  trace_flush();
+  g_shell.key_in_turn = -1;
 }
 
 double wall_clock_ms() {

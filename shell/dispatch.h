@@ -20,6 +20,10 @@ struct ShellState {
   int timer_armed = 0;
   double timer_ms = 0;
   int full_redraw = 1;
+  // The last key handled whose turn has not ended yet (-1: none): the
+  // trace says "keydone" once everything that key and the events before it
+  // asked to be drawn is drawn.
+  int key_in_turn = -1;
 };
 
 extern ShellState g_shell;
@@ -63,6 +67,9 @@ void on_listing_line(int line, int page, int state);
 constexpr int kKeyRedo = 25; // Ctrl+Y
 constexpr int kKeyUndo = 26; // Ctrl+Z
 void shell_key(int code, int panel, int plot);
+// At the end of a main-loop turn, after the windows are drawn: traces
+// "keydone CODE" for a key handled in that turn.
+void shell_turn_end();
 // The page a key scrolls for that focus.
 int key_scroll_page(int panel, int plot);
 

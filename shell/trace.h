@@ -26,6 +26,8 @@
 //   choose  SLOT  ENTRY                (a menu entry was chosen)
 //   redraw  delayed  1|2               (the redraw after a menu closed is due,
 //                                       2 with the buttons; a "drawn" follows)
+//   keydone  CODE                      (the main-loop turn that handled key
+//                                       CODE has drawn what it asked for)
 //   startup  done                      (the work left after the first picture
 //                                       is done: panels, buttons, the plot
 //                                       window, the menus unless they wait

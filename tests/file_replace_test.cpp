@@ -185,7 +185,9 @@ TEST(FileReplace, OnlyRegularFilesAreReplaced) {
   }
   close(listener);
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"fifo", "socket", "link"}));
-  if (device != "/dev/null") EXPECT_EQ(files_in(device.substr(0, device.rfind('/'))), std::set<std::string>{"null"});
+  if (device != "/dev/null") {
+    EXPECT_EQ(files_in(device.substr(0, device.rfind('/'))), std::set<std::string>{"null"});
+  }
   EXPECT_STREQ(file_replace_reason(ENOENT), std::strerror(ENOENT));
   alarm(0);
 }

@@ -28,8 +28,12 @@ TEST(Parallel, EveryIndexOnceInContiguousPieces) {
     for (const auto &p : pieces) {
       EXPECT_LT(p.first, p.second) << count;
       // Pieces shorter than asked for come only when the table itself is.
-      if (pieces.size() > 1) EXPECT_GE(p.second - p.first, min_piece / 2) << count;
+      if (pieces.size() > 1) {
+        EXPECT_GE(p.second - p.first, min_piece / 2) << count;
+      }
     }
-    if (count < 2 * min_piece) EXPECT_LE(pieces.size(), 1u) << count;
+    if (count < 2 * min_piece) {
+      EXPECT_LE(pieces.size(), 1u) << count;
+    }
   }
 }

@@ -88,21 +88,20 @@ gui_init() {
 
 # Waits until the trace (from line $2 on, default 1) has a line matching
 # the Perl regex $1 and sets GUI_AT to that line's number; gives up when
-# velmora has ended or after GUI_PATIENCE seconds.
+# velmora has ended or after GUI_PATIENCE seconds. The trace is followed as
+# it grows (tail waits on the file, it does not poll), so a wait costs no
+# work while nothing is written; grep matches whole lines only.
 gui_wait() {
-  local pattern=$1 from=${2:-1} end=$((SECONDS + GUI_PATIENCE)) n
-  while :; do
-    if [ -f "$TRACE" ]; then
-      n=$(tail -n "+$from" "$TRACE" | grep -nP -m1 "$pattern" | cut -d: -f1)
-      if [ -n "$n" ]; then
-        GUI_AT=$((from + n - 1))
-        return 0
-      fi
-    fi
-    if [ -n "${VPID:-}" ] && ! kill -0 "$VPID" 2>/dev/null; then return 1; fi
-    [ $SECONDS -le $end ] || return 1
-    sleep 0.1
-  done
+  local pattern=$1 from=${2:-1} n fd follower
+  local pid=()
+  [ -n "${VPID:-}" ] && pid=(--pid="$VPID")
+  exec {fd}< <(exec timeout "$GUI_PATIENCE" tail -n "+$from" -F "${pid[@]}" "$TRACE" 2>/dev/null)
+  follower=$!
+  n=$(grep -nP -m1 -- "$pattern" <&"$fd" | cut -d: -f1)
+  kill "$follower" 2>/dev/null
+  exec {fd}<&-
+  [ -n "$n" ] || return 1
+  GUI_AT=$((from + n - 1))
 }
 
 # Waits until the command "$@" succeeds (same safety net as gui_wait).
@@ -125,14 +124,15 @@ gui_wait_menu_redrawn() {
 }
 
 # Waits until velmora has handled every input event sent so far and drawn
-# what they asked for: a key (that changes nothing) with the pointer at
-# window point ($1, $2) has the status lines drawn again, in the same pass
-# as any redraw of the structure posted before it and after that redraw.
+# what they asked for: a key (that changes nothing) is sent with the pointer
+# at window point ($1, $2); X delivers it after every event sent before it,
+# and the trace says "keydone" at the end of the main-loop turn that handled
+# it, once all windows are drawn.
 gui_sync() {
   local m
   m=$(gui_mark)
   xdotool mousemove --window "$WID" "$1" "$2" key z
-  gui_wait '^status\t' "$m"
+  gui_wait '^keydone\t122$' "$m"
 }
 
 # Waits until velmora has ended and sets GUI_RC to its exit status.
@@ -299,20 +299,27 @@ gui_release() { xdotool mouseup "$1"; }
 gui_move() { xdotool mousemove --window "$WID" "$1" "$2"; }
 gui_key() { xdotool key --window "$WID" "$@"; }
 
-# gui_return_until_gone TITLE ID WHAT: presses Return in the chooser ID
-# titled TITLE until it is gone. A Return that reaches the chooser before it
-# has settled the typed name is lost, and nothing tells when it has: while
-# the chooser is up and holds the focus, Return is pressed again, less and
-# less often (a second Return while the first is being checked only starts
-# the check again). WHAT names the failure.
+# gui_return_until_gone TITLE ID WHAT [XDOTOOL-ARGS...]: presses Return in
+# the chooser ID titled TITLE until it is gone. A Return or a typed name
+# that reaches the chooser before it has settled is lost, and nothing tells
+# when it has: while the chooser is up it is given the focus again, the
+# answer retyped (XDOTOOL-ARGS, e.g. "key ctrl+a type NAME") and Return
+# pressed again, less and less often (a second Return while the first is
+# being checked only starts the check again). WHAT names the failure.
 gui_return_until_gone() {
+  local title=$1 id=$2 what=$3
+  shift 3
   local end=$((SECONDS + GUI_PATIENCE)) next=$((SECONDS + 5)) gap=5
   xdotool key Return
-  until gui_window_gone "$1"; do
+  until gui_window_gone "$title"; do
     gui_alive || gui_fail "velmora ended"
-    [ $SECONDS -le $end ] || gui_fail "the dialog '$1' did not $3"
-    if [ $SECONDS -ge $next ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$2" ]; then
-      xdotool key Return
+    [ $SECONDS -le $end ] || gui_fail "the dialog '$title' did not $what"
+    if [ $SECONDS -ge $next ]; then
+      timeout 10 xdotool windowfocus --sync "$id" 2>/dev/null
+      if ! gui_window_gone "$title"; then
+        [ $# -eq 0 ] || xdotool "$@"
+        xdotool key Return
+      fi
       gap=$((gap * 2))
       next=$((SECONDS + gap))
     fi
@@ -330,7 +337,7 @@ gui_dialog_answer() {
   [ -n "$d" ] || gui_fail "no dialog '$1'"
   xdotool windowfocus --sync "$d"
   xdotool key --clearmodifiers ctrl+a type --delay 10 "$2"
-  gui_return_until_gone "$1" "$d" "take $2"
+  gui_return_until_gone "$1" "$d" "take $2" key --clearmodifiers ctrl+a type --delay 10 "$2"
 }
 
 # gui_save_through TITLE NAME: answers the GTK save dialog titled TITLE with a

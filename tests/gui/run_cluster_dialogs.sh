@@ -91,9 +91,11 @@ files_open_cif() { # WINDOW: "Open PDB" of its Files menu, answered with nio.cif
   d=$(timeout "$GUI_PATIENCE" xdotool search --sync --onlyvisible --name '^Open PDB File$' 2>/dev/null | head -n1)
   [ -n "$d" ] || gui_fail "no open dialog"
   xdotool windowfocus --sync "$d"
-  # A name beginning with "/" opens the chooser's location entry.
-  xdotool type --delay 10 "$SCRATCH/nio.cif"
-  gui_return_until_gone 'Open PDB File' "$d" "take nio.cif"
+  # Ctrl+L puts the focus in the chooser's location entry (typing into the
+  # file list would search instead).
+  local answer=(key --clearmodifiers ctrl+l ctrl+a type --delay 10 "$SCRATCH/nio.cif")
+  xdotool "${answer[@]}"
+  gui_return_until_gone 'Open PDB File' "$d" "take nio.cif" "${answer[@]}"
 }
 # The window a menu opened: the newest velmora window, and its program.
 newest_window() { xdotool search --onlyvisible --name '^velmora$' | tail -n1; }
