@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev lld
   freeglut3-dev libx11-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
   libgtk-3-dev libfftw3-dev libpng-dev python3-numpy zlib1g-dev gemmi-dev tao-pegtl-dev gemmi
   libgtest-dev libgmock-dev libbenchmark-dev time
