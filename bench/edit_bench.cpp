@@ -5,6 +5,7 @@
 #include <string>
 
 #include "edit/edit.h"
+#include "edit/editor.h"
 #include "edit/operation.h"
 #include "edit/report.h"
 #include "edit/undo.h"
@@ -59,7 +60,7 @@ void BM_GroupDragMotion50k(benchmark::State &state) {
   OperationSettings settings;
   EditOutcome out;
   operation_event(MODE_TILT, EV_ENTER, -1, -1, -1, -1, settings, &out);
-  if (!g_operation.valid || g_operation.moving.size() != 500) {
+  if (!g_editor.operation.valid || g_editor.operation.moving.size() != 500) {
     state.SkipWithError("operation did not start");
     return;
   }
@@ -70,7 +71,7 @@ void BM_GroupDragMotion50k(benchmark::State &state) {
     benchmark::DoNotOptimize(operation_event(MODE_TILT, EV_DRAG_LEFT, 99, x, 200, -1, settings, &out));
   }
   operation_event(MODE_TILT, EV_RELEASE_LEFT, 1, x, 200, -1, settings, &out);
-  state.counters["moved_atoms"] = (double)g_operation.moving.size();
+  state.counters["moved_atoms"] = (double)g_editor.operation.moving.size();
   state.counters["model_atoms"] = g_model.atoms.count;
 }
 BENCHMARK(BM_GroupDragMotion50k)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "edit/editor.h"
 #include "edit/modes.h"
 #include "edit/report.h"
 #include "edit/undo.h"

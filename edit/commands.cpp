@@ -1,6 +1,7 @@
 #include "edit/commands.h"
 
 #include "edit/edit.h"
+#include "edit/editor.h"
 #include "edit/modes.h"
 #include "edit/report.h"
 #include "edit/undo.h"

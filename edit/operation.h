@@ -14,7 +14,8 @@
 //
 // How the shell calls it:
 //   - dispatch() in modes 2..8: r = operation_event(mode, event, state, x,
-//     y, index, {g_editor.move_group, g_editor.show_vector}, &out); then the
+//     y, index, {g_editor.move_group, g_editor.show_vector}, &out) (the
+//     state is g_editor.operation, edit/editor.h); then the
 //     outcome is applied (mode_request 1 = set_mode("Select Atoms"));
 //   - "Reset to Start", "Fix Structure": operation_reset_to_start(&out),
 //     operation_fix_structure(&out);
@@ -66,9 +67,9 @@ struct OperationState {
   // The first pick's visible bonds at entry, for the info page of each step.
   int centre_bonds[40];
   int centre_bond_count = 0;
+  // Why the last "Set Value" was refused ("" after one that was done).
+  char value_refusal[192] = {};
 };
-
-extern OperationState g_operation;
 
 int operation_event(int mode, int event, int state, int x, int y, int index, const OperationSettings &settings,
                     EditOutcome *out);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "edit/editor.h"
 #include "edit/undo.h"
 #include "model/model.h"
 #include "model/naming.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "edit/editor.h"
 #include "edit/modes.h"
 #include "edit/report.h"
 #include "edit/undo.h"

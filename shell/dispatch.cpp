@@ -4,6 +4,7 @@
 
 #include <sys/time.h>
 
+#include "edit/editor.h"
 #include "edit/report.h"
 #include "model/model.h"
 #include "shell/dialog.h"

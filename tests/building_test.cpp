@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "edit/editor.h"
 #include "edit_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "edit/editor.h"
 #include "edit_fixture.h"
 #include "shell/menu.h"
 
@@ -23,7 +24,7 @@ class CommandsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     load_example();
-    g_editor = EditorState();
+    g_editor = Editor{};
     menu_table_init();
   }
 };

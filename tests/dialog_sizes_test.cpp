@@ -5,6 +5,7 @@
 // value and the cursor after it).
 #include <functional>
 
+#include "edit/editor.h"
 #include "edit/operation.h"
 #include "edit_fixture.h"
 #include "shell/cluster_dialogs.h"
@@ -46,7 +47,6 @@ protected:
   void SetUp() override {
     load_example();
     g_widgets = WidgetTable{};
-    g_operation = OperationState();
     g_startup = Startup();
     g_cluster_dialogs = ClusterDialogs();
     init_view_record(&parent, 0, 300, 30, 30, 900, 500);
@@ -143,7 +143,7 @@ TEST_F(DialogSizesTest, EveryFieldTakesItsFullLengthAndEveryDialogItsWidestLine)
   for (const Op &op : ops) {
     SCOPED_TRACE(op.mode);
     selection_reset();
-    g_operation = OperationState();
+    g_editor.operation = OperationState();
     for (int a : op.picks) selection_press(1, a, 0);
     EditOutcome out;
     g_editor.mode = op.mode;

@@ -3,6 +3,7 @@
 // window.
 #include <gtest/gtest.h>
 
+#include "edit/editor.h"
 #include "text/platform.h"
 #include "model/element_colours.h"
 #include "model/elements.h"
@@ -39,7 +40,7 @@ struct ShellFixture : ::testing::Test {
     model_reset();
     selection_reset();
     g_shell = ShellState{};
-    g_editor = EditorState{};
+    g_editor = Editor{};
     g_platform.redisplay_structure = count_redisplay;
     g_report = ReportSettings{};
     g_pick = PickState{};
@@ -61,7 +62,7 @@ struct ShellFixture : ::testing::Test {
   }
   void TearDown() override {
     g_shell = ShellState{};
-    g_editor = EditorState{};
+    g_editor = Editor{};
     model_reset();
   }
   int press(int button_event, int atom) {
@@ -435,7 +436,7 @@ TEST(KeyRoutingTest, DialogTakesKeysButPagesStillScroll) {
 
 TEST(RedrawTimerTest, StructureRedrawnOnceSomeTimeAfterAMenuCloses) {
   g_shell = ShellState{};
-    g_editor = EditorState{};
+    g_editor = Editor{};
   EXPECT_EQ(0, redraw_timer_tick(1e12)); // no menu was closed
   on_menu_status(1);
   on_menu_status(0);
@@ -449,7 +450,7 @@ TEST(RedrawTimerTest, StructureRedrawnOnceSomeTimeAfterAMenuCloses) {
   note_redraw(0);
   EXPECT_EQ(1, redraw_timer_tick(g_shell.timer_ms + 401));
   g_shell = ShellState{};
-    g_editor = EditorState{};
+    g_editor = Editor{};
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "edit/edit.h"
+#include "edit/editor.h"
 #include "edit/report.h"
 #include "edit/undo.h"
 #include "files/document.h"
@@ -50,16 +51,15 @@ inline void apply_outcome(const EditOutcome &out) {
 inline void load_example() {
   model_reset();
   elements_load();
+  g_editor = Editor{};
   selection_reset();
   view_reset_state();
   init_view_record(&g_view.record, 0, 300, 30, 30, 900, 500);
   g_report = ReportSettings();
   g_shell = ShellState();
-  undo_reset();
   for (int p = 0; p < 3; p++) page_free(p);
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
   ASSERT_TRUE(inp_read(VELMORA_SOURCE_DIR "/examples/zn_imidazole.inp", g_document).ok);
-  editor_reset_choices(g_editor);
   g_editor.current_potential = 1;
   compose_input_page();
 }

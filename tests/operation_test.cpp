@@ -1,6 +1,7 @@
 // Geometric operations on the zinc-imidazole example: what moves, by how
 // much, which lines of the FEFF text follow, the refusals, the axis line,
 // "Reset to Start", "Fix Structure" and "Set Value...".
+#include "edit/editor.h"
 #include "edit/operation.h"
 
 #include <cmath>
@@ -15,7 +16,6 @@ protected:
   OperationSettings settings;
   void SetUp() override {
     load_example();
-    g_operation = OperationState();
   }
   // The shell's part of a mode change: the mode is set, then entered.
   int enter(int mode, EditOutcome *out) {
@@ -45,9 +45,9 @@ TEST_F(OperationTest, RockTurnsTheMovingAtomAndRewritesOnlyItsLine) {
   EditOutcome out;
   ASSERT_EQ(enter(MODE_ROCK, &out), 1);
   EXPECT_EQ(out.mode_request, 0);
-  ASSERT_EQ(g_operation.valid, 1);
-  EXPECT_EQ(g_operation.moving_atom, 0);
-  EXPECT_EQ(g_operation.moving, std::vector<int>{0});
+  ASSERT_EQ(g_editor.operation.valid, 1);
+  EXPECT_EQ(g_editor.operation.moving_atom, 0);
+  EXPECT_EQ(g_editor.operation.moving, std::vector<int>{0});
 
   std::vector<std::string> before = page_text(PAGE_INPUT);
   double angle0 = angle_at(1, 2, 0);
@@ -96,12 +96,11 @@ TEST_F(OperationTest, AdjustLengthMovesTheGroupOrTheAtom) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.move_group);
     load_example();
-    g_operation = OperationState();
     settings.move_group = c.move_group;
     pick_atoms({0, 1});
     EditOutcome out;
     enter(MODE_LENGTH, &out);
-    ASSERT_EQ(g_operation.valid, 1);
+    ASSERT_EQ(g_editor.operation.valid, 1);
     std::vector<Vec3> start;
     for (int a = 0; a < g_model.atoms.count; a++) start.push_back(atom_pos(a));
     double d0 = atom_distance(0, 1);
@@ -123,7 +122,7 @@ TEST_F(OperationTest, AdjustLengthWithThreePicksUsesTheThird) {
   pick_atoms({0, 10, 1});
   EditOutcome out;
   enter(MODE_LENGTH, &out);
-  EXPECT_EQ(g_operation.moving_atom, 1);
+  EXPECT_EQ(g_editor.operation.moving_atom, 1);
   double d0 = atom_distance(0, 1);
   drag(MODE_LENGTH, g_view.record.aw / 10);
   EXPECT_NEAR(atom_distance(0, 1) - d0, 0.1, 1e-5);
@@ -151,7 +150,7 @@ TEST_F(OperationTest, TooFewPicksReturnToSelectAtoms) {
     EditOutcome out;
     enter(c.mode, &out);
     EXPECT_EQ(out.mode_request, 1);
-    EXPECT_EQ(g_operation.valid, 0);
+    EXPECT_EQ(g_editor.operation.valid, 0);
     std::string text = status_text(STATUS_PICK);
     EXPECT_EQ(text.rfind(c.label, 0), 0u) << text;
     EXPECT_NE(text.find(" (not enough ATOMS selected)"), std::string::npos) << text;
@@ -192,7 +191,7 @@ TEST_F(OperationTest, AnOperationThatCannotMoveSaysSo) {
   pick_atoms({0, 1});
   EditOutcome out;
   enter(MODE_TWIST, &out);
-  ASSERT_EQ(g_operation.stuck, STUCK_ON_AXIS);
+  ASSERT_EQ(g_editor.operation.stuck, STUCK_ON_AXIS);
   Vec3 start = atom_pos(1);
   EXPECT_EQ(operation_event(MODE_TWIST, EV_DRAG_LEFT, 99, 300, 100, -1, settings, &out), 1);
   EXPECT_EQ(vec_length(vec_sub(atom_pos(1), start)), 0.0);
@@ -200,12 +199,11 @@ TEST_F(OperationTest, AnOperationThatCannotMoveSaysSo) {
 
   // "Rock" of three atoms in a line has no axis.
   load_example();
-  g_operation = OperationState();
   int p = g_model.atoms.items[0].potential;
   int a = atom_add(p, 0, 0, 0, 0, "A", 0), b = atom_add(p, 1, 1, 1, 0, "B", 0), c = atom_add(p, 2, 2, 2, 0, "C", 0);
   pick_atoms({b, a, c});
   enter(MODE_ROCK, &out);
-  EXPECT_EQ(g_operation.stuck, STUCK_NO_AXIS);
+  EXPECT_EQ(g_editor.operation.stuck, STUCK_NO_AXIS);
   EXPECT_EQ(status_text(STATUS_PICK), "Rock Atoms : nothing can move: the atoms lie in line, there is no axis");
 
   // Two atoms in one place give "Adjust Length" no direction.
@@ -213,7 +211,7 @@ TEST_F(OperationTest, AnOperationThatCannotMoveSaysSo) {
   int d = atom_add(p, 2, 2, 2, 0, "D", 0);
   pick_atoms({c, d});
   enter(MODE_LENGTH, &out);
-  EXPECT_EQ(g_operation.stuck, STUCK_TOO_CLOSE);
+  EXPECT_EQ(g_editor.operation.stuck, STUCK_TOO_CLOSE);
   EXPECT_NE(status_text(STATUS_PICK).find("closer than 0.00001A"), std::string::npos);
 }
 
@@ -223,13 +221,12 @@ TEST_F(OperationTest, TiltsOfABondAlongXUseTheSecondReference) {
   for (int mode : {MODE_SIDE_TILT, MODE_FRONT_TILT}) {
     SCOPED_TRACE(mode);
     load_example();
-    g_operation = OperationState();
     int p = g_model.atoms.items[0].potential;
     int a = atom_add(p, 10, 0, 0, 0, "A", 0), b = atom_add(p, 11.5, 0, 0, 0, "B", 0);
     pick_atoms({a, b});
     EditOutcome out;
     enter(mode, &out);
-    ASSERT_EQ(g_operation.stuck, STUCK_NONE);
+    ASSERT_EQ(g_editor.operation.stuck, STUCK_NONE);
     drag(mode, 100);
     EXPECT_GT(vec_length(vec_sub(atom_pos(b), {11.5, 0, 0})), 0.1);
     EXPECT_NEAR(atom_distance(a, b), 1.5, 1e-5);
@@ -386,14 +383,13 @@ TEST_F(OperationTest, RotationsTurnOnlyTheMovingAtomsAboutThePivot) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " with " + std::to_string(c.picks.size()) + " picks");
     load_example();
-    g_operation = OperationState();
     for (int a : c.picks) selection_press(1, a, 0);
     EditOutcome out;
     enter(c.mode, &out);
-    ASSERT_EQ(g_operation.valid, 1);
-    ASSERT_EQ(g_operation.stuck, STUCK_NONE);
+    ASSERT_EQ(g_editor.operation.valid, 1);
+    ASSERT_EQ(g_editor.operation.stuck, STUCK_NONE);
     Vec3 pivot = atom_pos(c.pivot_atom);
-    EXPECT_NEAR(vec_length(vec_sub(g_operation.pivot, pivot)), 0, 1e-6);
+    EXPECT_NEAR(vec_length(vec_sub(g_editor.operation.pivot, pivot)), 0, 1e-6);
     std::vector<Vec3> start;
     for (int a = 0; a < g_model.atoms.count; a++) start.push_back(atom_pos(a));
     drag(c.mode, 90);
@@ -458,11 +454,10 @@ TEST_F(OperationTest, SetValueRefusesAtomsOnTopOfEachOther) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.value) + " " + c.reason);
     load_example();
-    g_operation = OperationState();
     pick_atoms(c.picks);
     EditOutcome out;
     enter(c.mode, &out);
-    if (c.mode == MODE_ROCK && c.picks.size() == 2) g_operation.valid = 0;
+    if (c.mode == MODE_ROCK && c.picks.size() == 2) g_editor.operation.valid = 0;
     std::vector<Vec3> start;
     for (int a = 0; a < g_model.atoms.count; a++) start.push_back(atom_pos(a));
     char values[1][kFieldChars];

@@ -2,6 +2,7 @@
 // the zinc-imidazole example: where each starts, what each refuses (the
 // reason naming the field), and what an accepted one changes in the setup
 // and on the refinement page.
+#include "edit/editor.h"
 #include "edit/operation.h"
 #include "edit/refine.h"
 #include "edit_fixture.h"
@@ -19,7 +20,6 @@ protected:
 
   void SetUp() override {
     load_example();
-    g_operation = OperationState();
     g_refine = RefineSetup();
     g_widgets = WidgetTable{};
     plot_menus_init();

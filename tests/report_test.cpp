@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/editor.h"
 #include "edit/report.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -40,7 +41,7 @@ protected:
     selection_reset();
     g_report = ReportSettings();
     g_shell = ShellState();
-    g_editor = EditorState();
+    g_editor = Editor{};
     for (int p = 0; p < 3; p++) page_free(p);
     for (int n = 0; n < kStatusCount; n++) status_clear(n);
     group = group_add("site");

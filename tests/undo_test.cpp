@@ -1,6 +1,7 @@
 // Undo and redo over mixed edits of the zinc-imidazole example: back to
 // the file's exact FEFF text, forward to the same text again, the step
 // names, a new edit dropping the redo steps, and the bounds of the history.
+#include "edit/editor.h"
 #include "edit/undo.h"
 
 #include "edit/building.h"
@@ -17,8 +18,6 @@ protected:
   OperationSettings settings;
   void SetUp() override {
     load_example();
-    g_operation = OperationState();
-    g_model_dialogs = ModelDialogState();
   }
   void TearDown() override { undo_set_limits(kUndoStepMax, kUndoByteMax); }
 
@@ -28,7 +27,7 @@ protected:
     g_editor.mode = mode;
     EditOutcome out;
     operation_event(mode, EV_ENTER, -1, -1, -1, -1, settings, &out);
-    ASSERT_EQ(g_operation.valid, 1);
+    ASSERT_EQ(g_editor.operation.valid, 1);
     operation_event(mode, EV_PRESS_EMPTY_LEFT, 0, 100, 100, -1, settings, &out);
     operation_event(mode, EV_DRAG_LEFT, 99, 100 + dx, 100, -1, settings, &out);
     operation_event(mode, EV_DRAG_LEFT, 99, 100 + 2 * dx, 90, -1, settings, &out);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/editor.h"
 #include "model/elements.h"
 #include "model/model.h"
 #include "shell/dispatch.h"
@@ -34,7 +35,7 @@ void fresh_state() {
   selection_reset();
   g_render = RenderSettings();
   g_shell = ShellState();
-    g_editor = EditorState();
+  g_editor = Editor{};
   for (int p = 0; p < 3; p++) page_free(p);
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
   init_view_record(&g_view.record, 0, 300, 30, 30, 900, 500);
