@@ -31,7 +31,7 @@ const std::string kRibosome = std::string(VELMORA_FIXTURES) + "/pdb/DERIVED_6zu5
 bool load(const std::string &path, int first, int size, int *group) {
   model_reset();
   elements_load();
-  selection_reset();
+  g_editor.selection = Selection{};
   view_reset_state();
   init_view_record(&g_view.record, 0, 300, 30, 30, 900, 500);
   undo_reset();
@@ -54,8 +54,8 @@ void BM_GroupDragMotion50k(benchmark::State &state) {
     state.SkipWithError("fixture missing");
     return;
   }
-  selection_press(1, 0, 0);
-  selection_press(1, 20000, 0);
+  selection_press(g_editor.selection, 1, 0, 0);
+  selection_press(g_editor.selection, 1, 20000, 0);
   g_editor.mode = MODE_TILT;
   OperationSettings settings;
   EditOutcome out;

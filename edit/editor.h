@@ -3,13 +3,17 @@
 // a test builds or resets its own by assigning Editor{}.
 //
 // It sits above the editing modules whose state it holds (operation.h,
-// undo.h, model_dialogs.h include modes.h and edit.h, never this file).
+// undo.h, model_dialogs.h include modes.h and edit.h, never this file). The
+// selection's and the pick's records are the view's, which draws the marks
+// from the selection it is handed.
 #pragma once
 
 #include "edit/model_dialogs.h"
 #include "edit/modes.h"
 #include "edit/operation.h"
 #include "edit/undo.h"
+#include "view/selection.h"
+#include "view/view.h"
 
 struct Editor {
   int mode = MODE_SELECT;
@@ -28,6 +32,10 @@ struct Editor {
   UndoHistory undo;
   // What the model dialogs keep between opening and "OK" (model_dialogs.h).
   ModelDialogState model_dialogs;
+  // The picks and the marks they draw (view/selection.h), and what the last
+  // press on the structure window hit (view/view.h).
+  Selection selection;
+  PickResult pick;
 };
 
 extern Editor g_editor;

@@ -33,7 +33,7 @@ const char *operation_name(int mode) { return edit_is_operation_mode(mode) ? kOp
 
 
 int pick_count() {
-  int n = g_selection.count < kMaxPicks ? g_selection.count : kMaxPicks;
+  int n = g_editor.selection.count < kMaxPicks ? g_editor.selection.count : kMaxPicks;
   return n < 0 ? 0 : n;
 }
 
@@ -45,7 +45,7 @@ bool build_operation_list(int mode) {
   OperationState &op = g_editor.operation;
   for (int k = 0; k < 4; k++) op.op_atoms[k] = op.op_bonds[k] = op.op_marks[k] = -1;
   op.op_count = 0;
-  const Selection &s = g_selection;
+  const Selection &s = g_editor.selection;
   int n = pick_count();
   for (int k = 0; k < n; k++)
     if (!atom_ok(s.picks[k])) return false;
@@ -92,12 +92,12 @@ void report_op() {
     status_set(STATUS_PICK, text, kFont, 7);
     return;
   }
-  report_operation(g_selection.picks);
+  report_operation(g_editor.selection.picks);
 }
 
 void refresh_info_page() {
   const OperationState &op = g_editor.operation;
-  info_page_refresh_bonds(g_selection.picks, pick_count(), op.centre_bonds, op.centre_bond_count);
+  info_page_refresh_bonds(g_editor.selection.picks, pick_count(), op.centre_bonds, op.centre_bond_count);
 }
 
 int rewrite_lines(EditOutcome *out) {
@@ -284,7 +284,7 @@ int operation_start(int mode, const OperationSettings &settings, EditOutcome *ou
   op.mode = mode;
   op.stuck = STUCK_NONE;
   op.valid = build_operation_list(mode) ? 1 : 0;
-  report_operation(g_selection.picks);
+  report_operation(g_editor.selection.picks);
   out->redraw = 1;
   if (!op.valid) {
     // The status line keeps the operation's label and " (not enough ATOMS selected)".
@@ -317,7 +317,7 @@ int operation_start(int mode, const OperationSettings &settings, EditOutcome *ou
   }
   op.entry_pos.clear();
   for (int a : op.moving) op.entry_pos.push_back(atoms[a].pos);
-  op.centre_bond_count = bonds_of_atom(g_selection.picks[0], op.centre_bonds, 40, BOND_SHOWN);
+  op.centre_bond_count = bonds_of_atom(g_editor.selection.picks[0], op.centre_bonds, 40, BOND_SHOWN);
 
   if (mode == MODE_LENGTH) {
     op.direction = atom_unit_vector(op.op_atoms[0], op.op_atoms[1], 0);
@@ -332,7 +332,7 @@ int operation_start(int mode, const OperationSettings &settings, EditOutcome *ou
 
 void operation_refresh_axis_line(int mode, const OperationSettings &settings) {
   const OperationState &op = g_editor.operation;
-  for (int &mark : g_selection.axis_marks) {
+  for (int &mark : g_editor.selection.axis_marks) {
     if (mark >= 0) vector_free(mark);
     mark = -1;
   }
@@ -340,10 +340,10 @@ void operation_refresh_axis_line(int mode, const OperationSettings &settings) {
   double length = vec_length(op.axis);
   if (length == 0) return;
   Vec3 u = vec_scale(op.axis, 1.0 / length);
-  Vec3 p0 = pos(g_selection.picks[0]);
+  Vec3 p0 = pos(g_editor.selection.picks[0]);
   Vec3f points[3] = {vec_narrow(vec_sub(p0, vec_scale(u, 2))), vec_narrow(vec_add(p0, vec_scale(u, 2))),
                      vec_narrow(p0)};
-  g_selection.axis_marks[0] = vector_add(0, 1, 3, points, nullptr, nullptr);
+  g_editor.selection.axis_marks[0] = vector_add(0, 1, 3, points, nullptr, nullptr);
 }
 
 int operation_drag(int x, int y, double scale, EditOutcome *out) {
@@ -401,7 +401,7 @@ int operation_event(int mode, int event, int state, int x, int y, int index, con
     return 0;
   case EV_PRESS_LEFT:
   case EV_PRESS_RIGHT:
-    return press_on_item(g_pick.result.kind, index, x, y, out);
+    return press_on_item(g_editor.pick.kind, index, x, y, out);
   case EV_PRESS_EMPTY_LEFT:
   case EV_PRESS_EMPTY_RIGHT:
     if (op.valid) {
@@ -449,7 +449,7 @@ int operation_fix_structure(EditOutcome *out) {
 int operation_value(double *value) {
   const OperationState &op = g_editor.operation;
   if (!op.valid || !edit_is_operation_mode(op.mode)) return 0;
-  const int *sel = g_selection.picks;
+  const int *sel = g_editor.selection.picks;
   switch (value_kind()) {
   case VALUE_LENGTH:
     *value = atom_distance(op.op_atoms[0], op.op_atoms[1]);

@@ -23,7 +23,8 @@
 //     model dialog (model_dialogs.h); its check is check_operation_value;
 //   - "Show Vector"/"Hide Vector" in modes 3..8 reach here as EV_RESELECT.
 // The pick kind of a press (1 atom, 2 bond, 3 mark) is read from
-// g_pick.result, the drag amount from drag_begin/drag_measure (view.h).
+// g_editor.pick (editor.h), the drag amount from drag_begin/drag_measure
+// (view.h).
 #pragma once
 
 #include <vector>

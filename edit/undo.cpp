@@ -205,7 +205,7 @@ bool apply_snapshot(UndoStep &s, bool to_before) {
   if (!s.header.empty()) std::swap(g_inp_header, s.header[0]);
   // Records taken off the end take their selection marks with them; those
   // put back start unmarked.
-  selection_fit(g_selection, g_model.atoms.count, g_model.bonds.count);
+  selection_fit(g_editor.selection, g_model.atoms.count, g_model.bonds.count);
   return ok;
 }
 
@@ -221,7 +221,7 @@ int apply_step(int mode, bool undo, EditOutcome *out) {
   UndoStep &s = history().steps[index];
   // The picks name atoms the step may take away; the operation's pivot and
   // axis were fixed for positions that are about to change.
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   bool ok = true;
   if (s.kind == UNDO_STEP_MOVES) {
     apply_moves(s, undo, out);
@@ -260,10 +260,10 @@ void undo_reset() {
 }
 
 void undo_set_limits(int steps, size_t bytes) {
-  history().step_max = steps > 0 ? steps : 1;
-  history().byte_max = bytes;
-  while (!history().steps.empty() && ((int)history().steps.size() > history().step_max || history().bytes > history().byte_max))
-    drop_oldest();
+  UndoHistory &h = history();
+  h.step_max = steps > 0 ? steps : 1;
+  h.byte_max = bytes;
+  while (!h.steps.empty() && ((int)h.steps.size() > h.step_max || h.bytes > h.byte_max)) drop_oldest();
 }
 
 void undo_begin(const char *name) {

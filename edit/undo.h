@@ -64,7 +64,9 @@ template <typename T> struct UndoTableDiff {
   int count_before = 0, count_after = 0;
   std::vector<UndoRecordChange<T>> records;
   std::vector<UndoNumberChange> numbers;
-  size_t bytes() const { return records.capacity() * sizeof(UndoRecordChange<T>) + numbers.capacity() * sizeof(UndoNumberChange); }
+  size_t bytes() const {
+    return records.capacity() * sizeof(UndoRecordChange<T>) + numbers.capacity() * sizeof(UndoNumberChange);
+  }
 };
 
 // The small state beside the tables: the editor's current potential and

@@ -142,9 +142,9 @@ TEST_F(DialogSizesTest, EveryFieldTakesItsFullLengthAndEveryDialogItsWidestLine)
   } ops[] = {{MODE_LENGTH, {0, 1}}, {MODE_ROCK, {1, 2, 0}}, {MODE_TWIST, {1, 2, 0}}, {MODE_TILT, {0, 1}}};
   for (const Op &op : ops) {
     SCOPED_TRACE(op.mode);
-    selection_reset();
+    g_editor.selection = Selection{};
     g_editor.operation = OperationState();
-    for (int a : op.picks) selection_press(1, a, 0);
+    for (int a : op.picks) selection_press(g_editor.selection, 1, a, 0);
     EditOutcome out;
     g_editor.mode = op.mode;
     operation_event(op.mode, EV_ENTER, -1, -1, -1, -1, settings, &out);

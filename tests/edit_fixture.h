@@ -52,7 +52,6 @@ inline void load_example() {
   model_reset();
   elements_load();
   g_editor = Editor{};
-  selection_reset();
   view_reset_state();
   init_view_record(&g_view.record, 0, 300, 30, 30, 900, 500);
   g_report = ReportSettings();
@@ -65,11 +64,11 @@ inline void load_example() {
 }
 
 // A right click on atom `atom` as the pick hands it on: kind 1.
-inline void set_pick_kind(int kind) { g_pick.result.kind = kind; }
+inline void set_pick_kind(int kind) { g_editor.pick.kind = kind; }
 
 // Picks atoms as "Select Atoms" does with right clicks.
 inline void pick_atoms(std::initializer_list<int> atoms) {
-  for (int a : atoms) selection_press(1, a, 0);
+  for (int a : atoms) selection_press(g_editor.selection, 1, a, 0);
 }
 
 inline Vec3 atom_pos(int a) { return atom_position(a, 0); }

@@ -29,7 +29,7 @@ protected:
   const DialogBox &dialog() { return g_widgets.dialog; }
   // A right click on an atom (or on empty space for -1) through the dispatcher.
   void right_click(int atom) {
-    g_pick.result.kind = atom >= 0 ? 1 : 0;
+    g_editor.pick.kind = atom >= 0 ? 1 : 0;
     dispatch(-1, atom >= 0 ? EV_PRESS_RIGHT : EV_PRESS_EMPTY_RIGHT, 0, 300, 200, atom);
     dispatch(-1, EV_RELEASE_RIGHT, 1, 300, 200, -1);
   }

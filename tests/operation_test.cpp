@@ -144,9 +144,9 @@ TEST_F(OperationTest, TooFewPicksReturnToSelectAtoms) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
-    report_selection_change(selection_clear());
+    report_selection_change(selection_clear(g_editor.selection));
     const int atoms[] = {0, 1, 2};
-    for (int k = 0; k < c.picks; k++) selection_press(1, atoms[k], 0);
+    for (int k = 0; k < c.picks; k++) selection_press(g_editor.selection, 1, atoms[k], 0);
     EditOutcome out;
     enter(c.mode, &out);
     EXPECT_EQ(out.mode_request, 1);
@@ -181,7 +181,7 @@ TEST_F(OperationTest, PressOnOwnAtomSnapsBackAsPartOfTheDrag) {
   EXPECT_NEAR(atom_pos(0).x, dragged.x, 1e-7);
   EXPECT_NEAR(atom_pos(0).y, dragged.y, 1e-7);
   EXPECT_NEAR(atom_pos(0).z, dragged.z, 1e-7);
-  EXPECT_EQ(g_selection.count, 0);
+  EXPECT_EQ(g_editor.selection.count, 0);
 }
 
 // What cannot move says so, and the drag is still consumed.
@@ -207,7 +207,7 @@ TEST_F(OperationTest, AnOperationThatCannotMoveSaysSo) {
   EXPECT_EQ(status_text(STATUS_PICK), "Rock Atoms : nothing can move: the atoms lie in line, there is no axis");
 
   // Two atoms in one place give "Adjust Length" no direction.
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   int d = atom_add(p, 2, 2, 2, 0, "D", 0);
   pick_atoms({c, d});
   enter(MODE_LENGTH, &out);
@@ -237,7 +237,7 @@ TEST_F(OperationTest, AxisLineFollowsShowVector) {
   pick_atoms({1, 2, 0});
   EditOutcome out;
   enter(MODE_ROCK, &out);
-  int mark = g_selection.axis_marks[0];
+  int mark = g_editor.selection.axis_marks[0];
   ASSERT_GE(mark, 0);
   const VectorMark &m = g_model.marks.items[mark];
   EXPECT_EQ(m.kind, 0);
@@ -250,12 +250,12 @@ TEST_F(OperationTest, AxisLineFollowsShowVector) {
 
   settings.show_vector = 0;
   operation_event(MODE_ROCK, EV_RESELECT, -1, -1, -1, -1, settings, &out);
-  EXPECT_EQ(g_selection.axis_marks[0], -1);
+  EXPECT_EQ(g_editor.selection.axis_marks[0], -1);
 
   settings.show_vector = 1;
   operation_event(MODE_ROCK, EV_LEAVE, -1, -1, -1, -1, settings, &out);
   enter(MODE_LENGTH, &out); // "Adjust Length" shows no axis
-  EXPECT_EQ(g_selection.axis_marks[0], -1);
+  EXPECT_EQ(g_editor.selection.axis_marks[0], -1);
 }
 
 TEST_F(OperationTest, ResetToStartAndFixStructure) {
@@ -308,7 +308,7 @@ TEST_F(OperationTest, SetValueSetsTheOperationsValueExactly) {
 
   // Rock: the angle at the centre.
   operation_event(MODE_LENGTH, EV_LEAVE, -1, -1, -1, -1, settings, &out);
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   pick_atoms({1, 2, 0});
   enter(MODE_ROCK, &out);
   EXPECT_EQ(operation_set_value(100.0, &out), 1);
@@ -319,7 +319,7 @@ TEST_F(OperationTest, SetValueSetsTheOperationsValueExactly) {
   // Twist with four picks: the dihedral pick1-pick0-pick2-pick3 turns the
   // ring of the fourth pick about the zinc-NE2 bond.
   operation_event(MODE_ROCK, EV_LEAVE, -1, -1, -1, -1, settings, &out);
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   pick_atoms({0, 10, 1, 2});
   enter(MODE_TWIST, &out);
   EXPECT_EQ(operation_set_value(60.0, &out), 1);
@@ -328,7 +328,7 @@ TEST_F(OperationTest, SetValueSetsTheOperationsValueExactly) {
   // Flap and the tilts: the rotation from the positions at entry, in the
   // sense of the drag.
   operation_event(MODE_TWIST, EV_LEAVE, -1, -1, -1, -1, settings, &out);
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   pick_atoms({0, 1});
   enter(MODE_SIDE_TILT, &out);
   double value = -1;
@@ -383,7 +383,7 @@ TEST_F(OperationTest, RotationsTurnOnlyTheMovingAtomsAboutThePivot) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " with " + std::to_string(c.picks.size()) + " picks");
     load_example();
-    for (int a : c.picks) selection_press(1, a, 0);
+    for (int a : c.picks) selection_press(g_editor.selection, 1, a, 0);
     EditOutcome out;
     enter(c.mode, &out);
     ASSERT_EQ(g_editor.operation.valid, 1);

@@ -52,7 +52,7 @@ TEST_F(RefineCaptureTest, CapturesTheOperationsAtomsPivotAndAxis) {
 
   // Rock at NE2 (the second pick) turns the zinc: pivot NE2, axis normal
   // to the three atoms.
-  selection_reset();
+  g_editor.selection = Selection{};
   pick_atoms({1, 2, 0});
   enter(MODE_ROCK);
   ASSERT_EQ(refine_add_from_operation(&why), 1) << why;

@@ -39,7 +39,7 @@ protected:
     pick_atoms({0, 1});
     enter(MODE_LENGTH);
     ASSERT_EQ(refine_add_from_operation(&why), 1) << why;
-    selection_reset();
+    g_editor.selection = Selection{};
     pick_atoms({1, 2, 0});
     enter(MODE_ROCK);
     ASSERT_EQ(refine_add_from_operation(&why), 1) << why;

@@ -18,7 +18,6 @@ struct ShellUndoTest : ::testing::Test {
   void SetUp() override {
     load_example();
     g_editor = Editor{};
-    g_pick = PickState();
     menu_table_init();
     rebuild_input_page();
   }
@@ -171,8 +170,8 @@ TEST_F(ShellUndoTest, DragIsOneStepAndUndoLeavesTheOperation) {
   shell_key(kKeyUndo, -1, 0);
   EXPECT_EQ(start, page_text(PAGE_INPUT));
   EXPECT_EQ(MODE_SELECT, g_editor.mode);
-  EXPECT_EQ(0, g_selection.count);
-  EXPECT_EQ(0, atom_selected(0));
+  EXPECT_EQ(0, g_editor.selection.count);
+  EXPECT_EQ(0, atom_selected(g_editor.selection, 0));
   EXPECT_EQ(" | Redo Rock Atoms", status_text(STATUS_REDO_NAME));
 
   shell_key(kKeyUndo, -1, 0);
