@@ -5,6 +5,7 @@
 #include <string>
 
 #include "edit/edit.h"
+#include "edit/editor.h"
 #include "edit/operation.h"
 #include "edit/report.h"
 #include "edit/undo.h"
@@ -30,7 +31,7 @@ const std::string kRibosome = std::string(VELMORA_FIXTURES) + "/pdb/DERIVED_6zu5
 bool load(const std::string &path, int first, int size, int *group) {
   model_reset();
   elements_load();
-  selection_reset();
+  g_editor.selection = Selection{};
   view_reset_state();
   init_view_record(&g_view.record, 0, 300, 30, 30, 900, 500);
   undo_reset();
@@ -53,13 +54,13 @@ void BM_GroupDragMotion50k(benchmark::State &state) {
     state.SkipWithError("fixture missing");
     return;
   }
-  selection_press(1, 0, 0);
-  selection_press(1, 20000, 0);
+  selection_press(g_editor.selection, 1, 0, 0);
+  selection_press(g_editor.selection, 1, 20000, 0);
   g_editor.mode = MODE_TILT;
   OperationSettings settings;
   EditOutcome out;
   operation_event(MODE_TILT, EV_ENTER, -1, -1, -1, -1, settings, &out);
-  if (!g_operation.valid || g_operation.moving.size() != 500) {
+  if (!g_editor.operation.valid || g_editor.operation.moving.size() != 500) {
     state.SkipWithError("operation did not start");
     return;
   }
@@ -70,7 +71,7 @@ void BM_GroupDragMotion50k(benchmark::State &state) {
     benchmark::DoNotOptimize(operation_event(MODE_TILT, EV_DRAG_LEFT, 99, x, 200, -1, settings, &out));
   }
   operation_event(MODE_TILT, EV_RELEASE_LEFT, 1, x, 200, -1, settings, &out);
-  state.counters["moved_atoms"] = (double)g_operation.moving.size();
+  state.counters["moved_atoms"] = (double)g_editor.operation.moving.size();
   state.counters["model_atoms"] = g_model.atoms.count;
 }
 BENCHMARK(BM_GroupDragMotion50k)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "edit/editor.h"
 #include "edit/modes.h"
 #include "edit/report.h"
 #include "edit/undo.h"
@@ -26,17 +27,17 @@ void renumber_keeping_current() { model_renumber_visible(); }
 int build_press(int kind, int index, int x, int y) {
   if (index < 0 || kind < 1 || kind > 3) return 0;
   if (kind == 1) {
-    g_selection.press_x = x;
-    g_selection.press_y = y;
+    g_editor.selection.press_x = x;
+    g_editor.selection.press_y = y;
   }
-  report_selection_change(selection_press(kind, index, 1));
+  report_selection_change(selection_press(g_editor.selection, kind, index, 1));
   return kind == 1 || kind == 2 ? 1 : 0;
 }
 
 // The right button's action on release. Returns 1 when edit_finish_press is
 // still to run, with *keep telling whether the pending atom stays picked.
 int build_action(int mode, EditOutcome *out, int *keep) {
-  Selection &s = g_selection;
+  Selection &s = g_editor.selection;
   *keep = 0;
   int a = s.picks[0];
   int count = s.count < kMaxPicks ? s.count : kMaxPicks;
@@ -176,7 +177,7 @@ Vec3 model_point_under_mouse(Vec3 anchor, int x, int y) {
 }
 
 int add_atom_at_mouse(int x, int y, EditOutcome *out) {
-  const Selection &s = g_selection;
+  const Selection &s = g_editor.selection;
   int a = s.picks[0];
   if (s.count != 1 || !atom_ok(a)) return 0;
   int p = g_editor.current_potential;
@@ -206,18 +207,18 @@ int building_event(int mode, int event, int state, int x, int y, int index, Edit
   case EV_ENTER:
   case EV_RESELECT:
   case EV_PRESS_EMPTY_LEFT:
-    report_selection_change(selection_clear());
+    report_selection_change(selection_clear(g_editor.selection));
     out->redraw = 1;
     return 1;
   case EV_PRESS_LEFT:
   case EV_PRESS_RIGHT:
-    return build_press(g_pick.result.kind, index, x, y);
+    return build_press(g_editor.pick.kind, index, x, y);
   case EV_PRESS_EMPTY_RIGHT:
-    if (mode == MODE_ADD_ATOMS && g_selection.count == 1) {
+    if (mode == MODE_ADD_ATOMS && g_editor.selection.count == 1) {
       add_atom_at_mouse(x, y, out);
       return 1;
     }
-    report_selection_change(selection_clear());
+    report_selection_change(selection_clear(g_editor.selection));
     out->redraw = 1;
     return 1;
   case EV_RELEASE_LEFT:

@@ -16,7 +16,7 @@
 //     check_for_bonds(&out); "Delete Restricted Atoms": delete_restricted(&out);
 //     "Restrict to Current Potential", "Restrict to Current Group",
 //     "UnRestrict All": restrict_to_current_potential(&out), ... .
-// The pick kind of a press is read from g_pick.result (view.h); the view
+// The pick kind of a press is read from g_editor.pick (editor.h); the view
 // (rotation, translation, window layout) from g_view.
 #pragma once
 

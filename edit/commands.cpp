@@ -1,6 +1,7 @@
 #include "edit/commands.h"
 
 #include "edit/edit.h"
+#include "edit/editor.h"
 #include "edit/modes.h"
 #include "edit/report.h"
 #include "edit/undo.h"
@@ -82,7 +83,7 @@ EditOutcome command_delete_group_and_atoms(int group, int mode) {
   editor_fit_choices(g_editor, g_model);
   if (g_editor.current_group == group) g_editor.current_group = 0;
   undo_commit();
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   EditOutcome out;
   out.input_changed = 1;
   out.menus_changed = EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS;

@@ -1,5 +1,6 @@
 #include "edit/edit.h"
 
+#include "edit/editor.h"
 #include "edit/report.h"
 #include "files/inp.h"
 #include "model/model.h"
@@ -9,20 +10,20 @@
 #include "view/selection.h"
 
 int edit_finish_press(int drop) {
-  Selection &s = g_selection;
+  Selection &s = g_editor.selection;
   bool changed = false;
   if (s.pending_atom >= 0) {
-    if (s.pending_was_picked) selection_restore_pending();
-    if (drop) selection_drop_pending();
+    if (s.pending_was_picked) selection_restore_pending(g_editor.selection);
+    if (drop) selection_drop_pending(g_editor.selection);
     s.pending_atom = -1;
     changed = true;
   }
   if (s.pending_bond >= 0) {
-    selection_release_bond();
+    selection_release_bond(g_editor.selection);
     changed = true;
   }
   if (changed) {
-    listing_unmark();
+    listing_unmark(g_editor.selection);
     if (s.count > 0) report_selection(s.picks, s.count < kMaxPicks ? s.count : kMaxPicks);
   }
   return changed;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "edit/editor.h"
 #include "edit/modes.h"
 #include "edit/report.h"
 #include "edit/undo.h"
@@ -13,8 +14,6 @@
 #include "model/elements.h"
 #include "model/model.h"
 #include "text/field_reason.h"
-
-ModelDialogState g_model_dialogs;
 
 namespace {
 
@@ -189,7 +188,7 @@ int model_dialog_header(ModelDialog *d) {
 }
 
 CheckOutcome check_header(int count, char (*values)[kFieldChars], int *errors) {
-  std::memset(g_model_dialogs.reasons, 0, sizeof g_model_dialogs.reasons);
+  std::memset(g_editor.model_dialogs.reasons, 0, sizeof g_editor.model_dialogs.reasons);
   if (count < 1 + kHeaderCardCount) return CheckOutcome();
   for (int i = 0; i < count; i++) errors[i] = 0;
   for (int k = 0; k < kHeaderCardCount; k++) {
@@ -197,7 +196,7 @@ CheckOutcome check_header(int count, char (*values)[kFieldChars], int *errors) {
     trimmed(value, sizeof value, values[k + 1]);
     if (const char *problem = inp_card_problem(kHeaderCards[k], value)) {
       errors[k + 1] = 1;
-      copy_cut(g_model_dialogs.reasons[k + 1], kDialogReasonChars, problem);
+      copy_cut(g_editor.model_dialogs.reasons[k + 1], kDialogReasonChars, problem);
     }
   }
   int refused = refused_count(errors, count);
@@ -239,9 +238,9 @@ CheckOutcome check_comments(int count, char (*values)[kFieldChars], int *errors)
 
 int model_dialog_atom(int atom, ModelDialog *d) {
   char potential[16], x[32], y[32], z[32];
-  g_model_dialogs.atom = atom_ok(atom) ? atom : -1;
+  g_editor.model_dialogs.atom = atom_ok(atom) ? atom : -1;
   const char *label, *group;
-  if (g_model_dialogs.atom < 0) {
+  if (g_editor.model_dialogs.atom < 0) {
     int p = g_editor.current_potential;
     // The menu number: the one the check looks up, so "OK" without changes
     // keeps the potential (the output number differs for unused ones).
@@ -298,7 +297,7 @@ CheckOutcome check_atom(int count, char (*values)[kFieldChars], int *errors) {
   if (refused) return check_refused(refused);
 
   AbsorberCount absorbers = absorbers_in_sight();
-  int atom = g_model_dialogs.atom;
+  int atom = g_editor.model_dialogs.atom;
   if (atom_ok(atom)) {
     undo_begin("Edit Atom");
     atom_edit(atom, potential, xyz[0], xyz[1], xyz[2], label, group);
@@ -316,14 +315,14 @@ CheckOutcome check_atom(int count, char (*values)[kFieldChars], int *errors) {
 // ---- potential ----
 
 int model_dialog_potential(int create, ModelDialog *d) {
-  g_model_dialogs.potential_create = create ? 1 : 0;
+  g_editor.model_dialogs.potential_create = create ? 1 : 0;
   if (create) {
     model_dialog_init(d, MODEL_DIALOG_POTENTIAL, "Create Potential", 40, 2, check_potential);
     model_dialog_field(d, 0, "Element:", "", "Fe");
     model_dialog_field(d, 1, "Label:", "", "Fe");
   } else {
     int p = g_editor.current_potential;
-    g_model_dialogs.potential = p;
+    g_editor.model_dialogs.potential = p;
     int element = potential_ok(p) ? g_model.potentials.items[p].element : 0;
     const char *symbol = g_elements.entries[element].symbol;
     model_dialog_init(d, MODEL_DIALOG_POTENTIAL, "Edit Current Potential", 40, 2, check_potential);
@@ -347,12 +346,12 @@ CheckOutcome check_potential(int count, char (*values)[kFieldChars], int *errors
   int refused = refused_count(errors, 2);
   if (refused) return check_refused(refused);
 
-  if (g_model_dialogs.potential_create) {
+  if (g_editor.model_dialogs.potential_create) {
     undo_begin("Create Potential");
     int p = potential_add(z, label, 0);
     if (p > 0) g_editor.current_potential = p;
   } else {
-    int p = g_model_dialogs.potential;
+    int p = g_editor.model_dialogs.potential;
     // Gone meanwhile (deleted, or taken off the table by an undo): nothing
     // to edit.
     if (p <= 0 || !potential_ok(p) || deleted(g_model.potentials.items[p])) return CheckOutcome();
@@ -368,14 +367,14 @@ CheckOutcome check_potential(int count, char (*values)[kFieldChars], int *errors
 
 int model_dialog_group(int create, ModelDialog *d) {
   if (!create && (g_editor.current_group <= 0 || !group_ok(g_editor.current_group))) return 0;
-  g_model_dialogs.group_create = create ? 1 : 0;
+  g_editor.model_dialogs.group_create = create ? 1 : 0;
   if (create) {
     char name[32];
     std::snprintf(name, sizeof name, "GROUP_%i", g_model.groups.count);
     model_dialog_init(d, MODEL_DIALOG_GROUP, "Create Group", 40, 1, check_group);
     model_dialog_field(d, 0, "New Group:", "", name);
   } else {
-    g_model_dialogs.group = g_editor.current_group;
+    g_editor.model_dialogs.group = g_editor.current_group;
     const char *name = group_name(g_editor.current_group);
     char label[kFieldChars];
     std::snprintf(label, sizeof label, "%s:", name);
@@ -394,19 +393,19 @@ CheckOutcome check_group(int count, char (*values)[kFieldChars], int *errors) {
     refuse_word(errors, 0, word, "a name");
     return check_refused(1);
   }
-  int holder = group_holding_name(name, g_model_dialogs.group_create ? -1 : g_model_dialogs.group);
+  int holder = group_holding_name(name, g_editor.model_dialogs.group_create ? -1 : g_editor.model_dialogs.group);
   if (holder >= 0) {
     char reason[kFieldChars];
     std::snprintf(reason, sizeof reason, "group %s exists", g_model.groups.items[holder].name);
     refuse(errors, 0, reason);
     return check_refused(1);
   }
-  if (g_model_dialogs.group_create) {
+  if (g_editor.model_dialogs.group_create) {
     undo_begin("Create Group");
     int g = group_add(name);
     if (g > 0) g_editor.current_group = g;
   } else {
-    int g = g_model_dialogs.group;
+    int g = g_editor.model_dialogs.group;
     if (g <= 0 || !group_ok(g) || deleted(g_model.groups.items[g])) return CheckOutcome();
     undo_begin("Rename Group");
     group_rename(g, name);

@@ -6,7 +6,7 @@
 // starting and "Default" texts) and holds the checks that run on "OK": a
 // check returns a CheckOutcome (outcome.h): it either refuses, flagging the
 // wrong fields (refused > 0, the header check gives each a reason in
-// g_model_dialogs.reasons, and the dialog stays open), or applies the
+// g_editor.model_dialogs.reasons, and the dialog stays open), or applies the
 // values to the model as one undo step and returns refused = 0 with what
 // the shell is to do after (the dialog closes). Nothing of the model
 // changes before an accepted "OK".
@@ -55,7 +55,8 @@ struct ModelDialog {
   char hints[kDialogFieldMax][kDialogReasonChars];
 };
 
-// What the dialogs keep between opening and "OK".
+// What the dialogs keep between opening and "OK" (the editor's,
+// g_editor.model_dialogs).
 struct ModelDialogState {
   int atom = -1;            // atom dialog: the atom edited, -1 = a new atom
   int potential_create = 1; // potential dialog: 1 create, 0 edit the current one
@@ -68,8 +69,6 @@ struct ModelDialogState {
   // Why the last check refused a field (UTF-8), for the fields it flagged.
   char reasons[kDialogFieldMax][kDialogReasonChars] = {};
 };
-
-extern ModelDialogState g_model_dialogs;
 
 // Descriptions. Each returns 1 and fills *d, or 0 when there is nothing to
 // open ("Rename Group" while the current group is "None"). Describing sets

@@ -1,17 +1,18 @@
 // Editor modes (see modes.h).
 #include "edit/modes.h"
 
+#include "edit/editor.h"
 #include "model/model.h"
 
-EditorState g_editor;
+Editor g_editor;
 
-void editor_reset_choices(EditorState &e) {
+void editor_reset_choices(Editor &e) {
   e.current_potential = 0;
   e.current_group = 0;
   e.restrict_range = 5.0;
 }
 
-void editor_fit_choices(EditorState &e, const ModelTables &m) {
+void editor_fit_choices(Editor &e, const ModelTables &m) {
   int p = e.current_potential;
   if (!potential_ok(m, p) || m.potentials.items[p].ipot == -1) e.current_potential = 0;
   int g = e.current_group;

@@ -1,7 +1,5 @@
 // The editor's modes and the numbered events the dispatcher hands to every
-// mode's handler, with the editor state that the editing operations and the
-// reports read: the mode, the geometric operation last chosen and the
-// operations' switches.
+// mode's handler. The editor's state is in edit/editor.h.
 #pragma once
 
 #include "edit/outcome.h"
@@ -46,29 +44,6 @@ enum EditorMode {
   MODE_EDIT_ATOM = 16,
   kModeCount = 17,
 };
-
-
-struct EditorState {
-  int mode = MODE_SELECT;
-  int op_mode = MODE_LENGTH;  // geometric operation last chosen (2..8)
-  // Switches of the geometric operations set from the operations menu.
-  int move_group = 1;         // "Move Group" (1) or "Move Atom" (0)
-  int show_vector = 1;        // "Show Vector" (1) or "Hide Vector" (0)
-  // The user's choices for what is built and restricted next: the current
-  // potential and group (0 = none) and the range of the restrict commands.
-  int current_potential = 0;
-  int current_group = 0;
-  double restrict_range = 5.0; // Angstrom
-};
-
-extern EditorState g_editor;
-
-struct ModelTables;
-// The choices as a fresh model has them (a structure was loaded; tests).
-void editor_reset_choices(EditorState &e);
-// The current potential and group fall back to "None" when what they name
-// is no longer written (deleted, restricted away).
-void editor_fit_choices(EditorState &e, const ModelTables &m);
 
 // "Select Atoms" ... "New/Edit Atom" for 1..16, " " for anything else.
 const char *mode_name(int mode);

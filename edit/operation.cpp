@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "edit/editor.h"
 #include "edit/report.h"
 #include "edit/undo.h"
 #include "model/model.h"
@@ -15,8 +16,6 @@
 #include "view/selection.h"
 #include "view/view.h"
 
-OperationState g_operation;
-
 namespace {
 
 constexpr double kTooClose = 1e-5;     // Angstrom: no direction between two atoms closer than this
@@ -25,8 +24,6 @@ constexpr double kAngleTolerance = 0.01; // degrees: "Set Value" must land this 
 // that stays, so that no two atoms end up on top of each other.
 constexpr double kClosestApproach = 0.5;
 
-// Why the last "Set Value" was refused ("" after one that was done).
-char g_value_refusal[192];
 constexpr int kFont = 1;
 
 const char *const kOperationNames[9] = {" ", " ", "Adjust Length", "Rock Atoms", "Twist Atoms",
@@ -36,7 +33,7 @@ const char *operation_name(int mode) { return edit_is_operation_mode(mode) ? kOp
 
 
 int pick_count() {
-  int n = g_selection.count < kMaxPicks ? g_selection.count : kMaxPicks;
+  int n = g_editor.selection.count < kMaxPicks ? g_editor.selection.count : kMaxPicks;
   return n < 0 ? 0 : n;
 }
 
@@ -45,10 +42,10 @@ int pick_count() {
 // there are three or four); for "Rock" and "Flap" the fixed neighbour, the
 // centre, the atom to move and an optional fourth atom.
 bool build_operation_list(int mode) {
-  OperationState &op = g_operation;
+  OperationState &op = g_editor.operation;
   for (int k = 0; k < 4; k++) op.op_atoms[k] = op.op_bonds[k] = op.op_marks[k] = -1;
   op.op_count = 0;
-  const Selection &s = g_selection;
+  const Selection &s = g_editor.selection;
   int n = pick_count();
   for (int k = 0; k < n; k++)
     if (!atom_ok(s.picks[k])) return false;
@@ -88,23 +85,23 @@ const char *stuck_reason(int stuck) {
 // Status line 2: the operation form, or what keeps the operation from
 // moving anything.
 void report_op() {
-  const OperationState &op = g_operation;
+  const OperationState &op = g_editor.operation;
   if (op.valid && op.stuck != STUCK_NONE) {
     char text[kStatusTextMax];
     std::snprintf(text, sizeof text, "%s : nothing can move: %s", operation_name(op.mode), stuck_reason(op.stuck));
     status_set(STATUS_PICK, text, kFont, 7);
     return;
   }
-  report_operation(g_selection.picks);
+  report_operation(g_editor.selection.picks);
 }
 
 void refresh_info_page() {
-  const OperationState &op = g_operation;
-  info_page_refresh_bonds(g_selection.picks, pick_count(), op.centre_bonds, op.centre_bond_count);
+  const OperationState &op = g_editor.operation;
+  info_page_refresh_bonds(g_editor.selection.picks, pick_count(), op.centre_bonds, op.centre_bond_count);
 }
 
 int rewrite_lines(EditOutcome *out) {
-  OperationState &op = g_operation;
+  OperationState &op = g_editor.operation;
   int n = edit_rewrite_atom_lines(op.moving.data(), op.moving_lines.data(), (int)op.moving.size());
   if (n > 0) {
     op.lines_dirty = 1;
@@ -114,7 +111,7 @@ int rewrite_lines(EditOutcome *out) {
 }
 
 void begin_step(const char *name) {
-  OperationState &op = g_operation;
+  OperationState &op = g_editor.operation;
   // An undo or a menu command in the middle of a drag closes the step;
   // the rest of the drag then opens a new one.
   if (op.dragging && undo_is_open()) return;
@@ -123,7 +120,7 @@ void begin_step(const char *name) {
 }
 
 void end_step() {
-  OperationState &op = g_operation;
+  OperationState &op = g_editor.operation;
   if (!op.dragging) return;
   op.dragging = 0;
   undo_moves_commit();
@@ -131,7 +128,7 @@ void end_step() {
 
 // Pivot and axis of a rotation mode from the present positions.
 void rotation_frame(int mode) {
-  OperationState &op = g_operation;
+  OperationState &op = g_editor.operation;
   Vec3 p0 = pos(op.op_atoms[0]), p1 = pos(op.op_atoms[1]);
   Vec3 a = vec_sub(p1, p0);
   const Vec3 x_dir = {1, 0, 0}, y_dir = {0, 1, 0};
@@ -171,7 +168,7 @@ void rotation_frame(int mode) {
 }
 
 int press_on_item(int kind, int index, int x, int y, EditOutcome *out) {
-  OperationState &op = g_operation;
+  OperationState &op = g_editor.operation;
   if (!op.valid || index < 0) return 0;
   bool own = false;
   for (int k = 0; k < 4; k++) {
@@ -195,17 +192,17 @@ int press_on_item(int kind, int index, int x, int y, EditOutcome *out) {
 // Positions of the moving atoms, to try a move and take it back.
 std::vector<Vec3f> saved_positions() {
   std::vector<Vec3f> saved;
-  saved.reserve(g_operation.moving.size());
-  for (int a : g_operation.moving) saved.push_back(g_model.atoms.items[a].pos);
+  saved.reserve(g_editor.operation.moving.size());
+  for (int a : g_editor.operation.moving) saved.push_back(g_model.atoms.items[a].pos);
   return saved;
 }
 
 void restore_positions(const std::vector<Vec3f> &saved) {
-  for (size_t k = 0; k < saved.size(); k++) g_model.atoms.items[g_operation.moving[k]].pos = saved[k];
+  for (size_t k = 0; k < saved.size(); k++) g_model.atoms.items[g_editor.operation.moving[k]].pos = saved[k];
 }
 
 void rotate_moving(double theta) {
-  OperationState &op = g_operation;
+  OperationState &op = g_editor.operation;
   op.matrix = mat_line_rotation(op.pivot, op.axis, theta);
   atoms_rotate_about(op.moving.data(), (int)op.moving.size(), op.matrix, op.pivot);
 }
@@ -214,7 +211,7 @@ void rotate_moving(double theta) {
 enum ValueKind { VALUE_LENGTH, VALUE_ANGLE, VALUE_DIHEDRAL, VALUE_ROTATION };
 
 int value_kind() {
-  const OperationState &op = g_operation;
+  const OperationState &op = g_editor.operation;
   if (op.mode == MODE_LENGTH) return VALUE_LENGTH;
   if (op.mode == MODE_ROCK) return VALUE_ANGLE;
   if (op.mode == MODE_TWIST && pick_count() == 4) return VALUE_DIHEDRAL;
@@ -225,7 +222,7 @@ int value_kind() {
 // ones, read from the first moving atom off the axis; in the sense of
 // mat_line_rotation's angle. false when every moving atom is on the axis.
 bool rotation_from_entry(double *degrees) {
-  const OperationState &op = g_operation;
+  const OperationState &op = g_editor.operation;
   double length = vec_length(op.axis);
   if (length == 0) return false;
   Vec3 n = vec_scale(op.axis, 1.0 / length);
@@ -258,7 +255,7 @@ double distance_between(const Vec3f &a, const Vec3f &b) { return vec_length(vec_
 // moving atoms' positions before the move. False when there is none: a
 // pair that was that close already and did not come closer is left alone.
 bool closest_clash(const std::vector<Vec3f> &before, int *moved, int *still, double *distance) {
-  const OperationState &op = g_operation;
+  const OperationState &op = g_editor.operation;
   std::vector<char> moving(g_model.atoms.count, 0);
   for (int a : op.moving) moving[a] = 1;
   double best = kClosestApproach;
@@ -282,12 +279,12 @@ bool closest_clash(const std::vector<Vec3f> &before, int *moved, int *still, dou
 } // namespace
 
 int operation_start(int mode, const OperationSettings &settings, EditOutcome *out) {
-  OperationState &op = g_operation;
+  OperationState &op = g_editor.operation;
   end_step();
   op.mode = mode;
   op.stuck = STUCK_NONE;
   op.valid = build_operation_list(mode) ? 1 : 0;
-  report_operation(g_selection.picks);
+  report_operation(g_editor.selection.picks);
   out->redraw = 1;
   if (!op.valid) {
     // The status line keeps the operation's label and " (not enough ATOMS selected)".
@@ -320,7 +317,7 @@ int operation_start(int mode, const OperationSettings &settings, EditOutcome *ou
   }
   op.entry_pos.clear();
   for (int a : op.moving) op.entry_pos.push_back(atoms[a].pos);
-  op.centre_bond_count = bonds_of_atom(g_selection.picks[0], op.centre_bonds, 40, BOND_SHOWN);
+  op.centre_bond_count = bonds_of_atom(g_editor.selection.picks[0], op.centre_bonds, 40, BOND_SHOWN);
 
   if (mode == MODE_LENGTH) {
     op.direction = atom_unit_vector(op.op_atoms[0], op.op_atoms[1], 0);
@@ -334,8 +331,8 @@ int operation_start(int mode, const OperationSettings &settings, EditOutcome *ou
 }
 
 void operation_refresh_axis_line(int mode, const OperationSettings &settings) {
-  const OperationState &op = g_operation;
-  for (int &mark : g_selection.axis_marks) {
+  const OperationState &op = g_editor.operation;
+  for (int &mark : g_editor.selection.axis_marks) {
     if (mark >= 0) vector_free(mark);
     mark = -1;
   }
@@ -343,14 +340,14 @@ void operation_refresh_axis_line(int mode, const OperationSettings &settings) {
   double length = vec_length(op.axis);
   if (length == 0) return;
   Vec3 u = vec_scale(op.axis, 1.0 / length);
-  Vec3 p0 = pos(g_selection.picks[0]);
+  Vec3 p0 = pos(g_editor.selection.picks[0]);
   Vec3f points[3] = {vec_narrow(vec_sub(p0, vec_scale(u, 2))), vec_narrow(vec_add(p0, vec_scale(u, 2))),
                      vec_narrow(p0)};
-  g_selection.axis_marks[0] = vector_add(0, 1, 3, points, nullptr, nullptr);
+  g_editor.selection.axis_marks[0] = vector_add(0, 1, 3, points, nullptr, nullptr);
 }
 
 int operation_drag(int x, int y, double scale, EditOutcome *out) {
-  OperationState &op = g_operation;
+  OperationState &op = g_editor.operation;
   if (!op.valid) return 0;
   float d = drag_measure(x, y);
   out->redraw = 1;
@@ -375,7 +372,7 @@ int operation_drag(int x, int y, double scale, EditOutcome *out) {
 }
 
 int operation_release(EditOutcome *out) {
-  OperationState &op = g_operation;
+  OperationState &op = g_editor.operation;
   int result = 0;
   if (op.lines_dirty) {
     edit_rewrite_atom_lines(op.moving.data(), op.moving_lines.data(), (int)op.moving.size());
@@ -394,7 +391,7 @@ int operation_release(EditOutcome *out) {
 
 int operation_event(int mode, int event, int state, int x, int y, int index, const OperationSettings &settings,
                     EditOutcome *out) {
-  OperationState &op = g_operation;
+  OperationState &op = g_editor.operation;
   switch (event) {
   case EV_ENTER:
     return operation_start(mode, settings, out);
@@ -404,7 +401,7 @@ int operation_event(int mode, int event, int state, int x, int y, int index, con
     return 0;
   case EV_PRESS_LEFT:
   case EV_PRESS_RIGHT:
-    return press_on_item(g_pick.result.kind, index, x, y, out);
+    return press_on_item(g_editor.pick.kind, index, x, y, out);
   case EV_PRESS_EMPTY_LEFT:
   case EV_PRESS_EMPTY_RIGHT:
     if (op.valid) {
@@ -450,9 +447,9 @@ int operation_fix_structure(EditOutcome *out) {
 }
 
 int operation_value(double *value) {
-  const OperationState &op = g_operation;
+  const OperationState &op = g_editor.operation;
   if (!op.valid || !edit_is_operation_mode(op.mode)) return 0;
-  const int *sel = g_selection.picks;
+  const int *sel = g_editor.selection.picks;
   switch (value_kind()) {
   case VALUE_LENGTH:
     *value = atom_distance(op.op_atoms[0], op.op_atoms[1]);
@@ -471,8 +468,8 @@ int operation_value(double *value) {
 }
 
 int operation_set_value(double value, EditOutcome *out) {
-  OperationState &op = g_operation;
-  g_value_refusal[0] = '\0';
+  OperationState &op = g_editor.operation;
+  op.value_refusal[0] = '\0';
   if (!op.valid) return 0;
   end_step();
   if (op.stuck != STUCK_NONE) {
@@ -527,7 +524,7 @@ int operation_set_value(double value, EditOutcome *out) {
   if (clash) restore_positions(before);
   undo_moves_commit();
   if (!done) {
-    std::snprintf(g_value_refusal, sizeof g_value_refusal, "the moving atoms cannot reach it");
+    std::snprintf(op.value_refusal, sizeof op.value_refusal, "the moving atoms cannot reach it");
     char text[kStatusTextMax];
     std::snprintf(text, sizeof text, "%s : the moving atoms cannot reach %.4f", operation_name(op.mode), value);
     value_status(text);
@@ -538,9 +535,9 @@ int operation_set_value(double value, EditOutcome *out) {
     char a[kDisplayNameMax + 1], b[kDisplayNameMax + 1];
     atom_display_name(moved, a, sizeof a);
     atom_display_name(still, b, sizeof b);
-    std::snprintf(g_value_refusal, sizeof g_value_refusal, "it would put %s %.3f A from %s", a, gap, b);
+    std::snprintf(op.value_refusal, sizeof op.value_refusal, "it would put %s %.3f A from %s", a, gap, b);
     char text[256];
-    std::snprintf(text, sizeof text, "%s : refused, %s (under %.1f A)", operation_name(op.mode), g_value_refusal,
+    std::snprintf(text, sizeof text, "%s : refused, %s (under %.1f A)", operation_name(op.mode), op.value_refusal,
                   kClosestApproach);
     text[kStatusTextMax - 1] = '\0';
     value_status(text);
@@ -561,7 +558,7 @@ int operation_set_value(double value, EditOutcome *out) {
 }
 
 int operation_value_dialog(int mode, ModelDialog *d) {
-  const OperationState &op = g_operation;
+  const OperationState &op = g_editor.operation;
   if (!edit_is_operation_mode(mode) || !op.valid || op.mode != mode) {
     value_status("Set Value... : only in an operation mode with its atoms picked");
     return 0;
@@ -597,7 +594,7 @@ CheckOutcome check_operation_value(int count, char (*values)[kFieldChars], int *
   if (count < 1) return check_refused(1);
   double value = 0;
   bool ok = dialog_read_number(values[0], &value);
-  int kind = g_operation.valid ? value_kind() : -1;
+  int kind = g_editor.operation.valid ? value_kind() : -1;
   const char *range = "";
   switch (kind) {
   case VALUE_LENGTH:
@@ -629,7 +626,8 @@ CheckOutcome check_operation_value(int count, char (*values)[kFieldChars], int *
   ok = operation_set_value(value, &result.edit) == 1;
   errors[0] = ok ? 0 : 1;
   if (!ok) {
-    field_reason_set(0, g_value_refusal[0] ? g_value_refusal : "refused: see the status line");
+    const char *refusal = g_editor.operation.value_refusal;
+    field_reason_set(0, refusal[0] ? refusal : "refused: see the status line");
     return check_refused(1);
   }
   return result;

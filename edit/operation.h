@@ -14,7 +14,8 @@
 //
 // How the shell calls it:
 //   - dispatch() in modes 2..8: r = operation_event(mode, event, state, x,
-//     y, index, {g_editor.move_group, g_editor.show_vector}, &out); then the
+//     y, index, {g_editor.move_group, g_editor.show_vector}, &out) (the
+//     state is g_editor.operation, edit/editor.h); then the
 //     outcome is applied (mode_request 1 = set_mode("Select Atoms"));
 //   - "Reset to Start", "Fix Structure": operation_reset_to_start(&out),
 //     operation_fix_structure(&out);
@@ -22,7 +23,8 @@
 //     model dialog (model_dialogs.h); its check is check_operation_value;
 //   - "Show Vector"/"Hide Vector" in modes 3..8 reach here as EV_RESELECT.
 // The pick kind of a press (1 atom, 2 bond, 3 mark) is read from
-// g_pick.result, the drag amount from drag_begin/drag_measure (view.h).
+// g_editor.pick (editor.h), the drag amount from drag_begin/drag_measure
+// (view.h).
 #pragma once
 
 #include <vector>
@@ -66,9 +68,9 @@ struct OperationState {
   // The first pick's visible bonds at entry, for the info page of each step.
   int centre_bonds[40];
   int centre_bond_count = 0;
+  // Why the last "Set Value" was refused ("" after one that was done).
+  char value_refusal[192] = {};
 };
-
-extern OperationState g_operation;
 
 int operation_event(int mode, int event, int state, int x, int y, int index, const OperationSettings &settings,
                     EditOutcome *out);

@@ -17,6 +17,7 @@
 #include <Eigen/Dense>
 #include <ceres/ceres.h>
 
+#include "edit/editor.h"
 #include "edit/modes.h"
 #include "edit/operation.h"
 #include "edit/undo.h"
@@ -99,7 +100,7 @@ bool operation_can_refine(const OperationState &op) {
 } // namespace
 
 int refine_add_from_operation(std::string *why) {
-  const OperationState &op = g_operation;
+  const OperationState &op = g_editor.operation;
   if (!op.valid || !edit_is_operation_mode(op.mode) || op.moving.empty()) {
     if (why) *why = "Add to Refinement: choose an operation with its atoms picked first";
     return 0;
@@ -125,10 +126,10 @@ void refine_remove(int index) {
 int refine_param_of_operation() {
   const std::vector<RefineParam> &params = g_refine.params;
   int last = (int)params.size() - 1;
-  if (!operation_can_refine(g_operation)) return last;
+  if (!operation_can_refine(g_editor.operation)) return last;
   // The same move first; else a move of the same kind of the same atoms
   // (its axis may have turned since); else the last one added.
-  RefineParam p = param_of_operation(g_operation);
+  RefineParam p = param_of_operation(g_editor.operation);
   for (size_t j = 0; j < params.size(); j++)
     if (same_move(params[j], p)) return (int)j;
   int found = last;

@@ -78,7 +78,7 @@ extern RefineSetup g_refine;
 
 const char *refine_global_name(int global); // "S0^2", "dE0", "sigma^2"
 
-// "Add to Refinement": the operation in progress (g_operation) as a new
+// "Add to Refinement": the operation in progress (g_editor.operation) as a new
 // parameter with the default bounds. 0 with *why when there is none that
 // can move anything.
 int refine_add_from_operation(std::string *why);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "edit/editor.h"
 #include "edit/undo.h"
 #include "model/model.h"
 #include "model/naming.h"
@@ -379,12 +380,12 @@ int report_line_event(int event, int index) {
   switch (event) {
   case EV_LINE_ATOM:
     if (!atom_ok(index)) return 0;
-    atom_mark(g_selection, index, !atom_selected(index));
+    atom_mark(g_editor.selection, index, !atom_selected(g_editor.selection, index));
     report_atom(index);
     return 1;
   case EV_LINE_BOND:
     if (!bond_ok(index)) return 0;
-    bond_mark(g_selection, index, !bond_selected(index));
+    bond_mark(g_editor.selection, index, !bond_selected(g_editor.selection, index));
     report_bond(index);
     return 1;
   case EV_LINE_POTENTIAL:
@@ -396,19 +397,19 @@ int report_line_event(int event, int index) {
       return (by_potential ? a.potential : a.group) == index;
     };
     for (int i = 0; i < m.atoms.count; i++)
-      if (member(i)) atom_mark(g_selection, i, true, 0);
+      if (member(i)) atom_mark(g_editor.selection, i, true, 0);
     for (int b = 0; b < m.bonds.count; b++) {
       const Bond &bond = m.bonds.items[b];
       if (atom_ok(bond.atom_a) && atom_ok(bond.atom_b) && member(bond.atom_a) && member(bond.atom_b))
-        bond_mark(g_selection, b, true, 0);
+        bond_mark(g_editor.selection, b, true, 0);
     }
     if (by_potential) report_potential(index); else report_group(index);
     return 1;
   }
   case EV_LINE_RELEASE:
-    for (SelectionMark &mark : g_selection.atom_marks) mark.selected = 0;
-    for (SelectionMark &mark : g_selection.bond_marks) mark.selected = 0;
-    if (g_selection.count > 0) report_selection(g_selection.picks, g_selection.count);
+    for (SelectionMark &mark : g_editor.selection.atom_marks) mark.selected = 0;
+    for (SelectionMark &mark : g_editor.selection.bond_marks) mark.selected = 0;
+    if (g_editor.selection.count > 0) report_selection(g_editor.selection.picks, g_editor.selection.count);
     return 1;
   default:
     return 0;
@@ -416,7 +417,7 @@ int report_line_event(int event, int index) {
 }
 
 void report_selection_change(SelectionChange change) {
-  const Selection &s = g_selection;
+  const Selection &s = g_editor.selection;
   switch (change.kind) {
   case SELECTION_CLEARED:
     report_clear_line();

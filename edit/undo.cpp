@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "edit/modes.h"
+#include "edit/editor.h"
 #include "edit/report.h"
 #include "files/inp.h"
 #include "model/model.h"
@@ -16,88 +16,15 @@
 
 namespace {
 
-// A changed record: its index, and what it held before and after the step.
-// A record the step appended has no "before" (index >= count_before), one
-// it dropped no "after".
-template <typename T> struct RecordChange {
-  int index;
-  T before;
-  T after;
-};
-
-// Output numbers only (renumbering after a delete or restrict changes them
-// on every later record and nothing else): atoms seq; bonds seq, seq_a, seq_b.
-struct NumberChange {
-  int index;
-  int before[3];
-  int after[3];
-};
-
-template <typename T> struct TableDiff {
-  int count_before = 0, count_after = 0;
-  std::vector<RecordChange<T>> records;
-  std::vector<NumberChange> numbers;
-  size_t bytes() const { return records.capacity() * sizeof(RecordChange<T>) + numbers.capacity() * sizeof(NumberChange); }
-};
-
-// The model's small state beside the tables.
-struct SmallState {
-  int current_potential;
-  int current_group;
-  int group_name_counter;
-  int element_potential_count[kElementCount];
-};
-
-enum StepKind { STEP_MOVES, STEP_SNAPSHOT };
-
-struct UndoStep {
-  char name[kUndoNameMax] = {};
-  int kind = STEP_SNAPSHOT;
-  // STEP_MOVES
-  std::vector<int> atoms;
-  std::vector<Vec3f> old_pos, new_pos;
-  // STEP_SNAPSHOT
-  TableDiff<Potential> potentials;
-  TableDiff<Atom> atom_table;
-  TableDiff<Bond> bonds;
-  TableDiff<Group> groups;
-  SmallState before = {}, after = {};
-  // Empty, or the header on the other side of the step: the one before it
-  // while the step is applied, the one after it while it is undone. Applying
-  // either way swaps it with the model's header.
-  std::vector<InpHeader> header;
-  size_t bytes = 0;
-};
-
-struct UndoState {
-  std::deque<UndoStep> steps;
-  int applied = 0;            // steps[0..applied-1] can be undone, the rest redone
-  size_t bytes = 0;
-  int step_max = kUndoStepMax;
-  size_t byte_max = kUndoByteMax;
-  // The open snapshot step: copies of the tables when it began.
-  int open = 0;               // 1 snapshot, 2 moves
-  char open_name[kUndoNameMax] = {};
-  std::vector<Potential> snap_potentials;
-  std::vector<Atom> snap_atoms;
-  std::vector<Bond> snap_bonds;
-  std::vector<Group> snap_groups;
-  SmallState snap_small = {};
-  InpHeader snap_header = {};
-  // The open moves step.
-  std::vector<int> move_atoms;
-  std::vector<Vec3f> move_old;
-  char label[2][kUndoNameMax + 8] = {};
-};
-
-UndoState g_undo;
+// The editor's history, which every function here works on.
+UndoHistory &history() { return g_editor.undo; }
 
 void copy_name(char *out, const char *name) {
   std::snprintf(out, kUndoNameMax, "%s", name ? name : "");
 }
 
-SmallState small_state_now() {
-  SmallState s;
+UndoSmallState small_state_now() {
+  UndoSmallState s;
   s.current_potential = g_editor.current_potential;
   s.current_group = g_editor.current_group;
   s.group_name_counter = g_model.group_name_counter;
@@ -105,7 +32,7 @@ SmallState small_state_now() {
   return s;
 }
 
-void small_state_set(const SmallState &s) {
+void small_state_set(const UndoSmallState &s) {
   g_editor.current_potential = s.current_potential;
   g_editor.current_group = s.current_group;
   g_model.group_name_counter = s.group_name_counter;
@@ -137,7 +64,7 @@ bool same(const Group &a, const Group &b) {
          a.hide_reason == b.hide_reason && a.member_count == b.member_count;
 }
 
-// Output numbers of a record as NumberChange keeps them, and the record
+// Output numbers of a record as UndoNumberChange keeps them, and the record
 // with them cleared (to see whether anything else changed).
 int numbers_of(const Atom &a, int *out) { out[0] = a.seq; out[1] = out[2] = 0; return 1; }
 int numbers_of(const Bond &b, int *out) { out[0] = b.seq; out[1] = b.seq_a; out[2] = b.seq_b; return 1; }
@@ -161,8 +88,8 @@ template <typename T> void snapshot(std::vector<T> &copy, const Table<T> &table)
   copy.assign(table.items, table.items + table.count);
 }
 
-template <typename T> TableDiff<T> diff_table(const std::vector<T> &before, const Table<T> &now) {
-  TableDiff<T> d;
+template <typename T> UndoTableDiff<T> diff_table(const std::vector<T> &before, const Table<T> &now) {
+  UndoTableDiff<T> d;
   d.count_before = (int)before.size();
   d.count_after = now.count;
   int common = d.count_before < d.count_after ? d.count_before : d.count_after;
@@ -170,7 +97,7 @@ template <typename T> TableDiff<T> diff_table(const std::vector<T> &before, cons
     const T &b = before[i], &a = now.items[i];
     if (same(b, a)) continue;
     if (differs_in_numbers_only(b, a)) {
-      NumberChange c;
+      UndoNumberChange c;
       c.index = i;
       numbers_of(b, c.before);
       numbers_of(a, c.after);
@@ -186,19 +113,19 @@ template <typename T> TableDiff<T> diff_table(const std::vector<T> &before, cons
   return d;
 }
 
-template <typename T> bool diff_empty(const TableDiff<T> &d) {
+template <typename T> bool diff_empty(const UndoTableDiff<T> &d) {
   return d.count_before == d.count_after && d.records.empty() && d.numbers.empty();
 }
 
 // Puts one side of a diff back.
-template <typename T> bool apply_diff(Table<T> &table, const TableDiff<T> &d, bool to_before) {
+template <typename T> bool apply_diff(Table<T> &table, const UndoTableDiff<T> &d, bool to_before) {
   int target = to_before ? d.count_before : d.count_after;
   if (target > table.capacity) return false; // tables never shrink their storage: cannot happen
-  for (const RecordChange<T> &c : d.records) {
+  for (const UndoRecordChange<T> &c : d.records) {
     if (c.index >= target) continue;
     table.items[c.index] = to_before ? c.before : c.after;
   }
-  for (const NumberChange &c : d.numbers)
+  for (const UndoNumberChange &c : d.numbers)
     if (c.index < target) set_numbers(table.items[c.index], to_before ? c.before : c.after);
   table.count = target;
   return true;
@@ -223,23 +150,23 @@ size_t step_bytes(const UndoStep &s) {
 }
 
 void drop_oldest() {
-  g_undo.bytes -= g_undo.steps.front().bytes;
-  g_undo.steps.pop_front();
-  if (g_undo.applied > 0) g_undo.applied--;
+  history().bytes -= history().steps.front().bytes;
+  history().steps.pop_front();
+  if (history().applied > 0) history().applied--;
 }
 
 void push_step(UndoStep &&step) {
   // A new change makes the undone steps unreachable.
-  while ((int)g_undo.steps.size() > g_undo.applied) {
-    g_undo.bytes -= g_undo.steps.back().bytes;
-    g_undo.steps.pop_back();
+  while ((int)history().steps.size() > history().applied) {
+    history().bytes -= history().steps.back().bytes;
+    history().steps.pop_back();
   }
   step.bytes = step_bytes(step);
-  g_undo.bytes += step.bytes;
-  g_undo.steps.push_back(std::move(step));
-  g_undo.applied = (int)g_undo.steps.size();
-  while (!g_undo.steps.empty() &&
-         ((int)g_undo.steps.size() > g_undo.step_max || g_undo.bytes > g_undo.byte_max))
+  history().bytes += step.bytes;
+  history().steps.push_back(std::move(step));
+  history().applied = (int)history().steps.size();
+  while (!history().steps.empty() &&
+         ((int)history().steps.size() > history().step_max || history().bytes > history().byte_max))
     drop_oldest();
   report_mode();
 }
@@ -248,17 +175,17 @@ void release_snapshot() {
   // Keep the storage for the next step, unless it is large: a model of a
   // hundred thousand atoms need not hold ten megabytes between gestures.
   constexpr size_t kKeep = 1 << 20;
-  if (g_undo.snap_atoms.capacity() * sizeof(Atom) > kKeep) std::vector<Atom>().swap(g_undo.snap_atoms);
-  if (g_undo.snap_bonds.capacity() * sizeof(Bond) > kKeep) std::vector<Bond>().swap(g_undo.snap_bonds);
-  g_undo.snap_atoms.clear();
-  g_undo.snap_bonds.clear();
-  g_undo.snap_potentials.clear();
-  g_undo.snap_groups.clear();
+  if (history().snap_atoms.capacity() * sizeof(Atom) > kKeep) std::vector<Atom>().swap(history().snap_atoms);
+  if (history().snap_bonds.capacity() * sizeof(Bond) > kKeep) std::vector<Bond>().swap(history().snap_bonds);
+  history().snap_atoms.clear();
+  history().snap_bonds.clear();
+  history().snap_potentials.clear();
+  history().snap_groups.clear();
 }
 
 void commit_open() {
-  if (g_undo.open == 1) undo_commit();
-  else if (g_undo.open == 2) undo_moves_commit();
+  if (history().open == 1) undo_commit();
+  else if (history().open == 2) undo_moves_commit();
 }
 
 void apply_moves(const UndoStep &s, bool to_before, EditOutcome *out) {
@@ -278,25 +205,25 @@ bool apply_snapshot(UndoStep &s, bool to_before) {
   if (!s.header.empty()) std::swap(g_inp_header, s.header[0]);
   // Records taken off the end take their selection marks with them; those
   // put back start unmarked.
-  selection_fit(g_selection, g_model.atoms.count, g_model.bonds.count);
+  selection_fit(g_editor.selection, g_model.atoms.count, g_model.bonds.count);
   return ok;
 }
 
 int apply_step(int mode, bool undo, EditOutcome *out) {
   commit_open();
-  bool possible = undo ? g_undo.applied > 0 : g_undo.applied < (int)g_undo.steps.size();
+  bool possible = undo ? history().applied > 0 : history().applied < (int)history().steps.size();
   if (!possible) {
     status_set(STATUS_PICK, undo ? "Nothing to undo" : "Nothing to redo", 1, 7);
     out->redraw = 1;
     return 0;
   }
-  int index = undo ? g_undo.applied - 1 : g_undo.applied;
-  UndoStep &s = g_undo.steps[index];
+  int index = undo ? history().applied - 1 : history().applied;
+  UndoStep &s = history().steps[index];
   // The picks name atoms the step may take away; the operation's pivot and
   // axis were fixed for positions that are about to change.
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   bool ok = true;
-  if (s.kind == STEP_MOVES) {
+  if (s.kind == UNDO_STEP_MOVES) {
     apply_moves(s, undo, out);
   } else {
     ok = apply_snapshot(s, undo);
@@ -305,7 +232,7 @@ int apply_step(int mode, bool undo, EditOutcome *out) {
   }
   char text[kUndoNameMax + 16];
   std::snprintf(text, sizeof text, "%s : %s", undo ? "Undone" : "Redone", s.name);
-  g_undo.applied += undo ? -1 : 1;
+  history().applied += undo ? -1 : 1;
   if (!ok) {
     // The tables no longer match the history (cannot happen while every
     // change is recorded): forget it rather than apply stale records.
@@ -323,49 +250,49 @@ int apply_step(int mode, bool undo, EditOutcome *out) {
 } // namespace
 
 void undo_reset() {
-  g_undo.steps.clear();
-  g_undo.applied = 0;
-  g_undo.bytes = 0;
-  g_undo.open = 0;
+  history().steps.clear();
+  history().applied = 0;
+  history().bytes = 0;
+  history().open = 0;
   release_snapshot();
-  g_undo.move_atoms.clear();
-  g_undo.move_old.clear();
+  history().move_atoms.clear();
+  history().move_old.clear();
 }
 
 void undo_set_limits(int steps, size_t bytes) {
-  g_undo.step_max = steps > 0 ? steps : 1;
-  g_undo.byte_max = bytes;
-  while (!g_undo.steps.empty() && ((int)g_undo.steps.size() > g_undo.step_max || g_undo.bytes > g_undo.byte_max))
-    drop_oldest();
+  UndoHistory &h = history();
+  h.step_max = steps > 0 ? steps : 1;
+  h.byte_max = bytes;
+  while (!h.steps.empty() && ((int)h.steps.size() > h.step_max || h.bytes > h.byte_max)) drop_oldest();
 }
 
 void undo_begin(const char *name) {
   commit_open();
-  g_undo.open = 1;
-  copy_name(g_undo.open_name, name);
-  snapshot(g_undo.snap_potentials, g_model.potentials);
-  snapshot(g_undo.snap_atoms, g_model.atoms);
-  snapshot(g_undo.snap_bonds, g_model.bonds);
-  snapshot(g_undo.snap_groups, g_model.groups);
-  g_undo.snap_small = small_state_now();
-  g_undo.snap_header = g_inp_header;
+  history().open = 1;
+  copy_name(history().open_name, name);
+  snapshot(history().snap_potentials, g_model.potentials);
+  snapshot(history().snap_atoms, g_model.atoms);
+  snapshot(history().snap_bonds, g_model.bonds);
+  snapshot(history().snap_groups, g_model.groups);
+  history().snap_small = small_state_now();
+  history().snap_header = g_inp_header;
 }
 
 int undo_commit() {
-  if (g_undo.open != 1) return 0;
-  g_undo.open = 0;
+  if (history().open != 1) return 0;
+  history().open = 0;
   UndoStep s;
-  s.kind = STEP_SNAPSHOT;
-  copy_name(s.name, g_undo.open_name);
-  s.potentials = diff_table(g_undo.snap_potentials, g_model.potentials);
-  s.atom_table = diff_table(g_undo.snap_atoms, g_model.atoms);
-  s.bonds = diff_table(g_undo.snap_bonds, g_model.bonds);
-  s.groups = diff_table(g_undo.snap_groups, g_model.groups);
-  s.before = g_undo.snap_small;
+  s.kind = UNDO_STEP_SNAPSHOT;
+  copy_name(s.name, history().open_name);
+  s.potentials = diff_table(history().snap_potentials, g_model.potentials);
+  s.atom_table = diff_table(history().snap_atoms, g_model.atoms);
+  s.bonds = diff_table(history().snap_bonds, g_model.bonds);
+  s.groups = diff_table(history().snap_groups, g_model.groups);
+  s.before = history().snap_small;
   s.after = small_state_now();
-  if (!(g_undo.snap_header == g_inp_header)) {
+  if (!(history().snap_header == g_inp_header)) {
     s.header.resize(1);
-    std::swap(s.header[0], g_undo.snap_header);
+    std::swap(s.header[0], history().snap_header);
   }
   release_snapshot();
   bool changed = !diff_empty(s.potentials) || !diff_empty(s.atom_table) || !diff_empty(s.bonds) ||
@@ -377,50 +304,50 @@ int undo_commit() {
 }
 
 void undo_cancel() {
-  g_undo.open = 0;
+  history().open = 0;
   release_snapshot();
-  g_undo.move_atoms.clear();
-  g_undo.move_old.clear();
+  history().move_atoms.clear();
+  history().move_old.clear();
 }
 
-int undo_is_open() { return g_undo.open != 0; }
+int undo_is_open() { return history().open != 0; }
 
 void undo_moves_begin(const char *name, const int *atoms, int n) {
   commit_open();
-  g_undo.open = 2;
-  copy_name(g_undo.open_name, name);
-  g_undo.move_atoms.clear();
-  g_undo.move_old.clear();
+  history().open = 2;
+  copy_name(history().open_name, name);
+  history().move_atoms.clear();
+  history().move_old.clear();
   for (int k = 0; k < n; k++) {
     int a = atoms[k];
     if (a < 0 || a >= g_model.atoms.count) continue;
-    g_undo.move_atoms.push_back(a);
-    g_undo.move_old.push_back(g_model.atoms.items[a].pos);
+    history().move_atoms.push_back(a);
+    history().move_old.push_back(g_model.atoms.items[a].pos);
   }
 }
 
 int undo_moves_commit() {
-  if (g_undo.open != 2) return 0;
-  g_undo.open = 0;
+  if (history().open != 2) return 0;
+  history().open = 0;
   UndoStep s;
-  s.kind = STEP_MOVES;
-  copy_name(s.name, g_undo.open_name);
+  s.kind = UNDO_STEP_MOVES;
+  copy_name(s.name, history().open_name);
   bool moved = false;
-  size_t n = g_undo.move_atoms.size();
+  size_t n = history().move_atoms.size();
   s.new_pos.resize(n);
   for (size_t k = 0; k < n; k++) {
-    const Vec3f &p = g_model.atoms.items[g_undo.move_atoms[k]].pos;
+    const Vec3f &p = g_model.atoms.items[history().move_atoms[k]].pos;
     s.new_pos[k] = p;
-    const Vec3f &o = g_undo.move_old[k];
+    const Vec3f &o = history().move_old[k];
     if (std::memcmp(&p, &o, sizeof p) != 0) moved = true;
   }
   if (!moved) {
-    g_undo.move_atoms.clear();
-    g_undo.move_old.clear();
+    history().move_atoms.clear();
+    history().move_old.clear();
     return 0;
   }
-  s.atoms.swap(g_undo.move_atoms);
-  s.old_pos.swap(g_undo.move_old);
+  s.atoms.swap(history().move_atoms);
+  s.old_pos.swap(history().move_old);
   push_step(std::move(s));
   return 1;
 }
@@ -429,17 +356,17 @@ int undo_step(int mode, EditOutcome *out) { return apply_step(mode, true, out); 
 int redo_step(int mode, EditOutcome *out) { return apply_step(mode, false, out); }
 
 const char *undo_next_name() {
-  if (g_undo.applied <= 0) return "";
-  std::snprintf(g_undo.label[0], sizeof g_undo.label[0], "Undo %s", g_undo.steps[g_undo.applied - 1].name);
-  return g_undo.label[0];
+  if (history().applied <= 0) return "";
+  std::snprintf(history().label[0], sizeof history().label[0], "Undo %s", history().steps[history().applied - 1].name);
+  return history().label[0];
 }
 
 const char *redo_next_name() {
-  if (g_undo.applied >= (int)g_undo.steps.size()) return "";
-  std::snprintf(g_undo.label[1], sizeof g_undo.label[1], "Redo %s", g_undo.steps[g_undo.applied].name);
-  return g_undo.label[1];
+  if (history().applied >= (int)history().steps.size()) return "";
+  std::snprintf(history().label[1], sizeof history().label[1], "Redo %s", history().steps[history().applied].name);
+  return history().label[1];
 }
 
-int undo_count() { return g_undo.applied; }
-int redo_count() { return (int)g_undo.steps.size() - g_undo.applied; }
-size_t undo_bytes() { return g_undo.bytes; }
+int undo_count() { return history().applied; }
+int redo_count() { return (int)history().steps.size() - history().applied; }
+size_t undo_bytes() { return history().bytes; }

@@ -31,13 +31,96 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <vector>
 
 #include "edit/edit.h"
+#include "files/inp.h"
+#include "model/model.h"
 #include "model/vecmath.h"
 
 constexpr int kUndoStepMax = 1000;
 constexpr size_t kUndoByteMax = (size_t)256 << 20;
 constexpr int kUndoNameMax = 48;
+
+// A changed record: its index, and what it held before and after the step.
+// A record the step appended has no "before" (index >= count_before), one
+// it dropped no "after".
+template <typename T> struct UndoRecordChange {
+  int index;
+  T before;
+  T after;
+};
+
+// Output numbers only (renumbering after a delete or restrict changes them
+// on every later record and nothing else): atoms seq; bonds seq, seq_a, seq_b.
+struct UndoNumberChange {
+  int index;
+  int before[3];
+  int after[3];
+};
+
+template <typename T> struct UndoTableDiff {
+  int count_before = 0, count_after = 0;
+  std::vector<UndoRecordChange<T>> records;
+  std::vector<UndoNumberChange> numbers;
+  size_t bytes() const {
+    return records.capacity() * sizeof(UndoRecordChange<T>) + numbers.capacity() * sizeof(UndoNumberChange);
+  }
+};
+
+// The small state beside the tables: the editor's current potential and
+// group, the model's label counters.
+struct UndoSmallState {
+  int current_potential;
+  int current_group;
+  int group_name_counter;
+  int element_potential_count[kElementCount];
+};
+
+enum UndoStepKind { UNDO_STEP_MOVES, UNDO_STEP_SNAPSHOT };
+
+struct UndoStep {
+  char name[kUndoNameMax] = {};
+  int kind = UNDO_STEP_SNAPSHOT;
+  // UNDO_STEP_MOVES
+  std::vector<int> atoms;
+  std::vector<Vec3f> old_pos, new_pos;
+  // UNDO_STEP_SNAPSHOT
+  UndoTableDiff<Potential> potentials;
+  UndoTableDiff<Atom> atom_table;
+  UndoTableDiff<Bond> bonds;
+  UndoTableDiff<Group> groups;
+  UndoSmallState before = {}, after = {};
+  // Empty, or the header on the other side of the step: the one before it
+  // while the step is applied, the one after it while it is undone. Applying
+  // either way swaps it with the model's header.
+  std::vector<InpHeader> header;
+  size_t bytes = 0;
+};
+
+// The history: the steps, and the step being recorded. The editor holds it
+// (edit/editor.h); the functions below work on the editor's.
+struct UndoHistory {
+  std::deque<UndoStep> steps;
+  int applied = 0;            // steps[0..applied-1] can be undone, the rest redone
+  size_t bytes = 0;
+  int step_max = kUndoStepMax;
+  size_t byte_max = kUndoByteMax;
+  // The open snapshot step: copies of the tables when it began.
+  int open = 0;               // 1 snapshot, 2 moves
+  char open_name[kUndoNameMax] = {};
+  std::vector<Potential> snap_potentials;
+  std::vector<Atom> snap_atoms;
+  std::vector<Bond> snap_bonds;
+  std::vector<Group> snap_groups;
+  UndoSmallState snap_small = {};
+  InpHeader snap_header = {};
+  // The open moves step.
+  std::vector<int> move_atoms;
+  std::vector<Vec3f> move_old;
+  char label[2][kUndoNameMax + 8] = {};
+};
 
 void undo_reset();        // forget every step (a new model was loaded; tests)
 void undo_set_limits(int steps, size_t bytes); // tests; the defaults above otherwise

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/editor.h"
 #include "gl/view_gl.h"
 #include "gl/bench_gl.h"
 #include "model/model.h"
@@ -98,13 +99,13 @@ std::vector<Point> pick_points(int n) {
 std::vector<unsigned char> frame(void (*draw)(), int cull) {
   ViewRecord &r = g_view.record;
   const float *bg = background_colour(r.background);
-  int saved = g_pick.cull;
-  g_pick.cull = cull;
+  int saved = g_view.pick.cull;
+  g_view.pick.cull = cull;
   glClearColor(bg[0], bg[1], bg[2], bg[3]);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   draw();
   glFinish();
-  g_pick.cull = saved;
+  g_view.pick.cull = saved;
   std::vector<unsigned char> pixels((size_t)r.aw * r.ah * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
@@ -169,7 +170,8 @@ double miss_pixels(int x, int y, const PickResult &wanted) {
   double radius;
   if (wanted.kind == PICK_ATOM && wanted.best >= 0 && wanted.best < g_model.atoms.count) {
     a = b = vec_widen(g_model.atoms.items[wanted.best].pos);
-    radius = draw_plan(g_render.mode).atoms == ATOMS_DOTS ? kDotRadius : ball_radius(wanted.best, 0);
+    bool dots = draw_plan(g_render.mode).atoms == ATOMS_DOTS;
+    radius = dots ? kDotRadius : ball_radius(g_editor.selection, wanted.best, 0);
   } else if (wanted.kind == PICK_BOND && wanted.best >= 0 && wanted.best < g_model.bonds.count) {
     const Bond &bond = g_model.bonds.items[wanted.best];
     a = vec_widen(g_model.atoms.items[bond.atom_a].pos);
@@ -202,7 +204,7 @@ bool explained(int x, int y, const PickResult &wanted) {
     for (int j = -3; j <= 3 && !found; j++) {
       PickRay ray = pick_ray_at(x + i * kExplainPixels / 3, y + j * kExplainPixels / 3);
       PickResult r;
-      pick_ray_cast(ray, 0, 0, &r);
+      pick_ray_cast(g_editor.selection, ray, 0, 0, &r);
       found = r.best == wanted.best && r.kind == wanted.kind;
     }
   pick_render_mode(0);
@@ -291,19 +293,19 @@ void bench_structure_displayed(void (*draw)()) {
   std::vector<Point> points = pick_points(n);
   std::vector<double> culled, full, select;
   int mismatches = 0, hits = 0, select_mismatches = 0, select_unexplained = 0;
-  g_pick.cull = 1;
+  g_view.pick.cull = 1;
   pick_grid_update(); // built once per model change, not per pick
   for (const Point &p : points) {
     PickResult a, b, s;
-    g_pick.cull = 1;
+    g_view.pick.cull = 1;
     double t0 = now_ms();
     pick(0, p.x, p.y, &a);
     culled.push_back(now_ms() - t0);
-    g_pick.cull = 0;
+    g_view.pick.cull = 0;
     t0 = now_ms();
     pick(0, p.x, p.y, &b);
     full.push_back(now_ms() - t0);
-    g_pick.cull = 1;
+    g_view.pick.cull = 1;
     t0 = now_ms();
     pick_select(0, p.x, p.y, &s);
     select.push_back(now_ms() - t0);

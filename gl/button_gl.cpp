@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "edit/editor.h"
 #include "edit/modes.h"
 #include "gl/plot_gl.h"
 #include "process/feff.h"

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "edit/editor.h"
 #include "gl/view_gl.h"
 #include "shell/dispatch.h"
 #include "base/parallel.h"
@@ -354,7 +355,7 @@ template <typename V, typename Make> void write_all(Buffer &buffer, int count, M
 void write_lines(int first, int count) {
   std::vector<LineVertex> data((size_t)count * 4);
   int selection = g_render.selection_colour;
-  for (int k = 0; k < count; k++) impostor_lines(first + k, selection, &data[(size_t)k * 4]);
+  for (int k = 0; k < count; k++) impostor_lines(g_editor.selection, first + k, selection, &data[(size_t)k * 4]);
   glBindBuffer(GL_ARRAY_BUFFER, g_gl.lines.id);
   glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)((size_t)first * 4 * sizeof(LineVertex)),
                   (GLsizeiptr)(data.size() * sizeof(LineVertex)), data.data());
@@ -390,10 +391,10 @@ ModelBounds model_bounds() {
 void upload() {
   ImpostorScene &s = g_impostor_scene;
   int selection = g_render.selection_colour;
-  impostor_update(&s, selection);
+  impostor_update(&s, g_editor.selection, selection);
   int na = g_model.atoms.count, nb = g_model.bonds.count;
-  auto sphere = [&](int i) { return impostor_sphere(s, i); };
-  auto tube = [&](int b) { return impostor_tube(b, selection); };
+  auto sphere = [&](int i) { return impostor_sphere(s, g_editor.selection, i); };
+  auto tube = [&](int b) { return impostor_tube(g_editor.selection, b, selection); };
   if (s.rebuild_all || !s.atom_ranges.empty() || !s.bond_ranges.empty()) g_gl.bounds = model_bounds();
   if (s.rebuild_all) {
     write_all<SphereVertex>(g_gl.spheres, na, sphere);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "edit/editor.h"
 #include "gl/bench_gl.h"
 #include "gl/view_gl.h"
 #include "model/model.h"
@@ -70,13 +71,13 @@ void place(Vec3 s, const BondPlacement &p, double r, double z_scale) {
 void draw_ball(const Traversal &t, int i, int as_selected, int named) {
   const Atom &a = g_model.atoms.items[i];
   if (a.hidden) return;
-  double r = ball_radius(i, as_selected);
+  double r = ball_radius(g_editor.selection, i, as_selected);
   Vec3 p = atom_pos(i);
   if (!meets(t, p, r)) return;
   if (named) glLoadName((GLuint)(t.atom_base + i));
   glPushMatrix();
   glTranslated(p.x, p.y, p.z);
-  colour(ball_colour(i, as_selected));
+  colour(ball_colour(g_editor.selection, i, as_selected));
   glScaled(r, r, r);
   call_shape(LIST_SPHERE);
   glPopMatrix();
@@ -103,7 +104,7 @@ void draw_stick(const Traversal &t, int b, int named) {
   if (!p.drawable) return;
   double r = g_render.bond_radius;
   if (!meets(t, vec_scale(vec_add(s, e), 0.5), p.length * 0.5 + r)) return;
-  BondColours c = bond_colours(b, g_render.selection_colour);
+  BondColours c = bond_colours(g_editor.selection, b, g_render.selection_colour);
   if (named) glLoadName((GLuint)b);
   glPushMatrix();
   colour(c.first);
@@ -162,7 +163,7 @@ void draw_wire_bonds(const Traversal &t) {
     const Bond &bond = g_model.bonds.items[b];
     if (bond.hidden) continue;
     Vec3 s = atom_pos(bond.atom_a), e = atom_pos(bond.atom_b);
-    BondColours c = bond_colours(b, g_render.selection_colour);
+    BondColours c = bond_colours(g_editor.selection, b, g_render.selection_colour);
     colour(c.first);
     glVertex3d(s.x, s.y, s.z);
     if (c.split) {
@@ -178,10 +179,10 @@ void draw_wire_bonds(const Traversal &t) {
   glEnable(GL_LIGHTING);
   for (int b = 0; b < g_model.bonds.count; b++) {
     const Bond &bond = g_model.bonds.items[b];
-    if (bond.hidden || !bond_selected(b)) continue;
+    if (bond.hidden || !bond_selected(g_editor.selection, b)) continue;
     draw_stick(t, b, 0);
-    if (!atom_selected(bond.atom_a)) draw_ball(t, bond.atom_a, 1, 0);
-    if (!atom_selected(bond.atom_b)) draw_ball(t, bond.atom_b, 1, 0);
+    if (!atom_selected(g_editor.selection, bond.atom_a)) draw_ball(t, bond.atom_a, 1, 0);
+    if (!atom_selected(g_editor.selection, bond.atom_b)) draw_ball(t, bond.atom_b, 1, 0);
   }
   glDisable(GL_LIGHTING);
 }
@@ -253,7 +254,7 @@ void traverse(const PickRegion *cull) {
   case ATOMS_SELECTED_BALLS:
     glEnable(GL_LIGHTING);
     for (int i = 0; i < na; i++)
-      if (atom_selected(i)) draw_ball(t, i, 0, 1);
+      if (atom_selected(g_editor.selection, i)) draw_ball(t, i, 0, 1);
     glDisable(GL_LIGHTING);
     break;
   case ATOMS_BALLS:
@@ -372,7 +373,7 @@ void draw_scene() {
   if (impostor_draw()) return;
   ViewRecord &r = g_view.record;
   PickRegion visible = view_region(r.viewport, kFieldOfView, r.aspect);
-  traverse(g_pick.cull ? &visible : nullptr);
+  traverse(g_view.pick.cull ? &visible : nullptr);
 }
 
 void on_display() {
@@ -387,17 +388,19 @@ void on_display() {
   bench_structure_displayed(draw_scene);
 }
 
-int pick(int kind_wanted, int x, int y, PickResult *result) { return pick_ray(kind_wanted, x, y, result); }
+int pick(int kind_wanted, int x, int y, PickResult *result) {
+  return pick_ray(g_editor.selection, kind_wanted, x, y, result);
+}
 
 int pick_select(int kind_wanted, int x, int y, PickResult *result) {
   if (result) *result = {-1, 0, -1, -1, -1, -1};
   if (kind_wanted < 0 || kind_wanted > 3) return -1;
   ensure_pick_buffer();
-  if (!g_pick.buffer) return -1;
+  if (!g_view.pick.buffer) return -1;
   ViewRecord &r = g_view.record;
 
   pick_render_mode(1);
-  glSelectBuffer((GLsizei)g_pick.size, g_pick.buffer);
+  glSelectBuffer((GLsizei)g_view.pick.size, g_view.pick.buffer);
   glRenderMode(GL_SELECT);
   glInitNames();
   glPushName(~0u);
@@ -419,7 +422,7 @@ int pick_select(int kind_wanted, int x, int y, PickResult *result) {
     }
   }
   g_pick_shapes.active = g_pick_shapes.quadric != nullptr;
-  traverse(g_pick.cull ? &region : nullptr);
+  traverse(g_view.pick.cull ? &region : nullptr);
   g_pick_shapes.active = 0;
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
@@ -428,13 +431,13 @@ int pick_select(int kind_wanted, int x, int y, PickResult *result) {
   pick_render_mode(0);
   int hits = glRenderMode(GL_RENDER);
   if (hits < 1) return -1;
-  return pick_classify(g_pick.buffer, g_pick.size, hits, g_pick_names, kind_wanted, result);
+  return pick_classify(g_view.pick.buffer, g_view.pick.size, hits, g_pick_names, kind_wanted, result);
 }
 
 int pick_event(int button, int state, int x, int y) {
   int index = -1, found = 0;
   if (state == 0) {
-    index = pick(0, x, y, &g_pick.result);
+    index = pick(0, x, y, &g_editor.pick);
     found = index >= 0;
   }
   return dispatch(-1, pick_event_code(button, state, found), state, x, y, index);

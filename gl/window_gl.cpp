@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "edit/editor.h"
 #include "gl/view_gl.h"
 #include "edit/modes.h"
 #include "edit/report.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "edit/editor.h"
 #include "edit/modes.h"
 #include "edit/report.h"
 #include "edit/undo.h"
@@ -153,7 +154,7 @@ CheckOutcome check_crystal_site(int count, char (*values)[kFieldChars], int *err
   model_reset();
   editor_reset_choices(g_editor);
   undo_reset();
-  selection_unmark_all(g_selection);
+  selection_unmark_all(g_editor.selection);
   if (!open_structure_file(c.crystal_path.c_str(), kStructureCrystal, cl.drop_water)) {
     // Only the radius can still be wrong here (too many atoms, or a site
     // without an element within reach): the dialog stays.
@@ -208,7 +209,7 @@ std::string atom_selector_text(int atom) {
 
 int cluster_dialog(ModelDialog *d) {
   ClusterDialogs &c = g_cluster_dialogs;
-  const Selection &s = g_selection;
+  const Selection &s = g_editor.selection;
   c.atom = s.count > 0 ? s.picks[0] : -1;
   std::string text = atom_selector_text(c.atom);
   snprintf(c.atom_text, sizeof c.atom_text, "%s", text.c_str());
@@ -247,7 +248,7 @@ CheckOutcome check_cluster(int count, char (*values)[kFieldChars], int *errors) 
     return check_refused(wrong);
   }
   // The picks name atoms that the cut may delete.
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   undo_begin("Cluster Around Atom");
   int kept = cluster_cut(g_model, atom, radius, keep == 2);
   if (kept < 0) {

@@ -4,6 +4,7 @@
 
 #include <sys/time.h>
 
+#include "edit/editor.h"
 #include "edit/report.h"
 #include "model/model.h"
 #include "shell/dialog.h"
@@ -35,15 +36,15 @@ void redisplay_structure() {
 
 // "Select Atoms": presses pick, releases settle what a press only showed.
 int select_atoms_event(int event, int kind, int index) {
-  Selection &s = g_selection;
+  Selection &s = g_editor.selection;
   switch (event) {
   case EV_RESELECT:
-    report_selection_change(selection_clear());
+    report_selection_change(selection_clear(g_editor.selection));
     return 1;
   case EV_PRESS_LEFT:
   case EV_PRESS_RIGHT:
     if (kind < 1 || kind > 3 || index < 0) return 0;
-    report_selection_change(selection_press(kind, index, event == EV_PRESS_LEFT ? 1 : 0));
+    report_selection_change(selection_press(g_editor.selection, kind, index, event == EV_PRESS_LEFT ? 1 : 0));
     return kind == 1 || kind == 2 ? 1 : 0;
   case EV_RELEASE_LEFT:
     // A press on an atom that was not picked only showed it while held.
@@ -51,7 +52,7 @@ int select_atoms_event(int event, int kind, int index) {
   case EV_RELEASE_RIGHT: {
     bool changed = false;
     if (s.pending_atom >= 0 && s.pending_was_picked) {
-      selection_restore_pending();
+      selection_restore_pending(g_editor.selection);
       changed = true;
     } else if (s.count == kMaxPicks + 1) {
       // The fifth atom only showed while the button was held.
@@ -62,11 +63,11 @@ int select_atoms_event(int event, int kind, int index) {
     }
     s.pending_atom = -1;
     if (s.pending_bond >= 0) {
-      selection_release_bond();
+      selection_release_bond(g_editor.selection);
       changed = true;
     }
     if (changed) report_selection(s.picks, s.count);
-    listing_unmark();
+    listing_unmark(g_editor.selection);
     return changed;
   }
   default:
@@ -114,8 +115,8 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
       return restart_operation();
     case MENU_REPORT_PANEL:
     case MENU_NEAREST_VIEW: {
-      int n = g_selection.count < kMaxPicks ? g_selection.count : kMaxPicks;
-      info_page_refresh(g_selection.picks, n);
+      int n = g_editor.selection.count < kMaxPicks ? g_editor.selection.count : kMaxPicks;
+      info_page_refresh(g_editor.selection.picks, n);
       break;
     }
     case MENU_VECTOR:
@@ -129,7 +130,7 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
   if (event >= EV_LINE_ATOM && event <= EV_LINE_RELEASE) {
     result = report_line_event(event, index);
   } else if (mode == MODE_SELECT) {
-    result = select_atoms_event(event, g_pick.result.kind, index);
+    result = select_atoms_event(event, g_editor.pick.kind, index);
   } else if (mode >= MODE_LENGTH && mode <= MODE_TILT) {
     EditOutcome outcome;
     result = operation_event(mode, event, state, x, y, index,
@@ -142,10 +143,10 @@ int dispatch(int slot, int event, int state, int x, int y, int index) {
   }
 
   if (mode == MODE_SELECT || (mode >= MODE_ADD_ATOMS && mode <= MODE_EDIT_ATOM))
-    g_render.selection_colour = g_selection.count < 2 ? 1 : 0;
+    g_render.selection_colour = g_editor.selection.count < 2 ? 1 : 0;
 
   if (event == EV_LINE_RELEASE) {
-    selection_remark();
+    selection_remark(g_editor.selection);
     result = 1;
   }
 

@@ -11,8 +11,8 @@
 #include "edit/modes.h"
 
 // The dispatcher's interface state; lives for the whole run. The editor's
-// mode and the operations' switches are g_editor's (edit/modes.h), the
-// current potential and group live in g_model beside the tables they index.
+// mode, the operations' switches and the current potential and group are
+// g_editor's (edit/editor.h).
 struct ShellState {
   int mode_request = MODE_REQUEST_NONE;
   // redraw after a closed pop-up menu

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "edit/editor.h"
 #include "edit/modes.h"
 #include "edit/report.h"
 #include "files/inp.h"

@@ -1,4 +1,5 @@
 // The commands behind the entries of the structure window's menus.
+#include "edit/editor.h"
 #include "shell/menu.h"
 
 #include <cstring>

@@ -4,6 +4,7 @@
 #include <string>
 #include <cstring>
 
+#include "edit/editor.h"
 #include "edit/modes.h"
 #include "edit/operation.h"
 #include "model/model.h"
@@ -27,7 +28,7 @@ template <typename Record> bool gone(const Table<Record> &t, int index) {
 // taken off its table by an undo, while the dialog was open. Returns the
 // kind of record ("atom", "potential", "group") or null.
 const char *edited_record_gone() {
-  const ModelDialogState &s = g_model_dialogs;
+  const ModelDialogState &s = g_editor.model_dialogs;
   switch (g_model_dialog_actions.kind) {
   case MODEL_DIALOG_ATOM:
     return s.atom >= 0 && gone(g_model.atoms, s.atom) ? "atom" : nullptr;
@@ -127,12 +128,12 @@ int model_dialog_ok(int count, char (*values)[kFieldChars], int *errors) {
     trace_flush();
     return 0;
   }
-  std::memset(g_model_dialogs.reasons, 0, sizeof g_model_dialogs.reasons);
+  std::memset(g_editor.model_dialogs.reasons, 0, sizeof g_editor.model_dialogs.reasons);
   CheckOutcome result = a.check(count, values, errors);
   for (int i = 0; i < count && i < kDialogFieldMax; i++) {
-    dialog_set_reason(i, g_model_dialogs.reasons[i]);
-    if (result.refused > 0 && errors[i] && g_model_dialogs.reasons[i][0])
-      trace_write("reason\t%d\t%s\n", i, g_model_dialogs.reasons[i]);
+    dialog_set_reason(i, g_editor.model_dialogs.reasons[i]);
+    if (result.refused > 0 && errors[i] && g_editor.model_dialogs.reasons[i][0])
+      trace_write("reason\t%d\t%s\n", i, g_editor.model_dialogs.reasons[i]);
   }
   trace_write("dialog\t%s\t%s\n", result.refused > 0 ? "refused" : "accepted", a.title);
   trace_flush();

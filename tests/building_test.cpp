@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "edit/editor.h"
 #include "edit_fixture.h"
 
 namespace {
@@ -83,8 +84,8 @@ TEST_F(BuildingTest, AddAtomsPutsTheAtomUnderTheMouse) {
   g_editor.current_group = 2;
   const int anchor = 1;
   right_click(MODE_ADD_ATOMS, anchor);
-  ASSERT_EQ(g_selection.count, 1);
-  ASSERT_EQ(g_selection.picks[0], anchor);
+  ASSERT_EQ(g_editor.selection.count, 1);
+  ASSERT_EQ(g_editor.selection.picks[0], anchor);
 
   Projected a = project(atom_pos(anchor));
   struct Mouse {
@@ -111,10 +112,10 @@ TEST_F(BuildingTest, AddAtomsPutsTheAtomUnderTheMouse) {
     EXPECT_EQ(g_model.bonds.count, ++bonds);
     EXPECT_GE(bond_find(anchor, added, 1), 0);
     EXPECT_NE(page_find_line(PAGE_INPUT, 0, TAG_ATOM, added), -1);
-    EXPECT_EQ(g_selection.count, 1);
+    EXPECT_EQ(g_editor.selection.count, 1);
   }
   left_click(MODE_ADD_ATOMS, anchor);
-  EXPECT_EQ(g_selection.count, 0);
+  EXPECT_EQ(g_editor.selection.count, 0);
   // Without exactly one pick a right press on empty space only clears.
   EditOutcome out;
   building_event(MODE_ADD_ATOMS, EV_PRESS_EMPTY_RIGHT, 0, 10, 10, -1, &out);
@@ -125,7 +126,7 @@ TEST_F(BuildingTest, AddBonds) {
   // A new bond, then no second one between the same atoms.
   int bonds = g_model.bonds.count;
   right_click(MODE_ADD_BONDS, 0);
-  EXPECT_EQ(g_selection.count, 1); // waits for the second atom
+  EXPECT_EQ(g_editor.selection.count, 1); // waits for the second atom
   EditOutcome out = right_click(MODE_ADD_BONDS, 2);
   EXPECT_EQ(out.mode_request, 2);
   EXPECT_EQ(out.input_changed, 1);
@@ -133,13 +134,13 @@ TEST_F(BuildingTest, AddBonds) {
   int made = bonds;
   EXPECT_GE(g_model.bonds.items[made].seq, 0);
   EXPECT_NE(page_find_line(PAGE_INPUT, 0, TAG_BOND, made), -1);
-  report_selection_change(selection_clear()); // what entering the mode again does
+  report_selection_change(selection_clear(g_editor.selection)); // what entering the mode again does
   right_click(MODE_ADD_BONDS, 2);
   right_click(MODE_ADD_BONDS, 0);
   EXPECT_EQ(g_model.bonds.count, bonds + 1);
 
   // A bond hidden by a restriction is shown again, not doubled.
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   g_model.bonds.items[made].hidden = 1;
   g_model.bonds.items[made].hide_reason = 1;
   right_click(MODE_ADD_BONDS, 0);
@@ -149,7 +150,7 @@ TEST_F(BuildingTest, AddBonds) {
   EXPECT_EQ(g_model.bonds.items[made].hide_reason, 2);
 
   // A deleted one is not: a new bond is made.
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   bond_delete(made);
   right_click(MODE_ADD_BONDS, 0);
   right_click(MODE_ADD_BONDS, 2);
@@ -169,7 +170,7 @@ TEST_F(BuildingTest, DeleteAtomsAndBonds) {
   EXPECT_EQ(page_find_line(PAGE_INPUT, 0, TAG_ATOM, 5), -1);
   int bonds_of_5[40];
   EXPECT_EQ(bonds_of_atom(5, bonds_of_5, 40, 0), 0);
-  EXPECT_EQ(g_selection.count, 0);
+  EXPECT_EQ(g_editor.selection.count, 0);
 
   int b = bond_find(0, 10, 0);
   ASSERT_GE(b, 0);

@@ -1,5 +1,6 @@
 // The crystal site dialog and "Cluster Around Atom...": what the checks
 // refuse, what an accepted "OK" builds, and "Cancel".
+#include "edit/editor.h"
 #include "shell/cluster_dialogs.h"
 
 #include "edit_fixture.h"
@@ -75,7 +76,7 @@ TEST_F(ClusterDialogsTest, ClusterAroundThePickedAtomIsOneUndoStep) {
     } else {
       EXPECT_EQ(10, visible_atoms()); // HIS_1 whole and the zinc
     }
-    EXPECT_EQ(0, g_selection.count);
+    EXPECT_EQ(0, g_editor.selection.count);
     EXPECT_NE(std::string::npos, status_text(STATUS_PICK).find("within 2.5 A of 1/NE2")) << status_text(STATUS_PICK);
     // The FEFF text follows the cut.
     int atom_lines = 0;

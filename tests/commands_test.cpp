@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "edit/editor.h"
 #include "edit_fixture.h"
 #include "shell/menu.h"
 
@@ -23,7 +24,7 @@ class CommandsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     load_example();
-    g_editor = EditorState();
+    g_editor = Editor{};
     menu_table_init();
   }
 };
@@ -66,7 +67,7 @@ TEST_F(CommandsTest, EachCommandIsOneUndoStepWithItsOutcome) {
       {"Undo Delete Group/Atoms", kZn, MODE_LENGTH, none, [] { return command_delete_group_and_atoms(1, MODE_LENGTH); },
        [] {
          const Atom &a = g_model.atoms.items[4];
-         return deleted(a.hidden, a.hide_reason) && g_selection.count == 0;
+         return deleted(a.hidden, a.hide_reason) && g_editor.selection.count == 0;
        },
        EDIT_MENUS_POTENTIALS | EDIT_MENUS_GROUPS, 1, 1, MODE_REQUEST_SELECT},
   };

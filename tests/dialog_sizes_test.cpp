@@ -5,6 +5,7 @@
 // value and the cursor after it).
 #include <functional>
 
+#include "edit/editor.h"
 #include "edit/operation.h"
 #include "edit_fixture.h"
 #include "shell/cluster_dialogs.h"
@@ -46,7 +47,6 @@ protected:
   void SetUp() override {
     load_example();
     g_widgets = WidgetTable{};
-    g_operation = OperationState();
     g_startup = Startup();
     g_cluster_dialogs = ClusterDialogs();
     init_view_record(&parent, 0, 300, 30, 30, 900, 500);
@@ -142,9 +142,9 @@ TEST_F(DialogSizesTest, EveryFieldTakesItsFullLengthAndEveryDialogItsWidestLine)
   } ops[] = {{MODE_LENGTH, {0, 1}}, {MODE_ROCK, {1, 2, 0}}, {MODE_TWIST, {1, 2, 0}}, {MODE_TILT, {0, 1}}};
   for (const Op &op : ops) {
     SCOPED_TRACE(op.mode);
-    selection_reset();
-    g_operation = OperationState();
-    for (int a : op.picks) selection_press(1, a, 0);
+    g_editor.selection = Selection{};
+    g_editor.operation = OperationState();
+    for (int a : op.picks) selection_press(g_editor.selection, 1, a, 0);
     EditOutcome out;
     g_editor.mode = op.mode;
     operation_event(op.mode, EV_ENTER, -1, -1, -1, -1, settings, &out);

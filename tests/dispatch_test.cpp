@@ -3,6 +3,7 @@
 // window.
 #include <gtest/gtest.h>
 
+#include "edit/editor.h"
 #include "text/platform.h"
 #include "model/element_colours.h"
 #include "model/elements.h"
@@ -37,12 +38,10 @@ struct ShellFixture : ::testing::Test {
   void SetUp() override {
     elements_load();
     model_reset();
-    selection_reset();
     g_shell = ShellState{};
-    g_editor = EditorState{};
+    g_editor = Editor{};
     g_platform.redisplay_structure = count_redisplay;
     g_report = ReportSettings{};
-    g_pick = PickState{};
     g_redisplays = 0;
     for (int p = 0; p < kPageCount; p++) page_init(p);
     zn = potential_add(30, "Zn", 1);
@@ -61,11 +60,11 @@ struct ShellFixture : ::testing::Test {
   }
   void TearDown() override {
     g_shell = ShellState{};
-    g_editor = EditorState{};
+    g_editor = Editor{};
     model_reset();
   }
   int press(int button_event, int atom) {
-    g_pick.result = {atom, 1, atom, atom, -1, -1};
+    g_editor.pick = {atom, 1, atom, atom, -1, -1};
     return dispatch(-1, button_event, 0, 10, 10, atom);
   }
   int release(int event) { return dispatch(-1, event, 1, 10, 10, -1); }
@@ -284,20 +283,20 @@ TEST_F(ShellFixture, RightClicksPickUpToFourAndAFifthOnlyWhileHeld) {
     EXPECT_EQ(1, press(EV_PRESS_RIGHT, atoms[k]));
     release(EV_RELEASE_RIGHT);
   }
-  EXPECT_EQ(4, g_selection.count);
+  EXPECT_EQ(4, g_editor.selection.count);
   EXPECT_EQ(0, g_render.selection_colour);
 
   press(EV_PRESS_RIGHT, atoms[4]);
-  EXPECT_EQ(1, atom_selected(atoms[4]));
+  EXPECT_EQ(1, atom_selected(g_editor.selection, atoms[4]));
   release(EV_RELEASE_RIGHT);
-  EXPECT_EQ(4, g_selection.count);
-  EXPECT_EQ(0, atom_selected(atoms[4]));
-  for (int k = 0; k < 4; k++) EXPECT_EQ(atoms[k], g_selection.picks[k]);
+  EXPECT_EQ(4, g_editor.selection.count);
+  EXPECT_EQ(0, atom_selected(g_editor.selection, atoms[4]));
+  for (int k = 0; k < 4; k++) EXPECT_EQ(atoms[k], g_editor.selection.picks[k]);
 
   // The "Select Atoms" button pressed again clears the picks.
   set_mode(MODE_SELECT);
-  EXPECT_EQ(0, g_selection.count);
-  EXPECT_EQ(0, atom_selected(atoms[0]));
+  EXPECT_EQ(0, g_editor.selection.count);
+  EXPECT_EQ(0, atom_selected(g_editor.selection, atoms[0]));
   EXPECT_EQ(1, g_render.selection_colour);
   EXPECT_GE(g_redisplays, 1);
 }
@@ -306,24 +305,24 @@ TEST_F(ShellFixture, LeftClickShowsAPickOnlyWhileHeld) {
   press(EV_PRESS_RIGHT, atoms[0]);
   release(EV_RELEASE_RIGHT);
   EXPECT_EQ(1, press(EV_PRESS_LEFT, atoms[1]));
-  EXPECT_EQ(2, g_selection.count);
+  EXPECT_EQ(2, g_editor.selection.count);
   EXPECT_NE(std::string::npos, status(2).find("Distance ATOM"));
   EXPECT_EQ(1, release(EV_RELEASE_LEFT));
-  EXPECT_EQ(1, g_selection.count);
-  EXPECT_EQ(0, atom_selected(atoms[1]));
+  EXPECT_EQ(1, g_editor.selection.count);
+  EXPECT_EQ(0, atom_selected(g_editor.selection, atoms[1]));
   EXPECT_NE(std::string::npos, status(2).find("ATOM Zn"));
 
   // Pressing an atom already picked shows it unpicked while held.
   press(EV_PRESS_LEFT, atoms[0]);
-  EXPECT_EQ(0, atom_selected(atoms[0]));
+  EXPECT_EQ(0, atom_selected(g_editor.selection, atoms[0]));
   release(EV_RELEASE_LEFT);
-  EXPECT_EQ(1, atom_selected(atoms[0]));
-  EXPECT_EQ(1, g_selection.count);
+  EXPECT_EQ(1, atom_selected(g_editor.selection, atoms[0]));
+  EXPECT_EQ(1, g_editor.selection.count);
 
   // Empty space and drags leave the picks alone and do not grab the drag.
   EXPECT_EQ(0, dispatch(-1, EV_PRESS_EMPTY_LEFT, 0, 5, 5, -1));
   EXPECT_EQ(0, dispatch(-1, EV_DRAG_LEFT, 99, 6, 6, -1));
-  EXPECT_EQ(1, g_selection.count);
+  EXPECT_EQ(1, g_editor.selection.count);
 }
 
 TEST_F(ShellFixture, HeldInputLineLightsUpItsAtomUntilReleased) {
@@ -339,12 +338,12 @@ TEST_F(ShellFixture, HeldInputLineLightsUpItsAtomUntilReleased) {
   on_listing_line(2, 1, 1); // an untagged line does nothing
   EXPECT_EQ(0, g_redisplays);
   on_listing_line(1, 1, 1);
-  EXPECT_EQ(1, atom_selected(atoms[3]));
+  EXPECT_EQ(1, atom_selected(g_editor.selection, atoms[3]));
   EXPECT_NE(std::string::npos, status(2).find("ATOM Fe"));
   EXPECT_EQ(1, g_redisplays);
   on_listing_line(1, 1, 0);
-  EXPECT_EQ(0, atom_selected(atoms[3]));
-  EXPECT_EQ(1, atom_selected(atoms[0])); // the pick is marked again
+  EXPECT_EQ(0, atom_selected(g_editor.selection, atoms[3]));
+  EXPECT_EQ(1, atom_selected(g_editor.selection, atoms[0])); // the pick is marked again
   EXPECT_EQ(2, g_redisplays);
 }
 
@@ -435,7 +434,7 @@ TEST(KeyRoutingTest, DialogTakesKeysButPagesStillScroll) {
 
 TEST(RedrawTimerTest, StructureRedrawnOnceSomeTimeAfterAMenuCloses) {
   g_shell = ShellState{};
-    g_editor = EditorState{};
+    g_editor = Editor{};
   EXPECT_EQ(0, redraw_timer_tick(1e12)); // no menu was closed
   on_menu_status(1);
   on_menu_status(0);
@@ -449,7 +448,7 @@ TEST(RedrawTimerTest, StructureRedrawnOnceSomeTimeAfterAMenuCloses) {
   note_redraw(0);
   EXPECT_EQ(1, redraw_timer_tick(g_shell.timer_ms + 401));
   g_shell = ShellState{};
-    g_editor = EditorState{};
+    g_editor = Editor{};
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "edit/edit.h"
+#include "edit/editor.h"
 #include "edit/report.h"
 #include "edit/undo.h"
 #include "files/document.h"
@@ -50,26 +51,24 @@ inline void apply_outcome(const EditOutcome &out) {
 inline void load_example() {
   model_reset();
   elements_load();
-  selection_reset();
+  g_editor = Editor{};
   view_reset_state();
   init_view_record(&g_view.record, 0, 300, 30, 30, 900, 500);
   g_report = ReportSettings();
   g_shell = ShellState();
-  undo_reset();
   for (int p = 0; p < 3; p++) page_free(p);
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
   ASSERT_TRUE(inp_read(VELMORA_SOURCE_DIR "/examples/zn_imidazole.inp", g_document).ok);
-  editor_reset_choices(g_editor);
   g_editor.current_potential = 1;
   compose_input_page();
 }
 
 // A right click on atom `atom` as the pick hands it on: kind 1.
-inline void set_pick_kind(int kind) { g_pick.result.kind = kind; }
+inline void set_pick_kind(int kind) { g_editor.pick.kind = kind; }
 
 // Picks atoms as "Select Atoms" does with right clicks.
 inline void pick_atoms(std::initializer_list<int> atoms) {
-  for (int a : atoms) selection_press(1, a, 0);
+  for (int a : atoms) selection_press(g_editor.selection, 1, a, 0);
 }
 
 inline Vec3 atom_pos(int a) { return atom_position(a, 0); }

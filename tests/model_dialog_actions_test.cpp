@@ -1,6 +1,7 @@
 // The model dialogs as the structure window opens them: through the
 // dispatcher and the menu commands into the dialog toolkit (its behaviour,
 // without a window), typed into, and their outcome applied on "OK".
+#include "edit/editor.h"
 #include "text/platform.h"
 #include "shell/model_dialog_actions.h"
 
@@ -15,8 +16,7 @@ class ModelDialogActionsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     load_example();
-    g_editor = EditorState();
-    g_model_dialogs = ModelDialogState();
+    g_editor = Editor{};
     g_widgets.dialog = DialogBox();
     g_model_dialog_actions = ModelDialogActions();
     g_platform.show_dialog = nullptr; // the toolkit's record stands in for the window
@@ -29,7 +29,7 @@ protected:
   const DialogBox &dialog() { return g_widgets.dialog; }
   // A right click on an atom (or on empty space for -1) through the dispatcher.
   void right_click(int atom) {
-    g_pick.result.kind = atom >= 0 ? 1 : 0;
+    g_editor.pick.kind = atom >= 0 ? 1 : 0;
     dispatch(-1, atom >= 0 ? EV_PRESS_RIGHT : EV_PRESS_EMPTY_RIGHT, 0, 300, 200, atom);
     dispatch(-1, EV_RELEASE_RIGHT, 1, 300, 200, -1);
   }

@@ -1,5 +1,6 @@
 // The model dialogs: descriptions (titles, labels, starting and default
 // texts) and the checks that refuse flagged fields or apply the values.
+#include "edit/editor.h"
 #include "edit/model_dialogs.h"
 
 #include "edit_fixture.h"
@@ -18,7 +19,6 @@ protected:
   int errors[kDialogFieldMax];
   void SetUp() override {
     load_example();
-    g_model_dialogs = ModelDialogState();
   }
   // The texts a user leaves in the dialog: the starting ones, with some
   // fields typed over.
@@ -279,9 +279,9 @@ TEST_F(ModelDialogsTest, HeaderDialogChecksCardsAndAddsOrRemovesThem) {
     type(b.field, b.text);
     EXPECT_EQ(ok(d), 1);
     for (int i = 0; i < d.field_count; i++) EXPECT_EQ(errors[i], i == b.field ? 1 : 0) << "field " << i;
-    EXPECT_STRNE(g_model_dialogs.reasons[b.field], "");
+    EXPECT_STRNE(g_editor.model_dialogs.reasons[b.field], "");
   }
-  EXPECT_STREQ(g_model_dialogs.reasons[7], "up to 6 whole numbers from 0 to 9");
+  EXPECT_STREQ(g_editor.model_dialogs.reasons[7], "up to 6 whole numbers from 0 to 9");
   EXPECT_EQ(undo_count(), 0);
   compose_input_page();
   EXPECT_EQ(page_text(PAGE_INPUT), before);

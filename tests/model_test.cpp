@@ -1,5 +1,6 @@
 // The molecule model: tables, hide states, renumbering, restriction and
 // bond detection.
+#include "edit/editor.h"
 #include "model/model.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ TEST_F(Model, PotentialNumbersByUseAndInFull) {
   EXPECT_EQ(pot(0).ipot, 0);
   EXPECT_EQ(pot(0).central, 1); // no central potential: the placeholder stands in
   EXPECT_EQ(pot(c).use_count, 1);
-  EditorState editor;
+  Editor editor;
   editor.current_potential = unused;
   model_renumber_visible();
   editor_fit_choices(editor, g_model);
@@ -556,7 +557,7 @@ TEST_F(Model, RestrictToGroupAndPotential) {
   int g = group_add("far");
   atom_set_group(2, g);
   atom_set_group(3, g); // deleted: not a centre
-  EditorState editor;
+  Editor editor;
   editor.current_group = g;
   model_restrict_to_group(g, 1.0);
   editor_fit_choices(editor, g_model);
@@ -796,7 +797,7 @@ TEST_F(Model, ResetRestoresStartUpState) {
   EXPECT_EQ(g_model.atoms.capacity, 0);
   EXPECT_EQ(g_model.marks.count, 0);
   EXPECT_EQ(g_model.element_potential_count[6], 0);
-  EditorState editor; // a new structure's choices
+  Editor editor; // a new structure's choices
   editor.restrict_range = 2;
   editor.current_potential = 1;
   editor_reset_choices(editor);

@@ -1,6 +1,7 @@
 // Geometric operations on the zinc-imidazole example: what moves, by how
 // much, which lines of the FEFF text follow, the refusals, the axis line,
 // "Reset to Start", "Fix Structure" and "Set Value...".
+#include "edit/editor.h"
 #include "edit/operation.h"
 
 #include <cmath>
@@ -15,7 +16,6 @@ protected:
   OperationSettings settings;
   void SetUp() override {
     load_example();
-    g_operation = OperationState();
   }
   // The shell's part of a mode change: the mode is set, then entered.
   int enter(int mode, EditOutcome *out) {
@@ -45,9 +45,9 @@ TEST_F(OperationTest, RockTurnsTheMovingAtomAndRewritesOnlyItsLine) {
   EditOutcome out;
   ASSERT_EQ(enter(MODE_ROCK, &out), 1);
   EXPECT_EQ(out.mode_request, 0);
-  ASSERT_EQ(g_operation.valid, 1);
-  EXPECT_EQ(g_operation.moving_atom, 0);
-  EXPECT_EQ(g_operation.moving, std::vector<int>{0});
+  ASSERT_EQ(g_editor.operation.valid, 1);
+  EXPECT_EQ(g_editor.operation.moving_atom, 0);
+  EXPECT_EQ(g_editor.operation.moving, std::vector<int>{0});
 
   std::vector<std::string> before = page_text(PAGE_INPUT);
   double angle0 = angle_at(1, 2, 0);
@@ -96,12 +96,11 @@ TEST_F(OperationTest, AdjustLengthMovesTheGroupOrTheAtom) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.move_group);
     load_example();
-    g_operation = OperationState();
     settings.move_group = c.move_group;
     pick_atoms({0, 1});
     EditOutcome out;
     enter(MODE_LENGTH, &out);
-    ASSERT_EQ(g_operation.valid, 1);
+    ASSERT_EQ(g_editor.operation.valid, 1);
     std::vector<Vec3> start;
     for (int a = 0; a < g_model.atoms.count; a++) start.push_back(atom_pos(a));
     double d0 = atom_distance(0, 1);
@@ -123,7 +122,7 @@ TEST_F(OperationTest, AdjustLengthWithThreePicksUsesTheThird) {
   pick_atoms({0, 10, 1});
   EditOutcome out;
   enter(MODE_LENGTH, &out);
-  EXPECT_EQ(g_operation.moving_atom, 1);
+  EXPECT_EQ(g_editor.operation.moving_atom, 1);
   double d0 = atom_distance(0, 1);
   drag(MODE_LENGTH, g_view.record.aw / 10);
   EXPECT_NEAR(atom_distance(0, 1) - d0, 0.1, 1e-5);
@@ -145,13 +144,13 @@ TEST_F(OperationTest, TooFewPicksReturnToSelectAtoms) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
-    report_selection_change(selection_clear());
+    report_selection_change(selection_clear(g_editor.selection));
     const int atoms[] = {0, 1, 2};
-    for (int k = 0; k < c.picks; k++) selection_press(1, atoms[k], 0);
+    for (int k = 0; k < c.picks; k++) selection_press(g_editor.selection, 1, atoms[k], 0);
     EditOutcome out;
     enter(c.mode, &out);
     EXPECT_EQ(out.mode_request, 1);
-    EXPECT_EQ(g_operation.valid, 0);
+    EXPECT_EQ(g_editor.operation.valid, 0);
     std::string text = status_text(STATUS_PICK);
     EXPECT_EQ(text.rfind(c.label, 0), 0u) << text;
     EXPECT_NE(text.find(" (not enough ATOMS selected)"), std::string::npos) << text;
@@ -182,7 +181,7 @@ TEST_F(OperationTest, PressOnOwnAtomSnapsBackAsPartOfTheDrag) {
   EXPECT_NEAR(atom_pos(0).x, dragged.x, 1e-7);
   EXPECT_NEAR(atom_pos(0).y, dragged.y, 1e-7);
   EXPECT_NEAR(atom_pos(0).z, dragged.z, 1e-7);
-  EXPECT_EQ(g_selection.count, 0);
+  EXPECT_EQ(g_editor.selection.count, 0);
 }
 
 // What cannot move says so, and the drag is still consumed.
@@ -192,7 +191,7 @@ TEST_F(OperationTest, AnOperationThatCannotMoveSaysSo) {
   pick_atoms({0, 1});
   EditOutcome out;
   enter(MODE_TWIST, &out);
-  ASSERT_EQ(g_operation.stuck, STUCK_ON_AXIS);
+  ASSERT_EQ(g_editor.operation.stuck, STUCK_ON_AXIS);
   Vec3 start = atom_pos(1);
   EXPECT_EQ(operation_event(MODE_TWIST, EV_DRAG_LEFT, 99, 300, 100, -1, settings, &out), 1);
   EXPECT_EQ(vec_length(vec_sub(atom_pos(1), start)), 0.0);
@@ -200,20 +199,19 @@ TEST_F(OperationTest, AnOperationThatCannotMoveSaysSo) {
 
   // "Rock" of three atoms in a line has no axis.
   load_example();
-  g_operation = OperationState();
   int p = g_model.atoms.items[0].potential;
   int a = atom_add(p, 0, 0, 0, 0, "A", 0), b = atom_add(p, 1, 1, 1, 0, "B", 0), c = atom_add(p, 2, 2, 2, 0, "C", 0);
   pick_atoms({b, a, c});
   enter(MODE_ROCK, &out);
-  EXPECT_EQ(g_operation.stuck, STUCK_NO_AXIS);
+  EXPECT_EQ(g_editor.operation.stuck, STUCK_NO_AXIS);
   EXPECT_EQ(status_text(STATUS_PICK), "Rock Atoms : nothing can move: the atoms lie in line, there is no axis");
 
   // Two atoms in one place give "Adjust Length" no direction.
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   int d = atom_add(p, 2, 2, 2, 0, "D", 0);
   pick_atoms({c, d});
   enter(MODE_LENGTH, &out);
-  EXPECT_EQ(g_operation.stuck, STUCK_TOO_CLOSE);
+  EXPECT_EQ(g_editor.operation.stuck, STUCK_TOO_CLOSE);
   EXPECT_NE(status_text(STATUS_PICK).find("closer than 0.00001A"), std::string::npos);
 }
 
@@ -223,13 +221,12 @@ TEST_F(OperationTest, TiltsOfABondAlongXUseTheSecondReference) {
   for (int mode : {MODE_SIDE_TILT, MODE_FRONT_TILT}) {
     SCOPED_TRACE(mode);
     load_example();
-    g_operation = OperationState();
     int p = g_model.atoms.items[0].potential;
     int a = atom_add(p, 10, 0, 0, 0, "A", 0), b = atom_add(p, 11.5, 0, 0, 0, "B", 0);
     pick_atoms({a, b});
     EditOutcome out;
     enter(mode, &out);
-    ASSERT_EQ(g_operation.stuck, STUCK_NONE);
+    ASSERT_EQ(g_editor.operation.stuck, STUCK_NONE);
     drag(mode, 100);
     EXPECT_GT(vec_length(vec_sub(atom_pos(b), {11.5, 0, 0})), 0.1);
     EXPECT_NEAR(atom_distance(a, b), 1.5, 1e-5);
@@ -240,7 +237,7 @@ TEST_F(OperationTest, AxisLineFollowsShowVector) {
   pick_atoms({1, 2, 0});
   EditOutcome out;
   enter(MODE_ROCK, &out);
-  int mark = g_selection.axis_marks[0];
+  int mark = g_editor.selection.axis_marks[0];
   ASSERT_GE(mark, 0);
   const VectorMark &m = g_model.marks.items[mark];
   EXPECT_EQ(m.kind, 0);
@@ -253,12 +250,12 @@ TEST_F(OperationTest, AxisLineFollowsShowVector) {
 
   settings.show_vector = 0;
   operation_event(MODE_ROCK, EV_RESELECT, -1, -1, -1, -1, settings, &out);
-  EXPECT_EQ(g_selection.axis_marks[0], -1);
+  EXPECT_EQ(g_editor.selection.axis_marks[0], -1);
 
   settings.show_vector = 1;
   operation_event(MODE_ROCK, EV_LEAVE, -1, -1, -1, -1, settings, &out);
   enter(MODE_LENGTH, &out); // "Adjust Length" shows no axis
-  EXPECT_EQ(g_selection.axis_marks[0], -1);
+  EXPECT_EQ(g_editor.selection.axis_marks[0], -1);
 }
 
 TEST_F(OperationTest, ResetToStartAndFixStructure) {
@@ -311,7 +308,7 @@ TEST_F(OperationTest, SetValueSetsTheOperationsValueExactly) {
 
   // Rock: the angle at the centre.
   operation_event(MODE_LENGTH, EV_LEAVE, -1, -1, -1, -1, settings, &out);
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   pick_atoms({1, 2, 0});
   enter(MODE_ROCK, &out);
   EXPECT_EQ(operation_set_value(100.0, &out), 1);
@@ -322,7 +319,7 @@ TEST_F(OperationTest, SetValueSetsTheOperationsValueExactly) {
   // Twist with four picks: the dihedral pick1-pick0-pick2-pick3 turns the
   // ring of the fourth pick about the zinc-NE2 bond.
   operation_event(MODE_ROCK, EV_LEAVE, -1, -1, -1, -1, settings, &out);
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   pick_atoms({0, 10, 1, 2});
   enter(MODE_TWIST, &out);
   EXPECT_EQ(operation_set_value(60.0, &out), 1);
@@ -331,7 +328,7 @@ TEST_F(OperationTest, SetValueSetsTheOperationsValueExactly) {
   // Flap and the tilts: the rotation from the positions at entry, in the
   // sense of the drag.
   operation_event(MODE_TWIST, EV_LEAVE, -1, -1, -1, -1, settings, &out);
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   pick_atoms({0, 1});
   enter(MODE_SIDE_TILT, &out);
   double value = -1;
@@ -386,14 +383,13 @@ TEST_F(OperationTest, RotationsTurnOnlyTheMovingAtomsAboutThePivot) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " with " + std::to_string(c.picks.size()) + " picks");
     load_example();
-    g_operation = OperationState();
-    for (int a : c.picks) selection_press(1, a, 0);
+    for (int a : c.picks) selection_press(g_editor.selection, 1, a, 0);
     EditOutcome out;
     enter(c.mode, &out);
-    ASSERT_EQ(g_operation.valid, 1);
-    ASSERT_EQ(g_operation.stuck, STUCK_NONE);
+    ASSERT_EQ(g_editor.operation.valid, 1);
+    ASSERT_EQ(g_editor.operation.stuck, STUCK_NONE);
     Vec3 pivot = atom_pos(c.pivot_atom);
-    EXPECT_NEAR(vec_length(vec_sub(g_operation.pivot, pivot)), 0, 1e-6);
+    EXPECT_NEAR(vec_length(vec_sub(g_editor.operation.pivot, pivot)), 0, 1e-6);
     std::vector<Vec3> start;
     for (int a = 0; a < g_model.atoms.count; a++) start.push_back(atom_pos(a));
     drag(c.mode, 90);
@@ -458,11 +454,10 @@ TEST_F(OperationTest, SetValueRefusesAtomsOnTopOfEachOther) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.value) + " " + c.reason);
     load_example();
-    g_operation = OperationState();
     pick_atoms(c.picks);
     EditOutcome out;
     enter(c.mode, &out);
-    if (c.mode == MODE_ROCK && c.picks.size() == 2) g_operation.valid = 0;
+    if (c.mode == MODE_ROCK && c.picks.size() == 2) g_editor.operation.valid = 0;
     std::vector<Vec3> start;
     for (int a = 0; a < g_model.atoms.count; a++) start.push_back(atom_pos(a));
     char values[1][kFieldChars];

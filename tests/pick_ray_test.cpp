@@ -14,6 +14,7 @@
 #include "support/test_support.h"
 #include "view/pick_ray.h"
 #include "view/render.h"
+#include "view/selection.h"
 #include "view/view.h"
 
 namespace {
@@ -64,9 +65,9 @@ bool project(Vec3 p, Point *out) {
 }
 
 PickResult pick_at(Point p, int whole) {
-  g_pick.cull = whole ? 0 : 1;
+  g_view.pick.cull = whole ? 0 : 1;
   PickResult r;
-  pick_ray(0, p.x, p.y, &r);
+  pick_ray(Selection{}, 0, p.x, p.y, &r); // nothing picked
   return r;
 }
 

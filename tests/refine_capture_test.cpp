@@ -3,6 +3,7 @@
 // refusal outside one, and the information page that lists them.
 #include <cmath>
 
+#include "edit/editor.h"
 #include "edit/operation.h"
 #include "edit/refine.h"
 #include "edit_fixture.h"
@@ -14,7 +15,6 @@ class RefineCaptureTest : public ::testing::Test {
 protected:
   void SetUp() override {
     load_example();
-    g_operation = OperationState();
     g_refine = RefineSetup();
     menu_table_init();
   }
@@ -52,7 +52,7 @@ TEST_F(RefineCaptureTest, CapturesTheOperationsAtomsPivotAndAxis) {
 
   // Rock at NE2 (the second pick) turns the zinc: pivot NE2, axis normal
   // to the three atoms.
-  selection_reset();
+  g_editor.selection = Selection{};
   pick_atoms({1, 2, 0});
   enter(MODE_ROCK);
   ASSERT_EQ(refine_add_from_operation(&why), 1) << why;
@@ -102,6 +102,6 @@ TEST_F(RefineCaptureTest, TheOperationInProgressFindsItsOwnParameter) {
   EXPECT_EQ(refine_param_of_operation(), 1);
   enter(MODE_LENGTH);
   EXPECT_EQ(refine_param_of_operation(), 0);
-  g_operation = OperationState();
+  g_editor.operation = OperationState();
   EXPECT_EQ(refine_param_of_operation(), 1); // no operation: the last added
 }

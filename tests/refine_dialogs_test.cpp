@@ -2,6 +2,7 @@
 // the zinc-imidazole example: where each starts, what each refuses (the
 // reason naming the field), and what an accepted one changes in the setup
 // and on the refinement page.
+#include "edit/editor.h"
 #include "edit/operation.h"
 #include "edit/refine.h"
 #include "edit_fixture.h"
@@ -19,7 +20,6 @@ protected:
 
   void SetUp() override {
     load_example();
-    g_operation = OperationState();
     g_refine = RefineSetup();
     g_widgets = WidgetTable{};
     plot_menus_init();
@@ -39,7 +39,7 @@ protected:
     pick_atoms({0, 1});
     enter(MODE_LENGTH);
     ASSERT_EQ(refine_add_from_operation(&why), 1) << why;
-    selection_reset();
+    g_editor.selection = Selection{};
     pick_atoms({1, 2, 0});
     enter(MODE_ROCK);
     ASSERT_EQ(refine_add_from_operation(&why), 1) << why;

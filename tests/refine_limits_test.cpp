@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "edit/editor.h"
 #include "edit/operation.h"
 #include "edit/refine.h"
 #include "edit/undo.h"
@@ -34,7 +35,6 @@ protected:
   std::string dir, program;
   void SetUp() override {
     load_example();
-    g_operation = OperationState();
     g_refine = RefineSetup();
     dir = scratch_dir();
     program = dir + "/stand_in_feff.sh";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/editor.h"
 #include "edit/report.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -37,10 +38,9 @@ protected:
   void SetUp() override {
     model_reset();
     elements_load();
-    selection_reset();
     g_report = ReportSettings();
     g_shell = ShellState();
-    g_editor = EditorState();
+    g_editor = Editor{};
     for (int p = 0; p < 3; p++) page_free(p);
     for (int n = 0; n < kStatusCount; n++) status_clear(n);
     group = group_add("site");
@@ -219,32 +219,32 @@ TEST_F(ReportTest, NearestAtomsPageStopsAtTheLimit) {
 }
 
 TEST_F(ReportTest, HoldingInputLinesLightsUpAndReleaseRestoresPicks) {
-  selection_press(1, fe, 0);
-  selection_press(1, o4, 0);
+  selection_press(g_editor.selection, 1, fe, 0);
+  selection_press(g_editor.selection, 1, o4, 0);
 
   EXPECT_EQ(report_line_event(EV_LINE_POTENTIAL, o_pot), 1);
-  for (int a : {o1, o2, o3, o4}) EXPECT_EQ(atom_selected(a), 1);
-  EXPECT_EQ(atom_highlight(o4), 0);
-  EXPECT_EQ(bond_selected(b1), 0); // Fe-O is not all oxygen
+  for (int a : {o1, o2, o3, o4}) EXPECT_EQ(atom_selected(g_editor.selection, a), 1);
+  EXPECT_EQ(atom_highlight(g_editor.selection, o4), 0);
+  EXPECT_EQ(bond_selected(g_editor.selection, b1), 0); // Fe-O is not all oxygen
   EXPECT_EQ(status_text(2), "POTENTIAL -1 : O : O");
 
   EXPECT_EQ(report_line_event(EV_LINE_RELEASE, 0), 1);
-  for (int a = 0; a < g_model.atoms.count; a++) EXPECT_EQ(atom_selected(a), 0);
+  for (int a = 0; a < g_model.atoms.count; a++) EXPECT_EQ(atom_selected(g_editor.selection, a), 0);
   EXPECT_EQ(status_text(2).rfind("Distance ATOM : ", 0), 0u);
-  selection_remark();
-  EXPECT_EQ(atom_selected(o4), 1);
-  EXPECT_EQ(bond_selected(b4), 1);
+  selection_remark(g_editor.selection);
+  EXPECT_EQ(atom_selected(g_editor.selection, o4), 1);
+  EXPECT_EQ(bond_selected(g_editor.selection, b4), 1);
 
   EXPECT_EQ(report_line_event(EV_LINE_GROUP, group), 1);
-  EXPECT_EQ(bond_selected(b1), 1);
-  EXPECT_EQ(atom_selected(o2), 0);
+  EXPECT_EQ(bond_selected(g_editor.selection, b1), 1);
+  EXPECT_EQ(atom_selected(g_editor.selection, o2), 0);
   EXPECT_EQ(status_text(2), "GROUP : site");
 
-  int before = atom_selected(o3);
+  int before = atom_selected(g_editor.selection, o3);
   EXPECT_EQ(report_line_event(EV_LINE_ATOM, o3), 1);
-  EXPECT_EQ(atom_selected(o3), !before);
+  EXPECT_EQ(atom_selected(g_editor.selection, o3), !before);
   EXPECT_EQ(report_line_event(EV_LINE_BOND, b2), 1);
-  EXPECT_EQ(bond_selected(b2), 1);
+  EXPECT_EQ(bond_selected(g_editor.selection, b2), 1);
   EXPECT_EQ(report_line_event(EV_LINE_ATOM, 1000), 0);
   EXPECT_EQ(report_line_event(EV_PRESS_LEFT, 0), 0);
 }

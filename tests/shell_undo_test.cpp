@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "edit/building.h"
+#include "edit/editor.h"
 #include "edit/operation.h"
 #include "edit_fixture.h"
 #include "shell/dialog.h"
@@ -16,15 +17,12 @@ namespace {
 struct ShellUndoTest : ::testing::Test {
   void SetUp() override {
     load_example();
-    g_editor = EditorState();
-    g_operation = OperationState();
-    g_pick = PickState();
+    g_editor = Editor{};
     menu_table_init();
     rebuild_input_page();
   }
   void TearDown() override {
-    g_editor = EditorState();
-    undo_reset();
+    g_editor = Editor{};
   }
   // Entry of a potential or group list that stands for `value`.
   int list_entry(int slot, int value) {
@@ -172,8 +170,8 @@ TEST_F(ShellUndoTest, DragIsOneStepAndUndoLeavesTheOperation) {
   shell_key(kKeyUndo, -1, 0);
   EXPECT_EQ(start, page_text(PAGE_INPUT));
   EXPECT_EQ(MODE_SELECT, g_editor.mode);
-  EXPECT_EQ(0, g_selection.count);
-  EXPECT_EQ(0, atom_selected(0));
+  EXPECT_EQ(0, g_editor.selection.count);
+  EXPECT_EQ(0, atom_selected(g_editor.selection, 0));
   EXPECT_EQ(" | Redo Rock Atoms", status_text(STATUS_REDO_NAME));
 
   shell_key(kKeyUndo, -1, 0);
@@ -229,11 +227,11 @@ TEST_F(ShellUndoTest, OperationStartsAgainAfterMoveSwitchOrCentring) {
   pick_atoms({0, 1});
   g_editor.op_mode = MODE_LENGTH;
   set_mode(MODE_LENGTH);
-  ASSERT_EQ(9u, g_operation.moving.size()); // the first ring
+  ASSERT_EQ(9u, g_editor.operation.moving.size()); // the first ring
   choose(MENU_MOVE, MOVE_ATOM);
-  EXPECT_EQ(std::vector<int>{1}, g_operation.moving);
+  EXPECT_EQ(std::vector<int>{1}, g_editor.operation.moving);
   choose(MENU_MOVE, MOVE_GROUP);
-  EXPECT_EQ(9u, g_operation.moving.size());
+  EXPECT_EQ(9u, g_editor.operation.moving.size());
 
   set_mode(MODE_SELECT);
   set_mode(MODE_SELECT); // clears the picks

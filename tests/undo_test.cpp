@@ -1,6 +1,7 @@
 // Undo and redo over mixed edits of the zinc-imidazole example: back to
 // the file's exact FEFF text, forward to the same text again, the step
 // names, a new edit dropping the redo steps, and the bounds of the history.
+#include "edit/editor.h"
 #include "edit/undo.h"
 
 #include "edit/building.h"
@@ -17,25 +18,23 @@ protected:
   OperationSettings settings;
   void SetUp() override {
     load_example();
-    g_operation = OperationState();
-    g_model_dialogs = ModelDialogState();
   }
   void TearDown() override { undo_set_limits(kUndoStepMax, kUndoByteMax); }
 
   void operation_drag(int mode, std::initializer_list<int> picks, int dx) {
-    report_selection_change(selection_clear());
+    report_selection_change(selection_clear(g_editor.selection));
     pick_atoms(picks);
     g_editor.mode = mode;
     EditOutcome out;
     operation_event(mode, EV_ENTER, -1, -1, -1, -1, settings, &out);
-    ASSERT_EQ(g_operation.valid, 1);
+    ASSERT_EQ(g_editor.operation.valid, 1);
     operation_event(mode, EV_PRESS_EMPTY_LEFT, 0, 100, 100, -1, settings, &out);
     operation_event(mode, EV_DRAG_LEFT, 99, 100 + dx, 100, -1, settings, &out);
     operation_event(mode, EV_DRAG_LEFT, 99, 100 + 2 * dx, 90, -1, settings, &out);
     operation_event(mode, EV_RELEASE_LEFT, 1, 100 + 2 * dx, 90, -1, settings, &out);
     operation_event(mode, EV_LEAVE, -1, -1, -1, -1, settings, &out);
     g_editor.mode = MODE_SELECT;
-    report_selection_change(selection_clear());
+    report_selection_change(selection_clear(g_editor.selection));
   }
   void right_click(int mode, int atom, int x = 300, int y = 200) {
     g_editor.mode = mode;
@@ -65,10 +64,10 @@ protected:
     EditOutcome out;
     building_event(MODE_ADD_ATOMS, EV_PRESS_EMPTY_RIGHT, 0, 500, 150, -1, &out); // 3
     apply_outcome(out);
-    report_selection_change(selection_clear());
+    report_selection_change(selection_clear(g_editor.selection));
     right_click(MODE_ADD_BONDS, 0);
     right_click(MODE_ADD_BONDS, 2);                // 4
-    report_selection_change(selection_clear());
+    report_selection_change(selection_clear(g_editor.selection));
     right_click(MODE_DELETE, 5);                   // 5
     g_editor.current_potential = 2;
     right_click(MODE_SET_POTENTIAL, 3);            // 6
@@ -146,7 +145,7 @@ TEST_F(UndoTest, StepNamesAndANewEditDroppingRedo) {
 // A press and release without motion, or a command that changes nothing,
 // leaves no step.
 TEST_F(UndoTest, NothingChangedNoStep) {
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   pick_atoms({0, 1});
   g_editor.mode = MODE_LENGTH;
   EditOutcome out;
@@ -188,7 +187,7 @@ TEST_F(UndoTest, HeaderWithKeptCards) {
   std::string path = scratch_dir() + "/kept.inp";
   write_file_text(path, text);
   model_reset();
-  selection_reset();
+  g_editor.selection = Selection{};
   undo_reset();
   ASSERT_TRUE(inp_read(path.c_str(), g_document).ok);
   compose_input_page();
@@ -247,7 +246,7 @@ TEST_F(UndoTest, EditedTextReadsBackTheSame) {
   std::string path = scratch_dir() + "/edited.inp";
   ASSERT_EQ(page_save(PAGE_INPUT, path.c_str()), 1);
   model_reset();
-  selection_reset();
+  g_editor.selection = Selection{};
   ASSERT_TRUE(inp_read(path.c_str(), g_document).ok);
   compose_input_page();
   std::vector<std::string> again = page_text(PAGE_INPUT);
@@ -269,7 +268,7 @@ TEST_F(UndoTest, SelectionIsNoStepAndFollowsTheTables) {
   report_line_event(EV_LINE_GROUP, 1);
   report_line_event(EV_LINE_RELEASE, -1);
   report_line_event(EV_LINE_ATOM, 3);
-  report_selection_change(selection_clear());
+  report_selection_change(selection_clear(g_editor.selection));
   EXPECT_EQ(undo_count(), 0);
   EXPECT_EQ(undo_is_open(), 0);
 
@@ -281,22 +280,22 @@ TEST_F(UndoTest, SelectionIsNoStepAndFollowsTheTables) {
   ASSERT_EQ(undo_count(), 1);
   ASSERT_EQ(g_model.atoms.count, atoms + 1);
   ASSERT_EQ(g_model.bonds.count, bonds + 1);
-  atom_mark(g_selection, atoms, true, 2);
-  bond_mark(g_selection, bonds, true, 2);
+  atom_mark(g_editor.selection, atoms, true, 2);
+  bond_mark(g_editor.selection, bonds, true, 2);
 
   ASSERT_EQ(undo_step(MODE_SELECT, &out), 1);
   apply_outcome(out);
   EXPECT_EQ(g_model.atoms.count, atoms);
-  EXPECT_LE(g_selection.atom_marks.size(), (size_t)atoms);
-  EXPECT_LE(g_selection.bond_marks.size(), (size_t)bonds);
-  EXPECT_TRUE(atom_selected(3)); // a line mark of a record that stays
-  for (int a : {0, 1, 2}) EXPECT_FALSE(atom_selected(a)) << a; // the picks went with the step
+  EXPECT_LE(g_editor.selection.atom_marks.size(), (size_t)atoms);
+  EXPECT_LE(g_editor.selection.bond_marks.size(), (size_t)bonds);
+  EXPECT_TRUE(atom_selected(g_editor.selection, 3)); // a line mark of a record that stays
+  for (int a : {0, 1, 2}) EXPECT_FALSE(atom_selected(g_editor.selection, a)) << a; // the picks went with the step
   ASSERT_EQ(redo_step(MODE_SELECT, &out), 1);
   apply_outcome(out);
   EXPECT_EQ(g_model.atoms.count, atoms + 1);
-  EXPECT_FALSE(atom_selected(atoms));
-  EXPECT_FALSE(bond_selected(bonds));
-  EXPECT_EQ(atom_highlight(atoms), 0);
+  EXPECT_FALSE(atom_selected(g_editor.selection, atoms));
+  EXPECT_FALSE(bond_selected(g_editor.selection, bonds));
+  EXPECT_EQ(atom_highlight(g_editor.selection, atoms), 0);
   EXPECT_EQ(undo_count(), 1);
   EXPECT_EQ(redo_count(), 0);
 }

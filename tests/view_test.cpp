@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/editor.h"
 #include "model/elements.h"
 #include "model/model.h"
 #include "shell/dispatch.h"
@@ -31,10 +32,9 @@ void fresh_state() {
   model_reset();
   elements_load();
   view_reset_state();
-  selection_reset();
   g_render = RenderSettings();
   g_shell = ShellState();
-    g_editor = EditorState();
+  g_editor = Editor{};
   for (int p = 0; p < 3; p++) page_free(p);
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
   init_view_record(&g_view.record, 0, 300, 30, 30, 900, 500);
@@ -228,38 +228,38 @@ TEST_F(ViewTest, BondColoursFollowElementsAndPicks) {
   Rgb oxygen = element_colour_of_atom(m.atoms[2]);
   ASSERT_FALSE(same_colour(carbon, oxygen));
 
-  BondColours cc = bond_colours(m.bond_cc, 1);
+  BondColours cc = bond_colours(g_editor.selection, m.bond_cc, 1);
   EXPECT_EQ(cc.split, 0);
   EXPECT_TRUE(same_colour(cc.first, carbon));
-  BondColours co = bond_colours(m.bond_co, 1);
+  BondColours co = bond_colours(g_editor.selection, m.bond_co, 1);
   EXPECT_EQ(co.split, 1);
   EXPECT_TRUE(same_colour(co.first, carbon));
   EXPECT_TRUE(same_colour(co.second, oxygen));
 
   // One pick: its bonds show a green half at the picked atom.
-  selection_press(1, m.atoms[1], 0);
+  selection_press(g_editor.selection, 1, m.atoms[1], 0);
   g_render.selection_colour = 1;
-  BondColours half = bond_colours(m.bond_cc, g_render.selection_colour);
+  BondColours half = bond_colours(g_editor.selection, m.bond_cc, g_render.selection_colour);
   EXPECT_EQ(half.split, 1);
   EXPECT_TRUE(same_colour(half.first, carbon));
   EXPECT_TRUE(same_colour(half.second, selection_colour(0)));
 
   // Two picks: the switch turns off, the bond joining them is whole green.
-  selection_press(1, m.atoms[0], 0);
+  selection_press(g_editor.selection, 1, m.atoms[0], 0);
   g_render.selection_colour = 0;
-  BondColours joined = bond_colours(m.bond_cc, g_render.selection_colour);
+  BondColours joined = bond_colours(g_editor.selection, m.bond_cc, g_render.selection_colour);
   EXPECT_EQ(joined.split, 0);
   EXPECT_TRUE(same_colour(joined.first, selection_colour(0)));
-  BondColours other = bond_colours(m.bond_co, g_render.selection_colour);
+  BondColours other = bond_colours(g_editor.selection, m.bond_co, g_render.selection_colour);
   EXPECT_TRUE(same_colour(other.first, carbon));
   EXPECT_TRUE(same_colour(other.second, oxygen));
 
   // Space fill uses the element radius whatever the selection.
   set_render_mode(RENDER_SPACEFILL);
-  EXPECT_FLOAT_EQ(ball_radius(m.atoms[1], 0), g_elements.entries[6].radius);
+  EXPECT_FLOAT_EQ(ball_radius(g_editor.selection, m.atoms[1], 0), g_elements.entries[6].radius);
   set_render_mode(RENDER_BALL_AND_STICK);
-  EXPECT_FLOAT_EQ(ball_radius(m.atoms[3], 0), 0.275f);
-  EXPECT_TRUE(same_colour(ball_colour(m.atoms[0], 0), selection_colour(0)));
+  EXPECT_FLOAT_EQ(ball_radius(g_editor.selection, m.atoms[3], 0), 0.275f);
+  EXPECT_TRUE(same_colour(ball_colour(g_editor.selection, m.atoms[0], 0), selection_colour(0)));
 }
 
 TEST_F(ViewTest, PickClassifyNearestOverallAndPerKind) {
@@ -455,13 +455,13 @@ TEST_F(ViewTest, MouseButtonsDecidePicksAndDrags) {
 
 TEST_F(ViewTest, PickBufferGrowsWithTheModel) {
   ensure_pick_buffer();
-  EXPECT_EQ(g_pick.size, 400);
+  EXPECT_EQ(g_view.pick.size, 400);
   int p = potential_add(6, "C", 0);
   for (int i = 0; i < 100; i++) atom_add(p, i, 0, 0, i + 1, "C", 0);
   ensure_pick_buffer();
-  EXPECT_EQ(g_pick.size, 800);
+  EXPECT_EQ(g_view.pick.size, 800);
   ensure_pick_buffer();
-  EXPECT_EQ(g_pick.size, 800);
+  EXPECT_EQ(g_view.pick.size, 800);
 }
 
 // Four atoms, atom 0 bonded to atoms 1 and 3 (not to 2).
@@ -482,89 +482,89 @@ protected:
 };
 
 TEST_F(SelectionTest, FourPicksGetColoursAndMarks) {
-  for (int k = 0; k < 4; k++) selection_press(1, a[k], 0);
-  EXPECT_EQ(g_selection.count, 4);
+  for (int k = 0; k < 4; k++) selection_press(g_editor.selection, 1, a[k], 0);
+  EXPECT_EQ(g_editor.selection.count, 4);
   const int highlight[4] = {0, 0, 1, 2};
   for (int k = 0; k < 4; k++) {
-    EXPECT_EQ(g_selection.picks[k], a[k]);
-    EXPECT_EQ(atom_selected(a[k]), 1);
-    EXPECT_EQ(atom_highlight(a[k]), highlight[k]);
+    EXPECT_EQ(g_editor.selection.picks[k], a[k]);
+    EXPECT_EQ(atom_selected(g_editor.selection, a[k]), 1);
+    EXPECT_EQ(atom_highlight(g_editor.selection, a[k]), highlight[k]);
   }
-  EXPECT_EQ(g_selection.pick_marks[0], -1);
+  EXPECT_EQ(g_editor.selection.pick_marks[0], -1);
   for (int k = 1; k < 4; k++) {
-    const VectorMark &m = g_model.marks.items[g_selection.pick_marks[k]];
+    const VectorMark &m = g_model.marks.items[g_editor.selection.pick_marks[k]];
     EXPECT_EQ(m.colour, highlight[k]);
     EXPECT_EQ(m.style, 1); // dashed where no bond is
   }
   // Bonded pairs show the bond in the pick colour; the unbonded one a mark.
-  EXPECT_EQ(g_selection.pick_bonds[1], bond01);
-  EXPECT_EQ(g_selection.pick_bonds[2], -1);
-  EXPECT_EQ(g_selection.pick_bonds[3], bond03);
-  EXPECT_EQ(bond_selected(bond03), 1);
-  EXPECT_EQ(bond_highlight(bond03), 2);
-  EXPECT_TRUE(mark_drawn(g_selection.pick_marks[2], 1));
-  EXPECT_FALSE(mark_drawn(g_selection.pick_marks[1], 1));
+  EXPECT_EQ(g_editor.selection.pick_bonds[1], bond01);
+  EXPECT_EQ(g_editor.selection.pick_bonds[2], -1);
+  EXPECT_EQ(g_editor.selection.pick_bonds[3], bond03);
+  EXPECT_EQ(bond_selected(g_editor.selection, bond03), 1);
+  EXPECT_EQ(bond_highlight(g_editor.selection, bond03), 2);
+  EXPECT_TRUE(mark_drawn(g_editor.selection.pick_marks[2], 1));
+  EXPECT_FALSE(mark_drawn(g_editor.selection.pick_marks[1], 1));
 
-  selection_clear();
-  EXPECT_EQ(g_selection.count, 0);
-  for (int k = 0; k < 4; k++) EXPECT_EQ(atom_selected(a[k]), 0);
-  EXPECT_EQ(bond_selected(bond01), 0);
+  selection_clear(g_editor.selection);
+  EXPECT_EQ(g_editor.selection.count, 0);
+  for (int k = 0; k < 4; k++) EXPECT_EQ(atom_selected(g_editor.selection, a[k]), 0);
+  EXPECT_EQ(bond_selected(g_editor.selection, bond01), 0);
   for (int k = 0; k < g_model.marks.count; k++) EXPECT_EQ(g_model.marks.items[k].in_use, 0);
 }
 
 TEST_F(SelectionTest, HeldObjectsShowOnlyWhileHeld) {
-  for (int k = 0; k < 4; k++) selection_press(1, a[k], 0);
+  for (int k = 0; k < 4; k++) selection_press(g_editor.selection, 1, a[k], 0);
   // A fifth atom is highlighted while held; the four picks stay.
-  selection_press(1, a[4], 1);
-  EXPECT_EQ(g_selection.count, 5);
-  EXPECT_EQ(atom_selected(a[4]), 1);
-  selection_drop_pending();
-  EXPECT_EQ(g_selection.count, 4);
-  EXPECT_EQ(atom_selected(a[4]), 0);
-  for (int k = 0; k < 4; k++) EXPECT_EQ(g_selection.picks[k], a[k]);
+  selection_press(g_editor.selection, 1, a[4], 1);
+  EXPECT_EQ(g_editor.selection.count, 5);
+  EXPECT_EQ(atom_selected(g_editor.selection, a[4]), 1);
+  selection_drop_pending(g_editor.selection);
+  EXPECT_EQ(g_editor.selection.count, 4);
+  EXPECT_EQ(atom_selected(g_editor.selection, a[4]), 0);
+  for (int k = 0; k < 4; k++) EXPECT_EQ(g_editor.selection.picks[k], a[k]);
 
   // An already picked atom is shown unpicked while held, then restored.
-  selection_press(1, a[2], 1);
-  EXPECT_EQ(atom_selected(a[2]), 0);
-  EXPECT_EQ(g_selection.pending_was_picked, 1);
-  selection_restore_pending();
-  EXPECT_EQ(atom_selected(a[2]), 1);
+  selection_press(g_editor.selection, 1, a[2], 1);
+  EXPECT_EQ(atom_selected(g_editor.selection, a[2]), 0);
+  EXPECT_EQ(g_editor.selection.pending_was_picked, 1);
+  selection_restore_pending(g_editor.selection);
+  EXPECT_EQ(atom_selected(g_editor.selection, a[2]), 1);
 
   // The bond joining the first two picks is unhighlighted while held.
-  selection_press(2, bond01, 1);
-  EXPECT_EQ(bond_selected(bond01), 0);
-  selection_release_bond();
-  EXPECT_EQ(bond_selected(bond01), 1);
-  EXPECT_EQ(g_selection.pending_bond, -1);
+  selection_press(g_editor.selection, 2, bond01, 1);
+  EXPECT_EQ(bond_selected(g_editor.selection, bond01), 0);
+  selection_release_bond(g_editor.selection);
+  EXPECT_EQ(bond_selected(g_editor.selection, bond01), 1);
+  EXPECT_EQ(g_editor.selection.pending_bond, -1);
 }
 
 TEST_F(SelectionTest, LeftClickPickLastsOnlyWhileHeld) {
-  selection_press(1, a[0], 0);
-  selection_press(1, a[1], 1);
-  EXPECT_EQ(g_selection.count, 2);
-  EXPECT_GE(g_selection.pick_marks[1], 0);
-  selection_drop_pending();
-  EXPECT_EQ(g_selection.count, 1);
-  EXPECT_EQ(g_selection.picks[1], -1);
-  EXPECT_EQ(atom_selected(a[1]), 0);
-  EXPECT_EQ(bond_selected(bond01), 0);
+  selection_press(g_editor.selection, 1, a[0], 0);
+  selection_press(g_editor.selection, 1, a[1], 1);
+  EXPECT_EQ(g_editor.selection.count, 2);
+  EXPECT_GE(g_editor.selection.pick_marks[1], 0);
+  selection_drop_pending(g_editor.selection);
+  EXPECT_EQ(g_editor.selection.count, 1);
+  EXPECT_EQ(g_editor.selection.picks[1], -1);
+  EXPECT_EQ(atom_selected(g_editor.selection, a[1]), 0);
+  EXPECT_EQ(bond_selected(g_editor.selection, bond01), 0);
 }
 
 TEST_F(SelectionTest, RemarkPutsFlagsBack) {
-  for (int k = 0; k < 3; k++) selection_press(1, a[k], 0);
-  for (int i = 0; i < g_model.atoms.count; i++) atom_mark(g_selection, i, false);
-  for (int b = 0; b < g_model.bonds.count; b++) bond_mark(g_selection, b, false);
-  vector_free(g_selection.pick_marks[2]);
-  selection_remark();
-  for (int k = 0; k < 3; k++) EXPECT_EQ(atom_selected(a[k]), 1);
-  EXPECT_EQ(bond_selected(bond01), 1);
-  EXPECT_EQ(g_model.marks.items[g_selection.pick_marks[2]].in_use, 1);
+  for (int k = 0; k < 3; k++) selection_press(g_editor.selection, 1, a[k], 0);
+  for (int i = 0; i < g_model.atoms.count; i++) atom_mark(g_editor.selection, i, false);
+  for (int b = 0; b < g_model.bonds.count; b++) bond_mark(g_editor.selection, b, false);
+  vector_free(g_editor.selection.pick_marks[2]);
+  selection_remark(g_editor.selection);
+  for (int k = 0; k < 3; k++) EXPECT_EQ(atom_selected(g_editor.selection, a[k]), 1);
+  EXPECT_EQ(bond_selected(g_editor.selection, bond01), 1);
+  EXPECT_EQ(g_model.marks.items[g_editor.selection.pick_marks[2]].in_use, 1);
 }
 
 TEST_F(SelectionTest, ClearWithoutPicksStillClearsLineAndInfoPage) {
   status_set(STATUS_PICK, "ATOM x", 1, 2);
   page_add_line(PAGE_INFO, "old");
-  SelectionChange change = selection_clear();
+  SelectionChange change = selection_clear(g_editor.selection);
   EXPECT_EQ(change.kind, SELECTION_CLEARED);
   report_selection_change(change);
   EXPECT_EQ(g_status.lines[STATUS_PICK].length, 0);
@@ -591,20 +591,20 @@ TEST_F(SelectionTest, ListingMarksTheHeldObjectsLines) {
   line(2, bond01, "bond 0");    // line 12
   line(2, bond03, "bond 1");
 
-  listing_mark(bond01, 2);
+  listing_mark(g_editor.selection, bond01, 2);
   std::vector<int> marked;
   for (int i = 0; i < page_line_count(1); i++)
     if (g_pages.pages[1].lines[i].marked) marked.push_back(i);
   EXPECT_EQ(marked, (std::vector<int>{2, 4, 5, 9, 10, 12}));
-  listing_unmark();
+  listing_unmark(g_editor.selection);
   for (int i = 0; i < page_line_count(1); i++) EXPECT_EQ(g_pages.pages[1].lines[i].marked, 0) << i;
 
-  listing_mark(a[2], 1); // no group
+  listing_mark(g_editor.selection, a[2], 1); // no group
   marked.clear();
   for (int i = 0; i < page_line_count(1); i++)
     if (g_pages.pages[1].lines[i].marked) marked.push_back(i);
   EXPECT_EQ(marked, (std::vector<int>{2, 6}));
-  listing_unmark();
-  listing_mark(0, 3); // a mark: nothing to list
+  listing_unmark(g_editor.selection);
+  listing_mark(g_editor.selection, 0, 3); // a mark: nothing to list
   for (int i = 0; i < page_line_count(1); i++) EXPECT_EQ(g_pages.pages[1].lines[i].marked, 0);
 }

@@ -27,11 +27,11 @@ bool wire_mode(int mode) { return draw_plan(mode).bonds == BONDS_WIRE; }
 
 // A ball at an end of a highlighted bond (the wire-frame modes show such
 // bonds as sticks with balls at both ends).
-bool end_of_selected_bond(const ImpostorScene &s, int atom) {
+bool end_of_selected_bond(const ImpostorScene &s, const Selection &sel, int atom) {
   if (atom + 1 >= (int)s.bond_start.size()) return false;
   for (int k = s.bond_start[atom]; k < s.bond_start[atom + 1]; k++) {
     const Bond &b = g_model.bonds.items[s.bond_list[k]];
-    if (!b.hidden && bond_selected(s.bond_list[k])) return true;
+    if (!b.hidden && bond_selected(sel, s.bond_list[k])) return true;
   }
   return false;
 }
@@ -76,18 +76,18 @@ void build_adjacency(ImpostorScene &s) {
 }
 
 // The colour GL keeps when a mark names none: that of the last ball drawn.
-Rgb last_ball_colour(const ImpostorScene &s) {
+Rgb last_ball_colour(const Selection &sel) {
   DrawPlan plan = draw_plan(g_render.mode);
   for (int i = g_model.atoms.count - 1; i >= 0; i--) {
     const Atom &a = g_model.atoms.items[i];
     if (a.hidden) continue;
-    if (plan.atoms == ATOMS_SELECTED_BALLS && !atom_selected(i)) continue;
-    return ball_colour(i, 0);
+    if (plan.atoms == ATOMS_SELECTED_BALLS && !atom_selected(sel, i)) continue;
+    return ball_colour(sel, i, 0);
   }
   return {1, 1, 1};
 }
 
-void build_marks(ImpostorScene &s, std::vector<TubeVertex> &out) {
+void build_marks(ImpostorScene &s, const Selection &sel, std::vector<TubeVertex> &out) {
   out.clear();
   DrawPlan plan = draw_plan(g_render.mode);
   if (!plan.mark_flag) return;
@@ -102,7 +102,7 @@ void build_marks(ImpostorScene &s, std::vector<TubeVertex> &out) {
     const VectorMark &m = g_model.marks.items[k];
     Rgb c;
     if (!mark_colour(m.colour, &c)) {
-      if (!have_fallback) fallback = last_ball_colour(s);
+      if (!have_fallback) fallback = last_ball_colour(sel);
       have_fallback = true;
       c = fallback;
     }
@@ -133,45 +133,45 @@ bool same_tubes(const std::vector<TubeVertex> &a, const std::vector<TubeVertex> 
 
 } // namespace
 
-SphereVertex impostor_sphere(const ImpostorScene &s, int atom) {
+SphereVertex impostor_sphere(const ImpostorScene &s, const Selection &sel, int atom) {
   SphereVertex v = {{0, 0, 0}, 0, {0, 0, 0, 255}};
   const Atom &a = g_model.atoms.items[atom];
   set_point(v.centre, vec_widen(a.pos));
   if (a.hidden) return v;
   DrawPlan plan = draw_plan(g_render.mode);
   int as_selected = 0;
-  if (plan.atoms == ATOMS_SELECTED_BALLS && !atom_selected(atom)) {
-    if (!(plan.bonds == BONDS_WIRE && end_of_selected_bond(s, atom))) return v;
+  if (plan.atoms == ATOMS_SELECTED_BALLS && !atom_selected(sel, atom)) {
+    if (!(plan.bonds == BONDS_WIRE && end_of_selected_bond(s, sel, atom))) return v;
     as_selected = 1;
   }
-  float r = plan.atoms == ATOMS_DOTS ? kDotRadius : ball_radius(atom, as_selected);
+  float r = plan.atoms == ATOMS_DOTS ? kDotRadius : ball_radius(sel, atom, as_selected);
   v.radius = r;
-  set_colour(v.colour, ball_colour(atom, as_selected));
+  set_colour(v.colour, ball_colour(sel, atom, as_selected));
   return v;
 }
 
-TubeVertex impostor_tube(int bond, int selection_switch) {
+TubeVertex impostor_tube(const Selection &sel, int bond, int selection_switch) {
   TubeVertex v = {{0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0, 255}, {0, 0, 0, 255}};
   const Bond &b = g_model.bonds.items[bond];
   Vec3 s = atom_at(b.atom_a), e = atom_at(b.atom_b);
   set_point(v.a, s);
   set_point(v.b, e);
   DrawPlan plan = draw_plan(g_render.mode);
-  bool drawn = plan.bonds == BONDS_STICKS || (plan.bonds == BONDS_WIRE && bond_selected(bond));
+  bool drawn = plan.bonds == BONDS_STICKS || (plan.bonds == BONDS_WIRE && bond_selected(sel, bond));
   if (b.hidden || !drawn || !bond_placement(s, e).drawable) return v;
-  BondColours c = bond_colours(bond, selection_switch);
+  BondColours c = bond_colours(sel, bond, selection_switch);
   v.radius = g_render.bond_radius;
   set_colour(v.colour_a, c.first);
   set_colour(v.colour_b, c.split ? c.second : c.first);
   return v;
 }
 
-void impostor_lines(int bond, int selection_switch, LineVertex out[4]) {
+void impostor_lines(const Selection &sel, int bond, int selection_switch, LineVertex out[4]) {
   const Bond &b = g_model.bonds.items[bond];
   Vec3 s = atom_at(b.atom_a), e = atom_at(b.atom_b);
   Vec3 mid = vec_scale(vec_add(s, e), 0.5);
   if (b.hidden) s = e = mid = {0, 0, 0};
-  BondColours c = bond_colours(bond, selection_switch);
+  BondColours c = bond_colours(sel, bond, selection_switch);
   // A bond of one colour is one segment (the second is empty), as drawn
   // by the traversal; a two-coloured one meets at the middle.
   set_point(out[0].pos, s);
@@ -186,12 +186,12 @@ void impostor_lines(int bond, int selection_switch, LineVertex out[4]) {
     for (int k = 0; k < 4; k++) out[k].colour[3] = 0;
 }
 
-void impostor_update(ImpostorScene *sp, int selection_switch) {
+void impostor_update(ImpostorScene *sp, Selection &sel, int selection_switch) {
   ImpostorScene &s = *sp;
   int na = g_model.atoms.count, nb = g_model.bonds.count;
   // The marks compared and copied beside the records, one per record.
-  selection_fit(g_selection, na, nb);
-  const SelectionMark *atom_marks = g_selection.atom_marks.data(), *bond_marks = g_selection.bond_marks.data();
+  selection_fit(sel, na, nb);
+  const SelectionMark *atom_marks = sel.atom_marks.data(), *bond_marks = sel.bond_marks.data();
   s.atom_ranges.clear();
   s.bond_ranges.clear();
   s.lines = wire_mode(g_render.mode);
@@ -281,7 +281,7 @@ void impostor_update(ImpostorScene *sp, int selection_switch) {
     }
   }
   std::vector<TubeVertex> marks;
-  build_marks(s, marks);
+  build_marks(s, sel, marks);
   s.marks_changed = s.rebuild_all || !same_tubes(marks, s.mark_tubes);
   if (s.marks_changed) s.mark_tubes.swap(marks);
 }

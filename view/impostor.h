@@ -82,14 +82,15 @@ struct ImpostorScene {
 extern ImpostorScene g_impostor_scene;
 
 // Compares the model with the scene's copies and lists the slots to
-// rewrite (or asks for a rebuild of all); rebuilds the mark tubes.
-void impostor_update(ImpostorScene *s, int selection_switch);
+// rewrite (or asks for a rebuild of all); rebuilds the mark tubes. The
+// selection's mark lists are fitted to the tables first.
+void impostor_update(ImpostorScene *s, Selection &sel, int selection_switch);
 
 // Slot contents for the current model and settings.
-SphereVertex impostor_sphere(const ImpostorScene &s, int atom);
-TubeVertex impostor_tube(int bond, int selection_switch);
+SphereVertex impostor_sphere(const ImpostorScene &s, const Selection &sel, int atom);
+TubeVertex impostor_tube(const Selection &sel, int bond, int selection_switch);
 // The two segments of a bond (4 vertices); colours as GL lines get them.
-void impostor_lines(int bond, int selection_switch, LineVertex out[4]);
+void impostor_lines(const Selection &sel, int bond, int selection_switch, LineVertex out[4]);
 // Bytes the scene's copies hold on this side.
 size_t impostor_scene_memory(const ImpostorScene &s);
 

@@ -140,6 +140,7 @@ void note_hit(Hits &h, int kind, int index, double t, long order) {
 }
 
 struct CastContext {
+  const Selection *sel; // what the selected-balls modes draw
   const PickRay *ray;
   DrawPlan plan;
   Hits hits;
@@ -176,8 +177,8 @@ void cast_atom(CastContext &c, int i) {
   if (a.hidden) return;
   double r;
   if (c.plan.atoms == ATOMS_DOTS) r = kDotRadius;
-  else if (c.plan.atoms == ATOMS_SELECTED_BALLS && !atom_selected(i)) return;
-  else r = ball_radius(i, 0);
+  else if (c.plan.atoms == ATOMS_SELECTED_BALLS && !atom_selected(*c.sel, i)) return;
+  else r = ball_radius(*c.sel, i, 0);
   double t;
   if (hit_sphere(*c.ray, atom_at(i), r, &t)) note_hit(c.hits, PICK_ATOM, i, t, draw_order(1, i, 0));
 }
@@ -463,8 +464,9 @@ PickRay pick_ray_at(double x, double y) {
   return ray;
 }
 
-int pick_ray_cast(const PickRay &ray, int whole, int kind_wanted, PickResult *result) {
+int pick_ray_cast(const Selection &sel, const PickRay &ray, int whole, int kind_wanted, PickResult *result) {
   CastContext c;
+  c.sel = &sel;
   c.ray = &ray;
   c.plan = draw_plan(g_render.mode);
   if (whole) {
@@ -482,12 +484,12 @@ int pick_ray_cast(const PickRay &ray, int whole, int kind_wanted, PickResult *re
   return kind_wanted == 0 ? h.any_index : h.index[kind_wanted];
 }
 
-int pick_ray(int kind_wanted, int x, int y, PickResult *result) {
+int pick_ray(const Selection &sel, int kind_wanted, int x, int y, PickResult *result) {
   if (result) *result = {-1, 0, -1, -1, -1, -1};
   if (kind_wanted < 0 || kind_wanted > 3) return -1;
   pick_render_mode(1);
   g_pick_names = pick_name_ranges(g_render.mode, g_model.bonds.count, g_model.atoms.count, g_model.marks.count);
-  int found = pick_ray_cast(pick_ray_at(x, y), g_pick.cull ? 0 : 1, kind_wanted, result);
+  int found = pick_ray_cast(sel, pick_ray_at(x, y), g_view.pick.cull ? 0 : 1, kind_wanted, result);
   pick_render_mode(0);
   return found;
 }

@@ -20,6 +20,8 @@
 #include "model/vecmath.h"
 #include "view/view.h"
 
+struct Selection;
+
 // A ray in model coordinates: points origin + t dir (dir of unit length);
 // hits count for t in [t_min, t_max] (the near and far planes).
 struct PickRay {
@@ -56,10 +58,10 @@ PickRay pick_ray_at(double x, double y);
 // variant) draws: through the grid, or every object when `whole` is 1.
 // Fills result as pick_classify does; returns the nearest object's index
 // for kind_wanted 0, else the nearest of that kind; -1 when none.
-int pick_ray_cast(const PickRay &ray, int whole, int kind_wanted, PickResult *result);
+int pick_ray_cast(const Selection &sel, const PickRay &ray, int whole, int kind_wanted, PickResult *result);
 // The pick of the structure window: the pick variant of the render mode,
-// the ray at (x, y), the grid unless g_pick.cull is 0.
-int pick_ray(int kind_wanted, int x, int y, PickResult *result);
+// the ray at (x, y), the grid unless g_view.pick.cull is 0.
+int pick_ray(const Selection &sel, int kind_wanted, int x, int y, PickResult *result);
 // Makes the grid match the model (no work when nothing changed).
 void pick_grid_update();
 // Bytes the grid holds.

@@ -174,23 +174,23 @@ Rgb element_colour_of_atom(int atom) {
   return {e.red, e.green, e.blue};
 }
 
-float ball_radius(int atom, int as_selected) {
+float ball_radius(const Selection &sel, int atom, int as_selected) {
   if (g_render.space_fill == 1) return g_elements.entries[element_of(atom)].radius;
-  if (as_selected || atom_selected(atom)) return g_render.selected_radius;
+  if (as_selected || atom_selected(sel, atom)) return g_render.selected_radius;
   return g_render.atom_radius;
 }
 
-Rgb ball_colour(int atom, int as_selected) {
-  SelectionMark mark = selection_mark(g_selection.atom_marks, atom);
+Rgb ball_colour(const Selection &sel, int atom, int as_selected) {
+  SelectionMark mark = selection_mark(sel.atom_marks, atom);
   if (as_selected || mark.selected) return selection_colour(mark.highlight);
   return element_colour_of_atom(atom);
 }
 
-BondColours bond_colours(int bond, int selection_switch) {
+BondColours bond_colours(const Selection &sel, int bond, int selection_switch) {
   const Bond &b = g_model.bonds.items[bond];
-  SelectionMark A = selection_mark(g_selection.atom_marks, b.atom_a);
-  SelectionMark B = selection_mark(g_selection.atom_marks, b.atom_b);
-  SelectionMark own = selection_mark(g_selection.bond_marks, bond);
+  SelectionMark A = selection_mark(sel.atom_marks, b.atom_a);
+  SelectionMark B = selection_mark(sel.atom_marks, b.atom_b);
+  SelectionMark own = selection_mark(sel.bond_marks, bond);
   bool use_atoms = selection_switch == 1 && b.two_tone;
   bool selA = use_atoms && A.selected;
   bool selB = use_atoms && B.selected;

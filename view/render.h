@@ -100,8 +100,9 @@ Rgb selection_colour(int highlight);     // green, red, blue; 0 for others
 bool mark_colour(int colour, Rgb *out);  // false: keep the current colour
 Rgb element_colour_of_atom(int atom);
 // A ball: radius and colour by space fill, selection and element.
-float ball_radius(int atom, int as_selected);
-Rgb ball_colour(int atom, int as_selected);
+struct Selection;
+float ball_radius(const Selection &sel, int atom, int as_selected);
+Rgb ball_colour(const Selection &sel, int atom, int as_selected);
 
 // Colours of a stick or line. split = 0: whole in `first`; else the half at
 // atom_a in `first` and the half at atom_b in `second`.
@@ -109,7 +110,7 @@ struct BondColours {
   int split;
   Rgb first, second;
 };
-BondColours bond_colours(int bond, int selection_switch);
+BondColours bond_colours(const Selection &sel, int bond, int selection_switch);
 
 // Dashed mark of length L: n segments of L / n, dashes at k = 0, 2, ...
 // (n odd, so it starts and ends with a dash); n <= 0 draws nothing.

@@ -6,8 +6,6 @@
 #include "text/page.h"
 #include "text/status.h"
 
-Selection g_selection;
-
 namespace {
 
 constexpr int kListingPage = PAGE_INPUT;
@@ -16,8 +14,8 @@ bool mark_ok(int m) { return m >= 0 && m < g_model.marks.count; }
 
 Atom &atom(int i) { return g_model.atoms.items[i]; }
 
-void set_atom_selected(int i, int flag) {
-  if (atom_ok(i)) atom_mark(g_selection, i, flag != 0);
+void set_atom_selected(Selection &s, int i, int flag) {
+  if (atom_ok(i)) atom_mark(s, i, flag != 0);
 }
 
 void mark_in(std::vector<SelectionMark> &marks, int i, bool selected, int highlight, bool set_highlight) {
@@ -32,19 +30,19 @@ void mark_in(std::vector<SelectionMark> &marks, int i, bool selected, int highli
 
 // The pick marks join the first pick to a later one along their bond, in
 // that atom's colour; the bond is marked with them.
-int add_pick_mark(int first, int atom_index) {
-  int mark = vector_add_for_bond(first, atom_index, atom_highlight(atom_index));
+int add_pick_mark(Selection &s, int first, int atom_index) {
+  int mark = vector_add_for_bond(first, atom_index, atom_highlight(s, atom_index));
   if (mark >= 0) {
     const VectorMark &v = g_model.marks.items[mark];
-    if (v.bonds[0] >= 0) bond_mark(g_selection, v.bonds[0], true, v.colour);
+    if (v.bonds[0] >= 0) bond_mark(s, v.bonds[0], true, v.colour);
   }
   return mark;
 }
 
-void remove_pick_mark(int mark) {
+void remove_pick_mark(Selection &s, int mark) {
   if (mark_ok(mark))
     for (int bond : g_model.marks.items[mark].bonds)
-      if (bond_ok(bond)) bond_mark(g_selection, bond, false, 0);
+      if (bond_ok(bond)) bond_mark(s, bond, false, 0);
   vector_remove(mark);
 }
 
@@ -80,18 +78,15 @@ int pick_highlight(int k) {
   return (k >= 0 && k < kMaxPicks) ? colours[k] : 0;
 }
 
-void selection_reset() { g_selection = Selection(); }
-
-SelectionChange selection_clear() {
-  Selection &s = g_selection;
+SelectionChange selection_clear(Selection &s) {
   s.count = 0;
   for (int k = 0; k < kMaxPicks; k++) {
     if (s.picks[k] >= 0) {
-      set_atom_selected(s.picks[k], 0);
+      set_atom_selected(s, s.picks[k], 0);
       s.picks[k] = -1;
     }
     if (s.pick_marks[k] >= 0) {
-      remove_pick_mark(s.pick_marks[k]);
+      remove_pick_mark(s, s.pick_marks[k]);
       s.pick_marks[k] = -1;
     }
     s.pick_bonds[k] = -1;
@@ -105,8 +100,7 @@ SelectionChange selection_clear() {
   return {SELECTION_CLEARED, -1};
 }
 
-SelectionChange selection_press(int kind, int index, int temporary) {
-  Selection &s = g_selection;
+SelectionChange selection_press(Selection &s, int kind, int index, int temporary) {
   SelectionChange change = {SELECTION_UNCHANGED, -1};
   if (temporary && kind == PICK_ATOM) s.pending_atom = index;
   if (kind == PICK_BOND && bond_ok(index)) {
@@ -130,7 +124,7 @@ SelectionChange selection_press(int kind, int index, int temporary) {
       s.picks[k] = index;
       atom_mark(s, index, true, pick_highlight(k));
       if (k > 0) {
-        s.pick_marks[k] = add_pick_mark(s.picks[0], index);
+        s.pick_marks[k] = add_pick_mark(s, s.picks[0], index);
         s.pick_bonds[k] = mark_bond(s.pick_marks[k]);
       }
       s.count = k + 1;
@@ -143,39 +137,37 @@ SelectionChange selection_press(int kind, int index, int temporary) {
       change = {SELECTION_ATOM_HELD, index};
     }
   }
-  listing_mark(index, kind);
+  listing_mark(s, index, kind);
   return change;
 }
 
-void selection_drop_pending() {
-  Selection &s = g_selection;
+void selection_drop_pending(Selection &s) {
   int pending = s.pending_atom;
   if (s.count < 1) {
-    set_atom_selected(pending, 0);
+    set_atom_selected(s, pending, 0);
   } else {
     s.count--;
     if (s.count < kMaxPicks) {
       int k = s.count;
       if (s.picks[k] == pending && pending >= 0) {
-        set_atom_selected(pending, 0);
+        set_atom_selected(s, pending, 0);
         s.picks[k] = -1;
-        if (s.pick_marks[k] >= 0) remove_pick_mark(s.pick_marks[k]);
+        if (s.pick_marks[k] >= 0) remove_pick_mark(s, s.pick_marks[k]);
         s.pick_marks[k] = -1;
         s.pick_bonds[k] = -1;
       }
     }
-    if (s.count == kMaxPicks) set_atom_selected(pending, 0);
+    if (s.count == kMaxPicks) set_atom_selected(s, pending, 0);
   }
   s.pending_atom = -1;
 }
 
-void selection_restore_pending() {
-  set_atom_selected(g_selection.pending_atom, 1);
-  g_selection.pending_was_picked = 0;
+void selection_restore_pending(Selection &s) {
+  set_atom_selected(s, s.pending_atom, 1);
+  s.pending_was_picked = 0;
 }
 
-void selection_release_bond() {
-  Selection &s = g_selection;
+void selection_release_bond(Selection &s) {
   if (s.pending_bond >= 0) {
     if (bond_ok(s.pending_bond)) bond_mark(s, s.pending_bond, s.pending_bond_was_marked != 0);
     s.pending_bond_was_marked = 0;
@@ -183,8 +175,7 @@ void selection_release_bond() {
   }
 }
 
-void selection_remark() {
-  Selection &s = g_selection;
+void selection_remark(Selection &s) {
   int n = s.count < kMaxPicks ? s.count : kMaxPicks;
   for (int k = 0; k < n; k++) {
     int a = s.picks[k];
@@ -193,7 +184,7 @@ void selection_remark() {
     if (k == 0) continue;
     int mark = s.pick_marks[k];
     if (mark < 0 || !mark_ok(mark) || g_model.marks.items[mark].in_use == 0) {
-      s.pick_marks[k] = add_pick_mark(s.picks[0], a);
+      s.pick_marks[k] = add_pick_mark(s, s.picks[0], a);
       s.pick_bonds[k] = mark_bond(s.pick_marks[k]);
     } else if (s.pick_bonds[k] >= 0 && bond_ok(s.pick_bonds[k])) {
       bond_mark(s, s.pick_bonds[k], true, atom_highlight(s, a));
@@ -201,8 +192,8 @@ void selection_remark() {
   }
 }
 
-void listing_mark(int index, int kind) {
-  int *lines = g_selection.listing;
+void listing_mark(Selection &s, int index, int kind) {
+  int *lines = s.listing;
   int atom_a = -1, atom_b = -1, pot_a = -1, pot_b = -1, group = 0, bond = -1;
   if (kind == PICK_ATOM && atom_ok(index)) {
     atom_a = index;
@@ -248,8 +239,8 @@ void listing_mark(int index, int kind) {
   page_redisplay(kListingPage);
 }
 
-void listing_unmark() {
-  int *lines = g_selection.listing;
+void listing_unmark(Selection &s) {
+  int *lines = s.listing;
   for (int k = 0; k < kListingSlots; k++)
     if (lines[k] >= 0) page_set_marked(kListingPage, lines[k], 0);
   if (lines[LISTING_GROUP_FIRST] >= 0)

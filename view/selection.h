@@ -3,7 +3,8 @@
 // under a mouse button (a fifth atom, an already picked atom or a bond shown
 // only while the button is down). The dispatcher builds every mode's press
 // and release from the operations below; they write the selected/highlight
-// flags of Atom and Bond records, the reports and the listing marks.
+// marks of atoms and bonds and the listing marks. The editor holds the
+// selection (edit/editor.h); the operations and the drawings take it.
 //
 // Pick k has highlight (0, 0, 1, 2)[k]: green, green, red, blue.
 #pragma once
@@ -46,8 +47,6 @@ struct Selection {
   std::vector<SelectionMark> atom_marks, bond_marks;
 };
 
-extern Selection g_selection;
-
 inline SelectionMark selection_mark(const std::vector<SelectionMark> &marks, int i) {
   return i >= 0 && (std::size_t)i < marks.size() ? marks[i] : SelectionMark{};
 }
@@ -55,10 +54,6 @@ inline bool atom_selected(const Selection &s, int i) { return selection_mark(s.a
 inline int atom_highlight(const Selection &s, int i) { return selection_mark(s.atom_marks, i).highlight; }
 inline bool bond_selected(const Selection &s, int i) { return selection_mark(s.bond_marks, i).selected != 0; }
 inline int bond_highlight(const Selection &s, int i) { return selection_mark(s.bond_marks, i).highlight; }
-inline bool atom_selected(int i) { return atom_selected(g_selection, i); }
-inline int atom_highlight(int i) { return atom_highlight(g_selection, i); }
-inline bool bond_selected(int i) { return bond_selected(g_selection, i); }
-inline int bond_highlight(int i) { return bond_highlight(g_selection, i); }
 // Setting a mark grows the list to the index; negative indices are ignored.
 void atom_mark(Selection &s, int i, bool selected);
 void atom_mark(Selection &s, int i, bool selected, int highlight);
@@ -71,7 +66,6 @@ void selection_unmark_all(Selection &s);
 // Highlight value of pick position k (0..3).
 int pick_highlight(int k);
 
-void selection_reset();   // start-up state: no picks, no marks (tests)
 // What a selection change means for the reports.
 enum SelectionChangeKind {
   SELECTION_UNCHANGED = 0,
@@ -85,13 +79,13 @@ struct SelectionChange {
   int index;
 };
 
-SelectionChange selection_clear();
+SelectionChange selection_clear(Selection &s);
 // kind: PickKind (atom, bond, or vector mark: only the listing marks change).
-SelectionChange selection_press(int kind, int index, int temporary);
-void selection_drop_pending();
-void selection_restore_pending();
-void selection_release_bond();
-void selection_remark();
+SelectionChange selection_press(Selection &s, int kind, int index, int temporary);
+void selection_drop_pending(Selection &s);
+void selection_restore_pending(Selection &s);
+void selection_release_bond(Selection &s);
+void selection_remark(Selection &s);
 
-void listing_mark(int index, int kind);
-void listing_unmark();
+void listing_mark(Selection &s, int index, int kind);
+void listing_unmark(Selection &s);

@@ -10,9 +10,9 @@
 #include "model/model.h"
 #include "text/page.h"
 #include "text/status.h"
+#include "view/selection.h"
 
 ViewState g_view;
-PickState g_pick;
 
 namespace {
 constexpr int kViewStatusLine = STATUS_VIEW;
@@ -24,8 +24,7 @@ const double kSightLength = std::sqrt(kSightX * kSightX + kSightZ * kSightZ);
 } // namespace
 
 void view_reset_state() {
-  std::free(g_pick.buffer);
-  g_pick = PickState();
+  std::free(g_view.pick.buffer);
   g_view = ViewState();
 }
 
@@ -90,10 +89,12 @@ double view_centre_depth() {
 
 double view_model_radius() {
   double reach = 0;
+  // A ball drawn as selected or not: the selection itself does not matter.
+  const Selection none;
   for (int i = 0; i < g_model.atoms.count; i++) {
     const Atom &a = g_model.atoms.items[i];
     if (a.hidden) continue;
-    double r = std::max(ball_radius(i, 0), ball_radius(i, 1));
+    double r = std::max(ball_radius(none, i, 0), ball_radius(none, i, 1));
     int p = a.potential;
     if (p >= 0 && p < g_model.potentials.count) {
       int z = g_model.potentials.items[p].element;
@@ -198,12 +199,12 @@ int view_drag_kind() {
 
 void ensure_pick_buffer() {
   long wanted = 4L * g_model.atoms.count;
-  if (g_pick.size > wanted) return;
+  if (g_view.pick.size > wanted) return;
   long size = wanted + 400;
-  void *grown = std::realloc(g_pick.buffer, sizeof(unsigned) * (size_t)size);
+  void *grown = std::realloc(g_view.pick.buffer, sizeof(unsigned) * (size_t)size);
   if (!grown) return; // the old buffer stays
-  g_pick.buffer = (unsigned *)grown;
-  g_pick.size = (int)size;
+  g_view.pick.buffer = (unsigned *)grown;
+  g_view.pick.size = (int)size;
 }
 
 int pick_classify(const unsigned *buffer, int size, int hits, const PickNameRanges &ranges, int kind_wanted,

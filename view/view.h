@@ -25,6 +25,19 @@ constexpr double kPickSize = 0.275;                // pixels, side of the pick s
 constexpr double kZoomRate = 2.0;
 constexpr double kZoomNearMargin = 0.5;            // Angstrom
 
+// The result of a pick: table indices, -1 when none; kind 1 atom, 2 bond,
+// 3 mark, 0 none. The editor keeps the last press's (edit/editor.h).
+struct PickResult {
+  int best = -1, kind = 0, best_again = -1, atom = -1, bond = -1, mark = -1;
+};
+
+// What picking needs beside the camera.
+struct PickState {
+  unsigned *buffer = nullptr; // GL selection buffer, held until view_reset_state
+  int size = 0;               // words
+  int cull = 1;               // draw only what can meet the view or the pick square
+};
+
 struct ViewState {
   ViewRecord record = {};     // layout of the structure window
   Quat rotation = {0, 0, 0, 1};
@@ -41,24 +54,10 @@ struct ViewState {
   int window_w = 900, window_h = 500;
   int button_up[3] = {1, 1, 1}; // left, middle, right: 0 down, 1 up
   int window = 0;             // GLUT id of the structure window, 0 before it exists
+  PickState pick;
 };
 
 extern ViewState g_view;
-
-// The result of a pick: table indices, -1 when none; kind 1 atom, 2 bond,
-// 3 mark, 0 none.
-struct PickResult {
-  int best, kind, best_again, atom, bond, mark;
-};
-
-struct PickState {
-  unsigned *buffer = nullptr; // GL selection buffer
-  int size = 0;               // words
-  PickResult result = {-1, 0, -1, -1, -1, -1}; // the last press
-  int cull = 1;               // draw only what can meet the view or the pick square
-};
-
-extern PickState g_pick;
 
 void view_reset_state(); // start-up values (tests)
 
