@@ -143,7 +143,7 @@ PlotSettings plot_settings_current() {
   return s;
 }
 
-void plot_settings_apply(const PlotSettings &s) {
+void plot_settings_apply(PlotState &plot, const PlotSettings &s) {
   g_transform.kind = s.windowed ? TRANSFORM_WINDOWED : TRANSFORM_PLAIN;
   g_transform.window = s.kaiser ? WINDOW_KAISER : WINDOW_HANNING;
   g_transform.kmin = s.kmin;
@@ -153,10 +153,10 @@ void plot_settings_apply(const PlotSettings &s) {
   g_exafs.rmax = s.rmax;
   kweight_set(s.kweight); // rebuilds both groups, the residual and the k extremes
   rmax_set(s.rmax);       // and the transforms' extremes
-  plot_runs_update();
+  plot_runs_update(plot);
 }
 
-int plot_settings_load(const std::string &path) {
+int plot_settings_load(PlotState &plot, const std::string &path) {
   g_path = path;
   if (path.empty()) return 1;
   FILE *f = fopen(path.c_str(), "rb");
@@ -183,7 +183,7 @@ int plot_settings_load(const std::string &path) {
   if (too_big) why = "larger than a settings file";
   else if (failed) why = "cannot be read";
   else if (plot_settings_parse(text, &s, &why) == 0) {
-    plot_settings_apply(s);
+    plot_settings_apply(plot, s);
     return 0;
   }
   fprintf(stderr, "velmora: ignoring the plot settings %s: %s\n", path.c_str(), why.c_str());
