@@ -57,19 +57,14 @@ void *plot_font() {
   }
 }
 
-// The piece of the picture drawn now, in pixels of the picture (the layout's
-// aw x ah) from its bottom-left: the whole drawing area on the screen, one
-// tile of a larger export.
-ExportTile g_tile{0, 0, 1, 1};
 // Pixels drawn beyond a tile's edges so that lines wider than one pixel
 // that lie along an edge are whole on both sides; the scissor keeps them
 // inside the tile.
 constexpr int kTileGuard = 4;
 
 // The tile lands at the drawing area's bottom-left corner in the window.
-void apply_plot_projection() {
+void apply_plot_projection(const ExportTile &t) {
   const CanvasLayout &l = g_canvas.layout;
-  const ExportTile &t = g_tile;
   const ViewRecord &record = g_plot_window.record;
   int guard = t.w < l.aw || t.h < l.ah ? kTileGuard : 0;
   glViewport(record.lo - guard, record.bb - guard, t.w + 2 * guard, t.h + 2 * guard);
@@ -85,34 +80,43 @@ void apply_plot_projection() {
 
 // ---- the painter ----
 
-bool g_in_curve = false;
+// What the painter's calls share while one tile is drawn: the piece of the
+// picture drawn now, in pixels of the picture (the layout's aw x ah) from
+// its bottom-left (the whole drawing area on the screen, one tile of a
+// larger export), and whether the segments belong to a curve.
+struct GlPaint {
+  ExportTile tile;
+  bool in_curve = false;
+};
 
 void gl_clear(void *, const float rgb[3]) {
   glClearColor(rgb[0], rgb[1], rgb[2], 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
 }
 void gl_colour(void *, const float rgb[3]) { glColor3fv(rgb); }
-void gl_begin_curve(void *, const char *) {
-  g_in_curve = true;
+void gl_begin_curve(void *context, const char *) {
+  static_cast<GlPaint *>(context)->in_curve = true;
   glBegin(GL_LINES);
 }
-void gl_end_curve(void *) {
+void gl_end_curve(void *context) {
   glEnd();
-  g_in_curve = false;
+  static_cast<GlPaint *>(context)->in_curve = false;
 }
-void gl_segment(void *, double x0, double y0, double x1, double y1) {
-  if (!g_in_curve) glBegin(GL_LINES);
+void gl_segment(void *context, double x0, double y0, double x1, double y1) {
+  bool in_curve = static_cast<GlPaint *>(context)->in_curve;
+  if (!in_curve) glBegin(GL_LINES);
   glVertex2d(x0, y0);
   glVertex2d(x1, y1);
-  if (!g_in_curve) glEnd();
+  if (!in_curve) glEnd();
 }
 // Labels lie in the margins or across a tile's edge, where a raster
 // position of their own could fall outside the viewport and void the text:
 // the position is set at a whole pixel in the middle of the tile and moved
 // from there.
-void gl_text(void *, double x, double y, const char *text) {
+void gl_text(void *context, double x, double y, const char *text) {
   const CanvasLayout &l = g_canvas.layout;
-  int ax = g_tile.x + g_tile.w / 2 - l.ml, ay = g_tile.y + g_tile.h / 2 - l.mb; // plot-area pixels
+  const ExportTile &t = static_cast<GlPaint *>(context)->tile;
+  int ax = t.x + t.w / 2 - l.ml, ay = t.y + t.h / 2 - l.mb; // plot-area pixels
   glRasterPos2d(ax * l.sx, ay * l.sy);
   glBitmap(0, 0, 0, 0, float(x / l.sx - ax), float(y / l.sy - ay), nullptr);
   for (const char *c = text; *c; c++) glutBitmapCharacter(plot_font(), *c);
@@ -127,25 +131,25 @@ void gl_fill(void *, const char *, const float *x, const float *top, int n, doub
   glEnd();
 }
 
-// Draws tile g_tile of the picture laid out in g_canvas.
-void draw_tile() {
-  apply_plot_projection();
+// Draws one tile of the picture laid out in g_canvas.
+void draw_tile(const ExportTile &tile) {
+  apply_plot_projection(tile);
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
   // On the screen the whole window is cleared, as ever; a tile touches only
   // its own pixels.
   const CanvasLayout &l = g_canvas.layout;
-  bool piece = g_tile.w < l.aw || g_tile.h < l.ah;
+  bool piece = tile.w < l.aw || tile.h < l.ah;
   if (piece) glEnable(GL_SCISSOR_TEST);
-  PlotPainter painter{nullptr, gl_clear, gl_colour, gl_begin_curve, gl_end_curve, gl_segment, gl_text, gl_fill};
+  GlPaint paint{tile};
+  PlotPainter painter{&paint, gl_clear, gl_colour, gl_begin_curve, gl_end_curve, gl_segment, gl_text, gl_fill};
   plot_paint(g_plot_window.plot, painter);
   glDisable(GL_SCISSOR_TEST);
   glLineWidth(1.0f);
 }
 
 void draw_plot() {
-  g_tile = ExportTile{0, 0, g_canvas.layout.aw, g_canvas.layout.ah};
-  draw_tile();
+  draw_tile(ExportTile{0, 0, g_canvas.layout.aw, g_canvas.layout.ah});
   const PlotState &plot = g_plot_window.plot;
   if (plot.zooming) {
     const PlotRange &r = plot.range[plot.zoom_panel];
@@ -333,7 +337,8 @@ int plot_window_create(int x, int y, int width, int height, bool covers) {
   status_place(kPlotStatusRfactor, PANEL_PLOT_BOTTOM, 5, 17, ALIGN_RIGHT);
   // The settings the user chose in an earlier session, before the menus
   // show their marks.
-  int settings = plot_settings_load(g_plot_window.plot, plot_settings_default_path());
+  g_plot_window.settings_path = plot_settings_default_path();
+  int settings = plot_settings_load(g_plot_window.plot, g_plot_window.settings_path);
   trace_write("plotsettings\t%s\n", settings == 0 ? "applied" : settings > 0 ? "none" : "ignored");
   plot_menus_build_gl(window, panel_window(PANEL_PLOT_COLUMN));
 
@@ -382,13 +387,11 @@ int plot_png_save(const char *path, int width, int height) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
   for (const ExportTile &t : export_tiles(width, height, record.aw, record.ah)) {
-    g_tile = t;
-    draw_tile();
+    draw_tile(t);
     glReadPixels(record.lo, record.bb, t.w, t.h, GL_RGB, GL_UNSIGNED_BYTE, piece.data());
     export_tile_place(picture.data(), width, t, piece.data());
   }
   g_canvas = window;
-  g_tile = ExportTile{0, 0, g_canvas.layout.aw, g_canvas.layout.ah};
   glutPostRedisplay();
   if (current > 0) glutSetWindow(current);
   errno = 0;

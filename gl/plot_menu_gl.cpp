@@ -23,7 +23,6 @@ namespace {
 // A choice in a sub-menu reaches the callback with the top menu current, so
 // every entry's value carries its menu: menu * 100 + entry.
 constexpr int kMenuFactor = 100;
-bool g_in_use = false;
 
 // A form over the plot window.
 DialogRequest plot_dialog(const char *title, int field_chars, int field_count, const char *values,
@@ -144,7 +143,7 @@ void plot_menus_set_data_columns(int x, int y, int head) {
 }
 
 void plot_menus_apply_gl() {
-  if (g_in_use) return;
+  if (g_plot_window.menu_open) return;
   int current = 0;
   for (int menu = 0; menu < PMENU_COUNT; menu++) {
     PlotMenu &m = g_plot_window.menus.menus[menu];
@@ -163,6 +162,6 @@ void plot_menus_apply_gl() {
 }
 
 void plot_menu_status_gl(int status) {
-  g_in_use = status == GLUT_MENU_IN_USE;
-  if (!g_in_use) plot_menus_apply_gl();
+  g_plot_window.menu_open = status == GLUT_MENU_IN_USE;
+  if (!g_plot_window.menu_open) plot_menus_apply_gl();
 }

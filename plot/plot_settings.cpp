@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string g_path; // where choices are saved; "" = nowhere
-
 // A settings file is a few lines; anything much larger is not one.
 constexpr long kSettingsFileMax = 64 * 1024;
 
@@ -157,7 +155,6 @@ void plot_settings_apply(PlotState &plot, const PlotSettings &s) {
 }
 
 int plot_settings_load(PlotState &plot, const std::string &path) {
-  g_path = path;
   if (path.empty()) return 1;
   FILE *f = fopen(path.c_str(), "rb");
   if (!f) {
@@ -190,15 +187,13 @@ int plot_settings_load(PlotState &plot, const std::string &path) {
   return -1;
 }
 
-int plot_settings_save() {
-  if (g_path.empty()) return 0;
-  make_folders(g_path);
+int plot_settings_save(const std::string &path) {
+  if (path.empty()) return 0;
+  make_folders(path);
   std::string text = plot_settings_text(plot_settings_current());
-  if (file_replace_bytes(g_path.c_str(), text.data(), text.size(), kReplaceDefault) != 0) {
-    fprintf(stderr, "velmora: cannot save the plot settings %s: %s\n", g_path.c_str(), strerror(errno));
+  if (file_replace_bytes(path.c_str(), text.data(), text.size(), kReplaceDefault) != 0) {
+    fprintf(stderr, "velmora: cannot save the plot settings %s: %s\n", path.c_str(), strerror(errno));
     return -1;
   }
   return 0;
 }
-
-void plot_settings_forget() { g_path.clear(); }

@@ -26,8 +26,9 @@ int within_limits(int pixels) {
 void plot_export_begin(FileAction format) { g_plot_window.export_size.format = format; }
 
 void plot_export_dialog_values(char *title, int title_size, char values[kExportSizeFields * 80]) {
+  const PlotExport &e = g_plot_window.export_size;
   snprintf(title, size_t(title_size), "Size of the %s (Default: paper, %d x %d)",
-           g_plot_window.export_size.format == FILE_EXPORT_SVG ? "SVG" : "PNG", kExportPaperWidth, kExportPaperHeight);
+           e.format == FILE_EXPORT_SVG ? "SVG" : "PNG", kExportPaperWidth, kExportPaperHeight);
   memset(values, 0, kExportSizeFields * 80);
   const CanvasLayout &l = g_canvas.layout;
   snprintf(values, 80, "%d", within_limits(l.aw));

@@ -223,13 +223,13 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
   case PMENU_KWEIGHT:
     plot_set_kweight(plot, entry - 1);
     plot_menu_mark(menu, entry);
-    plot_settings_save();
+    plot_settings_save(g_plot_window.settings_path);
     break;
   case PMENU_RMAX: {
     static const float values[] = {4, 5, 6, 7, 8, 9, 10, 15};
     plot_set_rmax(plot, values[entry - 1]);
     plot_menu_mark(menu, entry);
-    plot_settings_save();
+    plot_settings_save(g_plot_window.settings_path);
     break;
   }
   case PMENU_BACKGROUND:
@@ -241,7 +241,7 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
       int kind = entry == 1 ? TRANSFORM_PLAIN : TRANSFORM_WINDOWED;
       int window = entry == 3 ? WINDOW_KAISER : entry == 2 ? WINDOW_HANNING : g_transform.window;
       plot_set_transform(plot, kind, window, g_transform.kmin, g_transform.kmax, g_transform.dk);
-      plot_settings_save();
+      plot_settings_save(g_plot_window.settings_path);
     } else if (entry == 5) {
       res.action = PACT_WINDOW_DIALOG;
     } else if (entry == 6) {
@@ -345,7 +345,8 @@ void exafs_install_actions() {
   chooser_set_action(kKindSaveFit, [](const char *path) { fit_save(path); });
   chooser_set_action(kKindSaveDataFit, [](const char *path) {
     errno = 0;
-    report_save(path, exafs_fit_save(g_plot_window.plot, path), "needs the data and a fit over a common k range");
+    report_save(path, exafs_fit_save(g_plot_window.plot, path),
+                "needs the data and a fit over a common k range");
   });
 }
 
@@ -399,7 +400,7 @@ int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors
   plot_set_rfit(v[3], v[4]);
   plot_set_transform(g_plot_window.plot, TRANSFORM_WINDOWED, g_transform.window, v[0], v[1], v[2]);
   plot_menus_sync();
-  plot_settings_save();
+  plot_settings_save(g_plot_window.settings_path);
   after_load();
   return 0;
 }
