@@ -49,10 +49,11 @@ BENCHMARK(BM_KweightChangeWindowed)->Unit(benchmark::kMicrosecond);
 // only counts (the GL calls themselves are the window's).
 static void BM_PlotPaintLayout(benchmark::State &state) {
   load_pair(TRANSFORM_PLAIN);
-  plot_state_reset();
+  static PlotState plot; // its kept fits are large for the stack
+  plot_state_reset(plot);
   plot_projection(600, 240);
-  plot_set_data_mode(DATA_FIT_RESIDUAL);
-  plot_scale(SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
+  plot_set_data_mode(plot, DATA_FIT_RESIDUAL);
+  plot_scale(plot, SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
   long segments = 0;
   PlotPainter counter{&segments,
                       [](void *, const float *) {},
@@ -62,7 +63,7 @@ static void BM_PlotPaintLayout(benchmark::State &state) {
                       [](void *c, double, double, double, double) { ++*static_cast<long *>(c); },
                       [](void *, double, double, const char *) {},
                       [](void *, const char *, const float *, const float *, int, double) {}};
-  for (auto _ : state) plot_paint(counter);
+  for (auto _ : state) plot_paint(plot, counter);
   benchmark::DoNotOptimize(segments);
 }
 BENCHMARK(BM_PlotPaintLayout)->Unit(benchmark::kMicrosecond);

@@ -27,3 +27,5 @@ int plot_png_save(const char *path, int width, int height);
 struct FeffOutcome;
 void plot_feff_run_ended(const FeffOutcome *o);
 ViewRecord *plot_view_record();
+// The plot window's id, 0 while it does not exist.
+int plot_window_id();

@@ -12,6 +12,7 @@
 #include "text/status.h"
 #include "shell/panel.h"
 #include "shell/plot_menu.h"
+#include "shell/plot_window_state.h"
 #include "gl/plot_menu_gl.h"
 #include "shell/trace.h"
 #include "gl/window_gl.h"
@@ -22,7 +23,6 @@ namespace {
 // A choice in a sub-menu reaches the callback with the top menu current, so
 // every entry's value carries its menu: menu * 100 + entry.
 constexpr int kMenuFactor = 100;
-bool g_in_use = false;
 
 // A form over the plot window.
 DialogRequest plot_dialog(const char *title, int field_chars, int field_count, const char *values,
@@ -32,7 +32,7 @@ DialogRequest plot_dialog(const char *title, int field_chars, int field_count, c
   request.field_chars = field_chars;
   dialog_request_fields(&request, field_count, values, labels, defaults);
   request.on_ok = on_ok;
-  request.parent = g_plot_window;
+  request.parent = g_plot_window.window;
   request.parent_size = plot_view_record();
   request.x = request.y = 20;
   return request;
@@ -80,11 +80,11 @@ void on_plot_menu(int value) {
 
 
 void add_entries(int menu) {
-  const PlotMenu &m = g_plot_menus.menus[menu];
+  const PlotMenu &m = g_plot_window.menus.menus[menu];
   for (int k = 0; k < m.count; k++) {
     const PlotMenuEntry &e = m.entries[k];
     if (e.submenu >= 0)
-      glutAddSubMenu(e.shown, g_plot_menus.menus[e.submenu].glut_id);
+      glutAddSubMenu(e.shown, g_plot_window.menus.menus[e.submenu].glut_id);
     else
       glutAddMenuEntry(e.shown, menu * kMenuFactor + k + 1);
     trace_write("plotmenu\t%d\t%d\t%s\n", menu, k + 1, e.shown);
@@ -116,7 +116,7 @@ void plot_menus_build_gl(int plot_window, int column_window) {
   plot_menus_init();
   // Sub-menus first, so that an entry can point at its sub-menu's id.
   for (int menu = PMENU_COUNT - 1; menu >= 0; menu--) {
-    PlotMenu &m = g_plot_menus.menus[menu];
+    PlotMenu &m = g_plot_window.menus.menus[menu];
     if (m.glut_id > 0) continue;
     m.glut_id = glutCreateMenu(on_plot_menu);
     add_entries(menu);
@@ -124,11 +124,11 @@ void plot_menus_build_gl(int plot_window, int column_window) {
   }
   trace_flush();
   glutSetWindow(plot_window);
-  glutSetMenu(g_plot_menus.menus[PMENU_MAIN].glut_id);
+  glutSetMenu(g_plot_window.menus.menus[PMENU_MAIN].glut_id);
   glutAttachMenu(GLUT_RIGHT_BUTTON);
   if (column_window > 0) {
     glutSetWindow(column_window);
-    glutSetMenu(g_plot_menus.menus[PMENU_COLUMN].glut_id);
+    glutSetMenu(g_plot_window.menus.menus[PMENU_COLUMN].glut_id);
     glutAttachMenu(GLUT_RIGHT_BUTTON);
   }
   if (current_menu > 0) glutSetMenu(current_menu);
@@ -136,17 +136,17 @@ void plot_menus_build_gl(int plot_window, int column_window) {
 }
 
 void plot_menus_set_data_columns(int x, int y, int head) {
-  DataColumns &c = g_plot_menus.columns;
+  DataColumns &c = g_plot_window.menus.columns;
   c.x = x >= 1 && x <= kColumnMax ? x : 1;
   c.y = y >= 1 && y <= kColumnMax ? y : c.x == 2 ? 1 : 2;
   c.head = head > 0 ? head : 0;
 }
 
 void plot_menus_apply_gl() {
-  if (g_in_use) return;
+  if (g_plot_window.menu_open) return;
   int current = 0;
   for (int menu = 0; menu < PMENU_COUNT; menu++) {
-    PlotMenu &m = g_plot_menus.menus[menu];
+    PlotMenu &m = g_plot_window.menus.menus[menu];
     if (!m.relabel || m.glut_id <= 0) continue;
     if (!current) current = glutGetMenu();
     glutSetMenu(m.glut_id);
@@ -162,6 +162,6 @@ void plot_menus_apply_gl() {
 }
 
 void plot_menu_status_gl(int status) {
-  g_in_use = status == GLUT_MENU_IN_USE;
-  if (!g_in_use) plot_menus_apply_gl();
+  g_plot_window.menu_open = status == GLUT_MENU_IN_USE;
+  if (!g_plot_window.menu_open) plot_menus_apply_gl();
 }

@@ -45,8 +45,6 @@
 #include "view/render.h"
 #include "view/view.h"
 
-int g_plot_window = 0;
-
 namespace {
 
 // Both windows' places on this screen (the plot window's size as it opens).
@@ -252,12 +250,12 @@ void on_key(unsigned char key, int x, int y) {
   int code = key;
   // Ctrl+Z with Shift arrives as Ctrl+Z too: it redoes, like Ctrl+Y.
   if (code == kKeyUndo && (glutGetModifiers() & GLUT_ACTIVE_SHIFT)) code = kKeyRedo;
-  shell_key(code, panel_of_window(window), window > 0 && window == g_plot_window);
+  shell_key(code, panel_of_window(window), window > 0 && window == plot_window_id());
 }
 
 void on_special_key(int key, int x, int y) {
   int window = glutGetWindow();
-  shell_key(map_special_key(key), panel_of_window(window), window > 0 && window == g_plot_window);
+  shell_key(map_special_key(key), panel_of_window(window), window > 0 && window == plot_window_id());
 }
 
 void on_idle() {

@@ -15,7 +15,6 @@ int window_main(int argc, char **argv);
 void create_structure_window();
 // "Quit Velmora" confirmed: the helpers are stopped and the program ends (status 0).
 void shell_quit();
-extern int g_plot_window; // 0 while the plot window does not exist
 
 // Menus (menus_gl.cpp). Each menu costs the toolkit a window and a GL
 // context, so they are made after the first picture, one per idle turn

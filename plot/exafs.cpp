@@ -372,7 +372,7 @@ int exafs_open(const char *path, int xcol, int ycol, int header_lines, int mode)
     }
   }
   residual_compute();
-  if (g_exafs.rescale) g_exafs.rescale(mode);
+  if (g_exafs.rescale) g_exafs.rescale(g_exafs.rescale_context, mode);
   return failed;
 }
 

@@ -49,8 +49,10 @@ struct ExafsState {
   float rmax;                       // transform range, Angstrom
   float residual_offset[2];         // added to residual points, per domain
   // Set by the plot window: rescale its panels after exafs_open (mode as
-  // passed). Null while there is no window; the curves are still loaded.
-  void (*rescale)(int mode);
+  // passed), context the window's state. Null while there is no window; the
+  // curves are still loaded.
+  void (*rescale)(void *context, int mode);
+  void *rescale_context;
 };
 
 extern ExafsState g_exafs;

@@ -21,14 +21,14 @@ bool export_size_parse(const char *text, int *pixels) {
   return true;
 }
 
-int plot_svg_export(const char *path, int width, int height) {
+int plot_svg_export(const PlotState &plot, const char *path, int width, int height) {
   if (width < 1 || height < 1) {
     errno = EINVAL;
     return 1;
   }
   PlotCanvas window = g_canvas;
   plot_projection(width, height);
-  int failed = plot_svg_save(path);
+  int failed = plot_svg_save(plot, path);
   int err = errno;
   g_canvas = window;
   errno = err;

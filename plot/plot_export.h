@@ -7,6 +7,8 @@
 
 #include <vector>
 
+struct PlotState;
+
 // Width and height of an export, pixels.
 constexpr int kExportMinPixels = 200;
 constexpr int kExportMaxPixels = 8000;
@@ -22,7 +24,7 @@ bool export_size_parse(const char *text, int *pixels);
 // "Save Plot as SVG" at width x height pixels: the picture laid out for
 // that size (plot_projection), written through the shared painter. The
 // window's own layout is kept. 1 = failed (errno 0: nothing to draw).
-int plot_svg_export(const char *path, int width, int height);
+int plot_svg_export(const PlotState &plot, const char *path, int width, int height);
 
 // One piece of a picture, pixels from its bottom-left corner.
 struct ExportTile {

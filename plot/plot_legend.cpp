@@ -15,8 +15,8 @@
 
 namespace {
 
-bool light_background() {
-  return g_plot.background == BACKGROUND_OFF_WHITE || g_plot.background == BACKGROUND_WHITE;
+bool light_background(PlotBackground background) {
+  return background == BACKGROUND_OFF_WHITE || background == BACKGROUND_WHITE;
 }
 
 // Curve colours on the two dark backgrounds and on the two light ones:
@@ -40,25 +40,25 @@ void copy_rgb(const float from[3], float to[3]) {
 
 } // namespace
 
-void plot_group_rgb(int group, float rgb[3]) {
+void plot_group_rgb(PlotBackground background, int group, float rgb[3]) {
   if (group < 0 || group > 2) group = GROUP_FIT;
-  copy_rgb(light_background() ? kLightCurves[group] : kDarkCurves[group], rgb);
+  copy_rgb(light_background(background) ? kLightCurves[group] : kDarkCurves[group], rgb);
 }
 
-void plot_run_slot_rgb(int slot, float rgb[3]) {
+void plot_run_slot_rgb(PlotBackground background, int slot, float rgb[3]) {
   slot = ((slot % kPlotRunMax) + kPlotRunMax) % kPlotRunMax;
-  copy_rgb(light_background() ? kLightCurves[3 + slot] : kDarkCurves[3 + slot], rgb);
+  copy_rgb(light_background(background) ? kLightCurves[3 + slot] : kDarkCurves[3 + slot], rgb);
 }
 
-void plot_shade_rgb(float fill[3], float edge[3]) {
+void plot_shade_rgb(PlotBackground background, float fill[3], float edge[3]) {
   // A blue-grey tint mixed into the background: light enough behind the
   // curves that every curve colour keeps 3:1 against it.
   static const float dark_tint[3] = {0.55f, 0.65f, 0.9f}, light_tint[3] = {0.25f, 0.4f, 0.8f};
-  bool light = light_background();
+  bool light = light_background(background);
   const float *tint = light ? light_tint : dark_tint;
   float fill_mix = light ? 0.14f : 0.22f, edge_mix = light ? 0.45f : 0.5f;
   float bg[3];
-  plot_background_rgb(bg);
+  plot_background_rgb(background, bg);
   for (int i = 0; i < 3; i++) {
     fill[i] = fill_mix * tint[i] + (1 - fill_mix) * bg[i];
     edge[i] = edge_mix * tint[i] + (1 - edge_mix) * bg[i];
@@ -90,15 +90,15 @@ int legend_rank(const PlotCurveRef &r) {
   return 4;
 }
 
-const PlotRun *run_by_id(int id) {
-  for (int i = 0; i < g_plot.run_count; i++)
-    if (g_plot.runs[i].id == id) return &g_plot.runs[i];
+const PlotRun *run_by_id(const PlotState &plot, int id) {
+  for (int i = 0; i < plot.run_count; i++)
+    if (plot.runs[i].id == id) return &plot.runs[i];
   return nullptr;
 }
 
-void entry_label(const PlotCurveRef &r, char *out, int size) {
+void entry_label(const PlotState &plot, const PlotCurveRef &r, char *out, int size) {
   if (r.run_id) {
-    if (const PlotRun *run = run_by_id(r.run_id)) {
+    if (const PlotRun *run = run_by_id(plot, r.run_id)) {
       plot_run_legend_name(*run, out, size);
       return;
     }
@@ -107,11 +107,11 @@ void entry_label(const PlotCurveRef &r, char *out, int size) {
   switch (legend_rank(r)) {
   case 0: snprintf(name, sizeof name, "%s", g_exafs.data_name[0] ? g_exafs.data_name : "data"); break;
   case 1: {
-    const PlotRun *run = g_plot.current_run ? run_by_id(g_plot.current_run) : nullptr;
+    const PlotRun *run = plot.current_run ? run_by_id(plot, plot.current_run) : nullptr;
     if (run) {
       plot_run_legend_name(*run, name, sizeof name);
     } else {
-      snprintf(name, sizeof name, "%s", g_plot.fit_name[0] ? g_plot.fit_name : "fit");
+      snprintf(name, sizeof name, "%s", plot.fit_name[0] ? plot.fit_name : "fit");
     }
     break;
   }
@@ -136,10 +136,10 @@ constexpr int kLegendGap = 6;
 constexpr int kLegendInset = 6; // from the panel's border
 
 // Curve points of a panel under each of boxes[0 .. n - 1] (x0, y0, x1, y1).
-void curve_points_in(int panel, const double (*boxes)[4], int n, int *counts) {
+void curve_points_in(const PlotState &plot, int panel, const double (*boxes)[4], int n, int *counts) {
   static float seg[4 * kSpectrumMax];
   PlotCurveRef refs[kPlotCurveRefMax];
-  int curves = plot_panel_curves(panel, refs);
+  int curves = plot_panel_curves(plot, panel, refs);
   for (int b = 0; b < n; b++) counts[b] = 0;
   for (int c = 0; c < curves; c++) {
     int segs = curve_segments(*refs[c].curve, seg, kSpectrumMax);
@@ -179,14 +179,14 @@ void plot_run_legend_name(const PlotRun &run, char *out, int size) {
   fit_label(run.name[0] ? run.name : "fit", out, size);
 }
 
-int plot_legend_entries(PlotLegendEntry *out) {
+int plot_legend_entries(const PlotState &plot, PlotLegendEntry *out) {
   PlotCurveRef drawn[2 * kPlotCurveRefMax];
   int n = 0;
   for (int panel = 0; panel < 2; panel++) {
     double cx0, cx1;
-    if (!panel_span(g_plot.plot_mode, panel, &cx0, &cx1)) continue;
+    if (!panel_span(plot.plot_mode, panel, &cx0, &cx1)) continue;
     PlotCurveRef refs[kPlotCurveRefMax];
-    int m = plot_panel_curves(panel, refs);
+    int m = plot_panel_curves(plot, panel, refs);
     for (int c = 0; c < m; c++) {
       bool seen = false;
       for (int i = 0; i < n && !seen; i++)
@@ -198,13 +198,13 @@ int plot_legend_entries(PlotLegendEntry *out) {
                    [](const PlotCurveRef &a, const PlotCurveRef &b) { return legend_rank(a) < legend_rank(b); });
   n = std::min(n, kLegendMax);
   for (int i = 0; i < n; i++) {
-    entry_label(drawn[i], out[i].label, kLegendLabelMax);
+    entry_label(plot, drawn[i], out[i].label, kLegendLabelMax);
     copy_rgb(drawn[i].rgb, out[i].rgb);
   }
   return n;
 }
 
-int plot_legend_place(const PlotLegendEntry *e, int n, PlotLegendBox *box) {
+int plot_legend_place(const PlotState &plot, const PlotLegendEntry *e, int n, PlotLegendBox *box) {
   if (n <= 0) return 0;
   const CanvasLayout &l = g_canvas.layout;
   double text = 0;
@@ -219,9 +219,9 @@ int plot_legend_place(const PlotLegendEntry *e, int n, PlotLegendBox *box) {
   PlotLegendBox fallback{};
   for (int panel : {PANEL_R, PANEL_K}) {
     double cx0, cx1;
-    if (!panel_span(g_plot.plot_mode, panel, &cx0, &cx1)) continue;
-    const PlotRange &r = g_plot.range[panel];
-    panel_map(g_plot.plot_mode, panel, r.xmin, r.xmax, r.ymin, r.ymax);
+    if (!panel_span(plot.plot_mode, panel, &cx0, &cx1)) continue;
+    const PlotRange &r = plot.range[panel];
+    panel_map(plot.plot_mode, panel, r.xmin, r.xmax, r.ymin, r.ymax);
     if (cx1 - cx0 > widest) {
       widest = cx1 - cx0;
       fallback = PlotLegendBox{panel, LEGEND_TOP_RIGHT, cx0, 1000.0 - iy - h, cx0 + w, 1000.0 - iy, 0, line};
@@ -237,7 +237,7 @@ int plot_legend_place(const PlotLegendEntry *e, int n, PlotLegendBox *box) {
       boxes[c][0] = x0, boxes[c][1] = y0, boxes[c][2] = x0 + w, boxes[c][3] = y0 + h;
     }
     int counts[4];
-    curve_points_in(panel, boxes, 4, counts);
+    curve_points_in(plot, panel, boxes, 4, counts);
     for (int c = 0; c < 4; c++) {
       if (found && counts[c] >= best.covered) continue;
       best = PlotLegendBox{panel, corners[c], boxes[c][0], boxes[c][1], boxes[c][2], boxes[c][3], counts[c], line};
@@ -252,16 +252,16 @@ int plot_legend_place(const PlotLegendEntry *e, int n, PlotLegendBox *box) {
   return 1;
 }
 
-void plot_legend_paint(const PlotPainter &p) {
+void plot_legend_paint(const PlotState &plot, const PlotPainter &p) {
   PlotLegendEntry e[kLegendMax];
-  int n = plot_legend_entries(e);
+  int n = plot_legend_entries(plot, e);
   PlotLegendBox b;
-  if (!plot_legend_place(e, n, &b)) return;
+  if (!plot_legend_place(plot, e, n, &b)) return;
   const CanvasLayout &l = g_canvas.layout;
   // An opaque box in the background colour, framed as the axes are.
   float bg[3], frame[3];
-  plot_background_rgb(bg);
-  plot_colour(3, frame);
+  plot_background_rgb(plot.background, bg);
+  plot_colour(plot.background, 3, frame);
   p.colour(p.context, bg);
   const float xs[2] = {float(b.x0), float(b.x1)}, tops[2] = {float(b.y1), float(b.y1)};
   p.fill(p.context, "legend", xs, tops, 2, b.y0);
@@ -313,12 +313,12 @@ int plot_shade_outline(int panel, float *x, float *top, int max) {
   return n;
 }
 
-void plot_shade_paint(const PlotPainter &p, int panel) {
+void plot_shade_paint(const PlotState &plot, const PlotPainter &p, int panel) {
   static float x[kShadeMax], top[kShadeMax];
   int n = plot_shade_outline(panel, x, top, kShadeMax);
   if (n == 0) return;
   float fill[3], edge[3];
-  plot_shade_rgb(fill, edge);
+  plot_shade_rgb(plot.background, fill, edge);
   p.colour(p.context, fill);
   p.fill(p.context, "shade", x, top, n, 0.0);
   // A thin line along the window's outline, or the fit range's two edges.

@@ -11,15 +11,15 @@
 
 // ---- colours ----
 // Colour of a group's curves (GROUP_FIT, GROUP_DATA, GROUP_RESIDUAL) under
-// the current background: every curve colour stands out from the
+// background: every curve colour stands out from the
 // background by a contrast ratio of at least kCurveContrastMin, and the
 // colours of the groups and earlier runs differ from one another.
-void plot_group_rgb(int group, float rgb[3]);
+void plot_group_rgb(PlotBackground background, int group, float rgb[3]);
 // The colour of earlier run number slot (0 .. kPlotRunMax - 1 cycle).
-void plot_run_slot_rgb(int slot, float rgb[3]);
+void plot_run_slot_rgb(PlotBackground background, int slot, float rgb[3]);
 constexpr double kCurveContrastMin = 4.5;
 // Fill of the shaded ranges and the line along their edge.
-void plot_shade_rgb(float fill[3], float edge[3]);
+void plot_shade_rgb(PlotBackground background, float fill[3], float edge[3]);
 
 // ---- legend ----
 constexpr int kLegendLabelMax = 40;
@@ -31,7 +31,7 @@ struct PlotLegendEntry {
 // One entry per curve drawn in the shown panels, in this order: the data
 // (its file name), the fit (its FEFF run, "FEFF run N", or its file),
 // earlier runs as kept, the residual, the transform's parts.
-int plot_legend_entries(PlotLegendEntry *out);
+int plot_legend_entries(const PlotState &plot, PlotLegendEntry *out);
 // The legend's name for a kept fit: "FEFF run N" with N from its run
 // folder "NAME.feff-run-N" (else its run number), a fit read from a file
 // by the file's name.
@@ -50,8 +50,8 @@ struct PlotLegendBox {
 // shown panel, the one whose box covers the fewest curve points (ties: the
 // R panel before the k panel, top before bottom, right before left).
 // Returns 0 when there is nothing to show.
-int plot_legend_place(const PlotLegendEntry *e, int n, PlotLegendBox *box);
-void plot_legend_paint(const PlotPainter &p);
+int plot_legend_place(const PlotState &plot, const PlotLegendEntry *e, int n, PlotLegendBox *box);
+void plot_legend_paint(const PlotState &plot, const PlotPainter &p);
 
 // ---- shaded ranges ----
 constexpr int kShadeMax = 256;
@@ -63,4 +63,4 @@ constexpr int kShadeMax = 256;
 // panel: the R fit range, full height. Cut to the panel's x range; returns
 // the number of points (0: nothing to shade).
 int plot_shade_outline(int panel, float *x, float *top, int max);
-void plot_shade_paint(const PlotPainter &p, int panel);
+void plot_shade_paint(const PlotState &plot, const PlotPainter &p, int panel);

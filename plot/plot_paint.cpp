@@ -44,7 +44,7 @@ void paint_text(const PlotPainter &p, double x, double y, const char *text) {
 
 // One side of a panel's axis box with its ticks. side: 0 bottom, 1 left,
 // 2 top, 3 right. Data values along the side run from lo to hi.
-void paint_side(const PlotPainter &p, int side, double cx0, double cx1) {
+void paint_side(const PlotState &plot, const PlotPainter &p, int side, double cx0, double cx1) {
   const CanvasLayout &l = g_canvas.layout;
   const CanvasMap &m = g_canvas.map;
   bool horizontal = side == 0 || side == 2;
@@ -60,9 +60,9 @@ void paint_side(const PlotPainter &p, int side, double cx0, double cx1) {
   static AxisTicks ticks;
   axis_ticks(lo, hi, &ticks);
   float label_rgb[3];
-  plot_colour(5, label_rgb);
+  plot_colour(plot.background, 5, label_rgb);
   float axis_rgb[3];
-  plot_colour(3, axis_rgb);
+  plot_colour(plot.background, 3, axis_rgb);
   for (int i = 0; i < ticks.count; i++) {
     double v = ticks.value[i];
     bool major = ticks.label[i][0] != 0;
@@ -96,20 +96,20 @@ void paint_side(const PlotPainter &p, int side, double cx0, double cx1) {
 
 } // namespace
 
-void plot_paint(const PlotPainter &p) {
+void plot_paint(const PlotState &plot, const PlotPainter &p) {
   const CanvasLayout &l = g_canvas.layout;
   float bg[3];
-  plot_background_rgb(bg);
+  plot_background_rgb(plot.background, bg);
   p.clear(p.context, bg);
   static float seg[4 * kSpectrumMax];
   for (int panel = 0; panel < 2; panel++) {
     double cx0, cx1;
-    if (!panel_span(g_plot.plot_mode, panel, &cx0, &cx1)) continue;
-    const PlotRange &r = g_plot.range[panel];
-    panel_map(g_plot.plot_mode, panel, r.xmin, r.xmax, r.ymin, r.ymax);
-    plot_shade_paint(p, panel);
+    if (!panel_span(plot.plot_mode, panel, &cx0, &cx1)) continue;
+    const PlotRange &r = plot.range[panel];
+    panel_map(plot.plot_mode, panel, r.xmin, r.xmax, r.ymin, r.ymax);
+    plot_shade_paint(plot, p, panel);
     PlotCurveRef refs[kPlotCurveRefMax];
-    int n = plot_panel_curves(panel, refs);
+    int n = plot_panel_curves(plot, panel, refs);
     for (int c = 0; c < n; c++) {
       p.colour(p.context, refs[c].rgb);
       p.begin_curve(p.context, refs[c].name);
@@ -119,16 +119,16 @@ void plot_paint(const PlotPainter &p) {
       p.end_curve(p.context);
     }
     float rgb[3];
-    plot_colour(3, rgb);
+    plot_colour(plot.background, 3, rgb);
     p.colour(p.context, rgb);
-    for (int side = 0; side < 4; side++) paint_side(p, side, cx0, cx1);
-    plot_colour(5, rgb);
+    for (int side = 0; side < 4; side++) paint_side(plot, p, side, cx0, cx1);
+    plot_colour(plot.background, 5, rgb);
     p.colour(p.context, rgb);
     const char *title = plot_axis_title(panel);
     double w = canvas_text_width(title);
     paint_text(p, (cx0 + cx1) / 2 - w / 2, -3.0 * l.font_height * l.sy, title);
   }
-  plot_legend_paint(p);
+  plot_legend_paint(plot, p);
 }
 
 // ---------------------------------------------------------------------------
@@ -269,10 +269,10 @@ void svg_fill(void *c, const char *what, const float *x, const float *top, int n
 
 } // namespace
 
-int plot_svg_save(const char *path) {
+int plot_svg_save(const PlotState &plot, const char *path) {
   if (!path || !*path) return 1;
   if (g_canvas.layout.aw <= 1 || g_canvas.layout.ah <= 1)
-    plot_projection(g_plot.width - kPlotColumnWidth, g_plot.height - kPlotTopBar - kPlotBottomBar);
+    plot_projection(plot.width - kPlotColumnWidth, plot.height - kPlotTopBar - kPlotBottomBar);
   const CanvasLayout &l = g_canvas.layout;
   SvgWriter w;
   char head[300];
@@ -283,7 +283,7 @@ int plot_svg_save(const char *path) {
            l.aw, l.ah, l.aw, l.ah);
   w.out = head;
   PlotPainter painter{&w, svg_clear, svg_colour, svg_begin_curve, svg_end_curve, svg_segment, svg_text, svg_fill};
-  plot_paint(painter);
+  plot_paint(plot, painter);
   svg_flush(w);
   w.out += "</svg>\n";
   return file_replace_bytes(path, w.out.data(), w.out.size(), kReplaceDefault) == 0 ? 0 : 1;

@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string g_path; // where choices are saved; "" = nowhere
-
 // A settings file is a few lines; anything much larger is not one.
 constexpr long kSettingsFileMax = 64 * 1024;
 
@@ -143,7 +141,7 @@ PlotSettings plot_settings_current() {
   return s;
 }
 
-void plot_settings_apply(const PlotSettings &s) {
+void plot_settings_apply(PlotState &plot, const PlotSettings &s) {
   g_transform.kind = s.windowed ? TRANSFORM_WINDOWED : TRANSFORM_PLAIN;
   g_transform.window = s.kaiser ? WINDOW_KAISER : WINDOW_HANNING;
   g_transform.kmin = s.kmin;
@@ -153,11 +151,10 @@ void plot_settings_apply(const PlotSettings &s) {
   g_exafs.rmax = s.rmax;
   kweight_set(s.kweight); // rebuilds both groups, the residual and the k extremes
   rmax_set(s.rmax);       // and the transforms' extremes
-  plot_runs_update();
+  plot_runs_update(plot);
 }
 
-int plot_settings_load(const std::string &path) {
-  g_path = path;
+int plot_settings_load(PlotState &plot, const std::string &path) {
   if (path.empty()) return 1;
   FILE *f = fopen(path.c_str(), "rb");
   if (!f) {
@@ -183,22 +180,20 @@ int plot_settings_load(const std::string &path) {
   if (too_big) why = "larger than a settings file";
   else if (failed) why = "cannot be read";
   else if (plot_settings_parse(text, &s, &why) == 0) {
-    plot_settings_apply(s);
+    plot_settings_apply(plot, s);
     return 0;
   }
   fprintf(stderr, "velmora: ignoring the plot settings %s: %s\n", path.c_str(), why.c_str());
   return -1;
 }
 
-int plot_settings_save() {
-  if (g_path.empty()) return 0;
-  make_folders(g_path);
+int plot_settings_save(const std::string &path) {
+  if (path.empty()) return 0;
+  make_folders(path);
   std::string text = plot_settings_text(plot_settings_current());
-  if (file_replace_bytes(g_path.c_str(), text.data(), text.size(), kReplaceDefault) != 0) {
-    fprintf(stderr, "velmora: cannot save the plot settings %s: %s\n", g_path.c_str(), strerror(errno));
+  if (file_replace_bytes(path.c_str(), text.data(), text.size(), kReplaceDefault) != 0) {
+    fprintf(stderr, "velmora: cannot save the plot settings %s: %s\n", path.c_str(), strerror(errno));
     return -1;
   }
   return 0;
 }
-
-void plot_settings_forget() { g_path.clear(); }

@@ -22,6 +22,8 @@
 
 #include <string>
 
+struct PlotState;
+
 struct PlotSettings {
   int windowed = 0;     // 0 plain, 1 windowed
   int kaiser = 0;       // 0 Hanning, 1 Kaiser-Bessel
@@ -43,17 +45,13 @@ std::string plot_settings_text(const PlotSettings &s);
 
 // The settings in use now (transform, R fit range, k-weight, Rmax).
 PlotSettings plot_settings_current();
-// Applies s: rebuilds every curve and kept fit.
-void plot_settings_apply(const PlotSettings &s);
+// Applies s: rebuilds every curve and plot's kept fits.
+void plot_settings_apply(PlotState &plot, const PlotSettings &s);
 
-// Start-up: remembers path (where later choices are saved) and applies the
-// file there when it exists and reads. A file that does not read gives one
+// Start-up: applies the file at path when it exists and reads. A file that does not read gives one
 // line on stderr and changes nothing. Returns 0 when applied, 1 when there
 // was no file, -1 when it was ignored.
-int plot_settings_load(const std::string &path);
-// Writes the settings in use to the remembered path (nothing before
-// plot_settings_load, so that tests and batch runs never touch the user's
-// file); makes the folder. 0, or -1 with one line on stderr.
-int plot_settings_save();
-// Forgets the path again.
-void plot_settings_forget();
+int plot_settings_load(PlotState &plot, const std::string &path);
+// Writes the settings in use to path (nothing for ""); makes the folder. 0,
+// or -1 with one line on stderr.
+int plot_settings_save(const std::string &path);

@@ -17,18 +17,19 @@
 #include "text/page.h"
 #include "text/status.h"
 
-PlotState g_plot;
-
-void plot_state_reset() {
+void plot_state_reset(PlotState &plot) {
   static const PlotState fresh{};
-  g_plot = fresh;
+  plot = fresh;
 }
 
-void plot_window_init() {
-  g_exafs.rescale = plot_rescale_after_load;
-  if (g_exafs.raw[kRawData].count > 0 || g_exafs.raw[kRawFit].count > 0) plot_rescale_after_load(0);
+void plot_window_init(PlotState &plot) {
+  g_exafs.rescale = [](void *context, int mode) {
+    plot_rescale_after_load(*static_cast<PlotState *>(context), mode);
+  };
+  g_exafs.rescale_context = &plot;
+  if (g_exafs.raw[kRawData].count > 0 || g_exafs.raw[kRawFit].count > 0) plot_rescale_after_load(plot, 0);
   file_status_show();
-  plot_transform_status_show();
+  plot_transform_status_show(plot);
   plot_rfactor_status_show();
 }
 
@@ -42,18 +43,18 @@ const float kPlotBackgrounds[5][3] = {
     {0, 0, 0}, {0, 0, 0}, {0.15f, 0.15f, 0.15f}, {0.8437f, 0.8125f, 0.7813f}, {1, 1, 1},
 };
 
-bool light_background() {
-  return g_plot.background == BACKGROUND_OFF_WHITE || g_plot.background == BACKGROUND_WHITE;
+bool light_background(PlotBackground background) {
+  return background == BACKGROUND_OFF_WHITE || background == BACKGROUND_WHITE;
 }
 
 } // namespace
 
-void plot_colour(int index, float rgb[3]) {
+void plot_colour(PlotBackground background, int index, float rgb[3]) {
   if (index < 0 || index >= kTextPaletteCount) index = 0;
   for (int i = 0; i < 3; i++) rgb[i] = kTextPalette[index][i];
   if (index == 1) rgb[0] = 1, rgb[1] = 0, rgb[2] = 0;
   if (index == 9) rgb[0] = 0, rgb[1] = 0, rgb[2] = 1;
-  if (light_background()) {
+  if (light_background(background)) {
     if (index == 0)
       rgb[0] = rgb[1] = rgb[2] = 0;
     else
@@ -61,8 +62,8 @@ void plot_colour(int index, float rgb[3]) {
   }
 }
 
-void plot_background_rgb(float rgb[3]) {
-  int b = g_plot.background >= 1 && g_plot.background <= 4 ? g_plot.background : 1;
+void plot_background_rgb(PlotBackground background, float rgb[3]) {
+  int b = background >= 1 && background <= 4 ? background : 1;
   for (int i = 0; i < 3; i++) rgb[i] = kPlotBackgrounds[b][i];
 }
 
@@ -75,53 +76,53 @@ int plot_group_colour(int group) {
 // ---------------------------------------------------------------------------
 // Menu choices
 
-void plot_set_mouse_mode(PlotMouseMode mode) {
-  if (mode == g_plot.mouse_mode) return;
-  g_plot.mouse_mode = mode;
-  g_plot.zooming = false;
+void plot_set_mouse_mode(PlotState &plot, PlotMouseMode mode) {
+  if (mode == plot.mouse_mode) return;
+  plot.mouse_mode = mode;
+  plot.zooming = false;
   status_clear(kStructureStatusPick);
 }
 
-void plot_set_data_mode(PlotDataMode mode) {
+void plot_set_data_mode(PlotState &plot, PlotDataMode mode) {
   static const int shown[5][3] = {{1, 1, 0}, {1, 1, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
-  g_plot.data_mode = mode;
-  for (int g = 0; g < 3; g++) g_plot.shown[g] = shown[mode][g];
-  plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+  plot.data_mode = mode;
+  for (int g = 0; g < 3; g++) plot.shown[g] = shown[mode][g];
+  plot_scale(plot, SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
 }
 
-void plot_set_plot_mode(PlotMode mode) { g_plot.plot_mode = mode; }
+void plot_set_plot_mode(PlotState &plot, PlotMode mode) { plot.plot_mode = mode; }
 
-void plot_set_background(PlotBackground background) { g_plot.background = background; }
+void plot_set_background(PlotState &plot, PlotBackground background) { plot.background = background; }
 
-void plot_set_kweight(int w) {
+void plot_set_kweight(PlotState &plot, int w) {
   if (w < 0 || w > 5) return;
   kweight_set(w);
-  plot_runs_update();
-  plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
-  plot_transform_status_show();
+  plot_runs_update(plot);
+  plot_scale(plot, SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+  plot_transform_status_show(plot);
   plot_rfactor_status_show();
 }
 
-void plot_set_rmax(float r) {
+void plot_set_rmax(PlotState &plot, float r) {
   rmax_set(r);
-  plot_runs_update();
-  plot_scale(SCALE_PANEL_R, SCALE_AXES_BOTH, kScaleShownGroups);
-  plot_transform_status_show();
+  plot_runs_update(plot);
+  plot_scale(plot, SCALE_PANEL_R, SCALE_AXES_BOTH, kScaleShownGroups);
+  plot_transform_status_show(plot);
   plot_rfactor_status_show();
 }
 
-void plot_set_transform(int kind, int window, float kmin, float kmax, float dk) {
+void plot_set_transform(PlotState &plot, int kind, int window, float kmin, float kmax, float dk) {
   g_transform.kind = kind == TRANSFORM_WINDOWED ? TRANSFORM_WINDOWED : TRANSFORM_PLAIN;
   if (!(dk > 0.0f)) dk = kDefaultWindowDk;
   if (kmax > 0.0f && kmax <= kmin) kmax = 0.0f; // an empty window follows the data
   transform_set_window(window == WINDOW_KAISER ? WINDOW_KAISER : WINDOW_HANNING, kmin, kmax, dk);
-  plot_runs_update();
-  plot_scale(SCALE_PANEL_R, SCALE_AXES_BOTH, kScaleShownGroups);
-  plot_transform_status_show();
+  plot_runs_update(plot);
+  plot_scale(plot, SCALE_PANEL_R, SCALE_AXES_BOTH, kScaleShownGroups);
+  plot_transform_status_show(plot);
   plot_rfactor_status_show();
 }
 
-void plot_set_show_parts(bool on) { g_plot.show_parts = on; }
+void plot_set_show_parts(PlotState &plot, bool on) { plot.show_parts = on; }
 
 void plot_set_rfit(float rmin, float rmax) {
   if (!(rmin >= 0.0f) || !(rmax > rmin)) return;
@@ -134,12 +135,12 @@ void plot_set_rfit(float rmin, float rmax) {
 
 namespace {
 
-void save_undo() {
-  for (int p = 0; p < 2; p++) g_plot.undo_range[p] = g_plot.range[p];
-  if (g_plot.first_save)
-    g_plot.first_save = false;
+void save_undo(PlotState &plot) {
+  for (int p = 0; p < 2; p++) plot.undo_range[p] = plot.range[p];
+  if (plot.first_save)
+    plot.first_save = false;
   else
-    g_plot.undo_available = true;
+    plot.undo_available = true;
 }
 
 bool panel_selected(ScalePanels panels, int p) {
@@ -147,26 +148,26 @@ bool panel_selected(ScalePanels panels, int p) {
          (panels == SCALE_PANEL_R && p == 1);
 }
 
-bool group_selected(int groups, int g) {
-  return groups == kScaleShownGroups ? g_plot.shown[g] != 0 : groups == g;
+bool group_selected(const PlotState &plot, int groups, int g) {
+  return groups == kScaleShownGroups ? plot.shown[g] != 0 : groups == g;
 }
 
 } // namespace
 
-void plot_scale(ScalePanels panels, ScaleAxes axes, int groups) {
-  save_undo();
+void plot_scale(PlotState &plot, ScalePanels panels, ScaleAxes axes, int groups) {
+  save_undo(plot);
   bool scale_x = axes == SCALE_AXES_BOTH || axes == SCALE_X_ONLY;
   bool scale_y = axes == SCALE_AXES_BOTH || axes == SCALE_Y_ONLY;
   bool visible = axes == SCALE_Y_VISIBLE;
   for (int p = 0; p < 2; p++) {
     if (!panel_selected(panels, p)) continue;
-    PlotRange &r = g_plot.range[p];
+    PlotRange &r = plot.range[p];
     const PlotRange before = r;
     // First pass: the first selected group with points sets the range.
     int first = -1;
     for (int g = 0; g < 3 && first < 0; g++) {
       const Spectrum &s = g_exafs.curves[curve_index(p, g)];
-      if (!group_selected(groups, g) || s.count == 0) continue;
+      if (!group_selected(plot, groups, g) || s.count == 0) continue;
       if (visible) {
         int i = 0;
         while (i < s.count && s.x[i] < before.xmin) i++;
@@ -181,11 +182,11 @@ void plot_scale(ScalePanels panels, ScaleAxes axes, int groups) {
     // The earlier fits drawn with the fit widen y (never x) as the fit does.
     const Spectrum *runs[kPlotRunMax];
     int run_count = 0;
-    if ((scale_y || visible) && group_selected(groups, GROUP_FIT) && g_plot.shown[GROUP_FIT])
-      for (int i = 0; i < g_plot.run_count; i++) {
-        const PlotRun &run = g_plot.runs[i];
+    if ((scale_y || visible) && group_selected(plot, groups, GROUP_FIT) && plot.shown[GROUP_FIT])
+      for (int i = 0; i < plot.run_count; i++) {
+        const PlotRun &run = plot.runs[i];
         const Spectrum &s = p == 0 ? run.k : run.r;
-        if (run.shown && run.id != g_plot.current_run && s.count > 0) runs[run_count++] = &s;
+        if (run.shown && run.id != plot.current_run && s.count > 0) runs[run_count++] = &s;
       }
     bool y_unset = false;
     if (first < 0) {
@@ -209,7 +210,7 @@ void plot_scale(ScalePanels panels, ScaleAxes axes, int groups) {
     };
     for (int g = std::max(first, 0); g < 3 && first >= 0; g++) {
       const Spectrum &s = g_exafs.curves[curve_index(p, g)];
-      if (!group_selected(groups, g) || s.count == 0) continue;
+      if (!group_selected(plot, groups, g) || s.count == 0) continue;
       widen(s, true);
     }
     for (int i = 0; i < run_count; i++) widen(*runs[i], false);
@@ -218,8 +219,8 @@ void plot_scale(ScalePanels panels, ScaleAxes axes, int groups) {
       continue;
     }
     if ((scale_y || visible) && r.ymax == r.ymin) {
-      r.ymin = g_plot.undo_range[p].ymin;
-      r.ymax = g_plot.undo_range[p].ymax;
+      r.ymin = plot.undo_range[p].ymin;
+      r.ymax = plot.undo_range[p].ymax;
     }
     // A curve of one point (or all at one k) gives no x extent: keep the
     // range it had rather than divide by zero.
@@ -235,33 +236,33 @@ void plot_scale(ScalePanels panels, ScaleAxes axes, int groups) {
   }
 }
 
-void plot_scale_entry(int entry) {
+void plot_scale_entry(PlotState &plot, int entry) {
   switch (entry) {
-  case 1: plot_scale(SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups); break;
+  case 1: plot_scale(plot, SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups); break;
   case 2:
-    plot_scale(SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_DATA);
-    plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+    plot_scale(plot, SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_DATA);
+    plot_scale(plot, SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
     break;
   case 3:
-    plot_scale(SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_FIT);
-    plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+    plot_scale(plot, SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_FIT);
+    plot_scale(plot, SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
     break;
-  case 4: plot_scale(SCALE_PANELS_BOTH, SCALE_Y_VISIBLE, kScaleShownGroups); break;
-  case 5: plot_undo(); break;
+  case 4: plot_scale(plot, SCALE_PANELS_BOTH, SCALE_Y_VISIBLE, kScaleShownGroups); break;
+  case 5: plot_undo(plot); break;
   default: break;
   }
   plot_rfactor_status_show();
 }
 
-int plot_undo() {
-  if (!g_plot.undo_available) return 0;
-  for (int p = 0; p < 2; p++) g_plot.range[p] = g_plot.undo_range[p];
+int plot_undo(PlotState &plot) {
+  if (!plot.undo_available) return 0;
+  for (int p = 0; p < 2; p++) plot.range[p] = plot.undo_range[p];
   return 1;
 }
 
-int plot_zoom(int p, double x0, double y0, double x1, double y1, int out) {
+int plot_zoom(PlotState &plot, int p, double x0, double y0, double x1, double y1, int out) {
   assert(p == 0 || p == 1);
-  PlotRange r = g_plot.range[p];
+  PlotRange r = plot.range[p];
   if ((x1 - x0) * (r.xmax - r.xmin) < 0) std::swap(x0, x1);
   if ((y1 - y0) * (r.ymax - r.ymin) < 0) std::swap(y0, y1);
   double fx = (x1 - x0) / (r.xmax - r.xmin), fy = (y1 - y0) / (r.ymax - r.ymin);
@@ -277,26 +278,26 @@ int plot_zoom(int p, double x0, double y0, double x1, double y1, int out) {
     n.ymax = r.ymax + (r.ymax - y1) * f;
     n.ymin = n.ymax + (r.ymin - r.ymax) * f;
   }
-  save_undo();
-  g_plot.range[p] = n;
+  save_undo(plot);
+  plot.range[p] = n;
   return 1;
 }
 
-void plot_rescale_after_load(int mode) {
+void plot_rescale_after_load(PlotState &plot, int mode) {
   // The kept fits first: the y scaling covers them as drawn.
-  plot_runs_update();
-  if (mode == 1) plot_scale(SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
-  plot_scale(SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_DATA);
-  plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
-  plot_transform_status_show();
+  plot_runs_update(plot);
+  if (mode == 1) plot_scale(plot, SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
+  plot_scale(plot, SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_DATA);
+  plot_scale(plot, SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+  plot_transform_status_show(plot);
   plot_rfactor_status_show();
 }
 
 // ---------------------------------------------------------------------------
 // Pointer
 
-int plot_panel_at(double cx) {
-  switch (g_plot.plot_mode) {
+int plot_panel_at(const PlotState &plot, double cx) {
+  switch (plot.plot_mode) {
   case PLOT_K_ONLY: return 0;
   case PLOT_FT_ONLY: return 1;
   default:
@@ -307,14 +308,14 @@ int plot_panel_at(double cx) {
 
 namespace {
 
-void map_panel(int p) {
-  const PlotRange &r = g_plot.range[p];
-  panel_map(g_plot.plot_mode, p, r.xmin, r.xmax, r.ymin, r.ymax);
+void map_panel(const PlotState &plot, int p) {
+  const PlotRange &r = plot.range[p];
+  panel_map(plot.plot_mode, p, r.xmin, r.xmax, r.ymin, r.ymax);
 }
 
 // Data coordinates of a drawing-area pixel in panel p.
-void pixel_to_data(int p, double cx, double cy, double *x, double *y) {
-  map_panel(p);
+void pixel_to_data(const PlotState &plot, int p, double cx, double cy, double *x, double *y) {
+  map_panel(plot, p);
   *x = from_canvas_x(cx);
   *y = from_canvas_y(cy);
 }
@@ -337,7 +338,7 @@ void readout_number(double v, char out[16]) {
 
 } // namespace
 
-void plot_readout_show(int p, double x, double y) {
+void plot_readout_show(const PlotState &plot, int p, double x, double y) {
   if (p < 0) {
     status_clear(kPlotStatusReadout);
     return;
@@ -352,9 +353,9 @@ void plot_readout_show(int p, double x, double y) {
   snprintf(text, sizeof text, "X = %s  Y = %s", a, b);
   status_append(kPlotStatusReadout, text, 1, 7);
   CurveReadout at = curves_at(p, static_cast<float>(x));
-  bool both = g_plot.shown[0] && g_plot.shown[1];
+  bool both = plot.shown[0] && plot.shown[1];
   for (int g = 0; g < 3; g++) {
-    if (!g_plot.shown[g] && !(g == 2 && both)) continue;
+    if (!plot.shown[g] && !(g == 2 && both)) continue;
     status_append(kPlotStatusReadout, " | ", 1, 2);
     if (at.valid[g]) {
       readout_number(at.value[g], a);
@@ -368,9 +369,9 @@ void plot_readout_show(int p, double x, double y) {
 
   // The newest earlier fit shown, beside the R-factors.
   plot_rfactor_status_show();
-  for (int i = g_plot.run_count - 1; i >= 0; i--) {
-    const PlotRun &run = g_plot.runs[i];
-    if (run.id == g_plot.current_run || !run.shown) continue;
+  for (int i = plot.run_count - 1; i >= 0; i--) {
+    const PlotRun &run = plot.runs[i];
+    if (run.id == plot.current_run || !run.shown) continue;
     const Spectrum &s = p == 0 ? run.k : run.r;
     if (s.count == 0 || x < s.x[0] || x > s.x[s.count - 1]) break;
     char v[16];
@@ -381,54 +382,54 @@ void plot_readout_show(int p, double x, double y) {
   }
 }
 
-void plot_zoom_status_show() {
+void plot_zoom_status_show(const PlotState &plot) {
   char text[64], a[16], b[16];
-  status_set(kPlotStatusReadout, g_plot.zoom_panel == 0 ? "K" : "FT ", 1, 12);
+  status_set(kPlotStatusReadout, plot.zoom_panel == 0 ? "K" : "FT ", 1, 12);
   status_append(kPlotStatusReadout, "  |  ", 1, 2);
-  status_append(kPlotStatusReadout, g_plot.mouse_mode == MOUSE_ZOOM_OUT ? "Zoom OUT" : "Zoom IN", 1, 12);
+  status_append(kPlotStatusReadout, plot.mouse_mode == MOUSE_ZOOM_OUT ? "Zoom OUT" : "Zoom IN", 1, 12);
   status_append(kPlotStatusReadout, "  |  ", 1, 2);
-  readout_number(g_plot.corner1[0], a);
-  readout_number(g_plot.corner1[1], b);
+  readout_number(plot.corner1[0], a);
+  readout_number(plot.corner1[1], b);
   snprintf(text, sizeof text, "X1 = %s  Y1 = %s", a, b);
   status_append(kPlotStatusReadout, text, 1, 7);
   status_append(kPlotStatusReadout, "  |  ", 1, 2);
-  readout_number(g_plot.corner2[0], a);
-  readout_number(g_plot.corner2[1], b);
+  readout_number(plot.corner2[0], a);
+  readout_number(plot.corner2[1], b);
   snprintf(text, sizeof text, "X2 = %s  Y2 = %s", a, b);
   status_append(kPlotStatusReadout, text, 1, 5);
   status_append(kPlotStatusReadout, "  |  ", 1, 2);
 }
 
-PlotMouseResult plot_mouse_press(int px, int py) {
+PlotMouseResult plot_mouse_press(PlotState &plot, int px, int py) {
   PlotMouseResult res{0, 0, -1};
   double cx, cy;
   pixel_to_canvas(px, py, &cx, &cy);
-  int p = plot_panel_at(cx);
-  if (g_plot.mouse_mode == MOUSE_POSITION) {
+  int p = plot_panel_at(plot, cx);
+  if (plot.mouse_mode == MOUSE_POSITION) {
     double x = 0, y = 0;
-    if (p >= 0) pixel_to_data(p, cx, cy, &x, &y);
-    plot_readout_show(p, x, y);
+    if (p >= 0) pixel_to_data(plot, p, cx, cy, &x, &y);
+    plot_readout_show(plot, p, x, y);
     res.status_changed = 1;
     return res;
   }
   if (p < 0) return res;
   double x, y;
-  pixel_to_data(p, cx, cy, &x, &y);
-  g_plot.zooming = true;
-  g_plot.zoom_panel = p;
-  g_plot.corner1[0] = g_plot.corner2[0] = x;
-  g_plot.corner1[1] = g_plot.corner2[1] = y;
-  plot_zoom_status_show();
+  pixel_to_data(plot, p, cx, cy, &x, &y);
+  plot.zooming = true;
+  plot.zoom_panel = p;
+  plot.corner1[0] = plot.corner2[0] = x;
+  plot.corner1[1] = plot.corner2[1] = y;
+  plot_zoom_status_show(plot);
   res.status_changed = 1;
   res.redisplay = 1;
   res.cursor = 0;
   return res;
 }
 
-PlotMouseResult plot_mouse_drag(int px, int py) {
+PlotMouseResult plot_mouse_drag(PlotState &plot, int px, int py) {
   PlotMouseResult res{0, 0, -1};
-  if (!g_plot.zooming) {
-    if (g_plot.mouse_mode == MOUSE_POSITION) return plot_mouse_press(px, py);
+  if (!plot.zooming) {
+    if (plot.mouse_mode == MOUSE_POSITION) return plot_mouse_press(plot, px, py);
     return res;
   }
   const CanvasLayout &l = g_canvas.layout;
@@ -436,31 +437,31 @@ PlotMouseResult plot_mouse_drag(int px, int py) {
   py = std::clamp(py, 0, l.ah - 1);
   double cx, cy;
   pixel_to_canvas(px, py, &cx, &cy);
-  if (g_plot.plot_mode == PLOT_K_AND_FT)
-    cx = g_plot.zoom_panel == 0 ? std::min(cx, 590.0) : std::max(cx, 610.0);
+  if (plot.plot_mode == PLOT_K_AND_FT)
+    cx = plot.zoom_panel == 0 ? std::min(cx, 590.0) : std::max(cx, 610.0);
   double x, y;
-  pixel_to_data(g_plot.zoom_panel, cx, cy, &x, &y);
-  if (x != g_plot.corner2[0] || y != g_plot.corner2[1]) {
-    g_plot.corner2[0] = x;
-    g_plot.corner2[1] = y;
-    g_plot.corner_moved = true;
-    plot_zoom_status_show();
+  pixel_to_data(plot, plot.zoom_panel, cx, cy, &x, &y);
+  if (x != plot.corner2[0] || y != plot.corner2[1]) {
+    plot.corner2[0] = x;
+    plot.corner2[1] = y;
+    plot.corner_moved = true;
+    plot_zoom_status_show(plot);
     res.status_changed = 1;
     res.redisplay = 1;
   }
   return res;
 }
 
-PlotMouseResult plot_mouse_release(int px, int py) {
+PlotMouseResult plot_mouse_release(PlotState &plot, int px, int py) {
   PlotMouseResult res{0, 0, -1};
-  if (!g_plot.zooming) return res;
-  plot_mouse_drag(px, py);
-  g_plot.zooming = false;
+  if (!plot.zooming) return res;
+  plot_mouse_drag(plot, px, py);
+  plot.zooming = false;
   res.redisplay = 1;
-  if (plot_zoom(g_plot.zoom_panel, g_plot.corner1[0], g_plot.corner1[1], g_plot.corner2[0],
-                g_plot.corner2[1], g_plot.mouse_mode == MOUSE_ZOOM_OUT)) {
+  if (plot_zoom(plot, plot.zoom_panel, plot.corner1[0], plot.corner1[1], plot.corner2[0],
+                plot.corner2[1], plot.mouse_mode == MOUSE_ZOOM_OUT)) {
     status_clear(kStructureStatusPick);
-    g_plot.mouse_mode = MOUSE_POSITION;
+    plot.mouse_mode = MOUSE_POSITION;
     res.cursor = 1;
     res.status_changed = 1;
     plot_rfactor_status_show();
@@ -489,21 +490,21 @@ void plot_transform_text(char *out, int size) {
     snprintf(out, size, "FT plain  k^%d  no window  Rmax %.1f", w, rmax);
 }
 
-void plot_transform_status_show() {
+void plot_transform_status_show(const PlotState &plot) {
   char text[kStatusTextMax];
   plot_transform_text(text, sizeof text);
   status_set(kPlotStatusTransform, text, 1, 7);
-  plot_top_bar_fit();
+  plot_top_bar_fit(plot);
 }
 
-void plot_top_bar_fit() {
+void plot_top_bar_fit(const PlotState &plot) {
   file_status_show();
   const StatusLine &file = g_status.lines[kPlotStatusFile];
   const StatusLine &ft = g_status.lines[kPlotStatusTransform];
   if (!file.in_use) return;
   // The file line starts 5 pixels in; keep 10 pixels before the centred
   // transform text.
-  int room = (g_plot.width - ft.width) / 2 - 5 - 10;
+  int room = (plot.width - ft.width) / 2 - 5 - 10;
   if (file.width <= room) return;
   static const char prefix[] = "File = ", cut[] = "...";
   if (!g_exafs.data_name[0]) {
@@ -574,40 +575,40 @@ void derive_run(PlotRun &run) {
 
 } // namespace
 
-void plot_run_add(int feff_run, const char *name) {
+void plot_run_add(PlotState &plot, int feff_run, const char *name) {
   const Spectrum &fit = g_exafs.raw[kRawFit];
   if (fit.count == 0) return;
-  if (g_plot.run_count == kPlotRunMax) {
-    std::copy(g_plot.runs + 1, g_plot.runs + kPlotRunMax, g_plot.runs);
-    g_plot.run_count--;
+  if (plot.run_count == kPlotRunMax) {
+    std::copy(plot.runs + 1, plot.runs + kPlotRunMax, plot.runs);
+    plot.run_count--;
   }
-  PlotRun &run = g_plot.runs[g_plot.run_count++];
-  run.id = g_plot.next_run_id++;
+  PlotRun &run = plot.runs[plot.run_count++];
+  run.id = plot.next_run_id++;
   run.feff_run = feff_run;
   run.when = time(nullptr);
   snprintf(run.name, sizeof run.name, "%s", name ? name : "");
   run.shown = 1;
   run.raw = fit;
   derive_run(run);
-  g_plot.current_run = run.id;
-  snprintf(g_plot.fit_name, sizeof g_plot.fit_name, "%s", run.name);
+  plot.current_run = run.id;
+  snprintf(plot.fit_name, sizeof plot.fit_name, "%s", run.name);
 }
 
-void plot_runs_update() {
-  for (int i = 0; i < g_plot.run_count; i++) derive_run(g_plot.runs[i]);
+void plot_runs_update(PlotState &plot) {
+  for (int i = 0; i < plot.run_count; i++) derive_run(plot.runs[i]);
 }
 
-void plot_run_toggle(int index) {
-  if (index < 0 || index >= g_plot.run_count) return;
-  g_plot.runs[index].shown = !g_plot.runs[index].shown;
+void plot_run_toggle(PlotState &plot, int index) {
+  if (index < 0 || index >= plot.run_count) return;
+  plot.runs[index].shown = !plot.runs[index].shown;
 }
 
-void plot_run_label(int index, char *out, int size) {
-  if (index < 0 || index >= g_plot.run_count) {
+void plot_run_label(const PlotState &plot, int index, char *out, int size) {
+  if (index < 0 || index >= plot.run_count) {
     snprintf(out, size, "%s", "");
     return;
   }
-  const PlotRun &run = g_plot.runs[index];
+  const PlotRun &run = plot.runs[index];
   char when[16];
   struct tm t;
   localtime_r(&run.when, &t);
@@ -622,22 +623,22 @@ void plot_run_label(int index, char *out, int size) {
   char rf[24] = "";
   if (run.rk >= 0) snprintf(rf, sizeof rf, "  R %.4f", run.rk);
   snprintf(out, size, "%s%s  %s%s%s", run.shown ? "* " : "  ", what, when, rf,
-           run.id == g_plot.current_run ? "  (current)" : "");
+           run.id == plot.current_run ? "  (current)" : "");
 }
 
-void plot_exafs_pressed(int feff_run, const char *chi, const char *name) {
+void plot_exafs_pressed(PlotState &plot, int feff_run, const char *chi, const char *name) {
   if (!chi) {
-    plot_feff_ended(feff_run, 0);
+    plot_feff_ended(plot, feff_run, 0);
     return;
   }
   if (!name) name = chi;
   // The same run plotted again is the same fit: it is kept once.
   // (Without a run this session, the chi.dat an earlier session left is
   // the same file each time too.)
-  bool again = g_plot.current_run > 0 && g_plot.run_count > 0 &&
-               g_plot.runs[g_plot.run_count - 1].id == g_plot.current_run &&
-               g_plot.runs[g_plot.run_count - 1].feff_run == feff_run &&
-               strcmp(g_plot.runs[g_plot.run_count - 1].name, name) == 0;
+  bool again = plot.current_run > 0 && plot.run_count > 0 &&
+               plot.runs[plot.run_count - 1].id == plot.current_run &&
+               plot.runs[plot.run_count - 1].feff_run == feff_run &&
+               strcmp(plot.runs[plot.run_count - 1].name, name) == 0;
   // As the loader of the fit does, from this run's own file.
   int failed = exafs_load(chi, kRawFit, 1, 2, 0);
   if (failed) exafs_fit_clear();
@@ -645,21 +646,21 @@ void plot_exafs_pressed(int feff_run, const char *chi, const char *name) {
   // Which fit is the current one is settled before scaling, so that the
   // scaling covers every earlier fit drawn beside it.
   if (failed) {
-    g_plot.current_run = 0;
-    g_plot.fit_name[0] = 0;
+    plot.current_run = 0;
+    plot.fit_name[0] = 0;
   } else if (!again) {
-    plot_run_add(feff_run, name);
+    plot_run_add(plot, feff_run, name);
   }
-  if (g_exafs.rescale) g_exafs.rescale(1);
+  if (g_exafs.rescale) g_exafs.rescale(g_exafs.rescale_context, 1);
 }
 
-void plot_feff_ended(int feff_run, int ok) {
+void plot_feff_ended(PlotState &plot, int feff_run, int ok) {
   if (ok) return; // the new fit is shown when the user asks to plot it
-  if (g_plot.current_run == 0 && g_exafs.raw[kRawFit].count == 0) return;
+  if (plot.current_run == 0 && g_exafs.raw[kRawFit].count == 0) return;
   exafs_fit_clear();
-  g_plot.current_run = 0;
-  g_plot.fit_name[0] = 0;
-  plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+  plot.current_run = 0;
+  plot.fit_name[0] = 0;
+  plot_scale(plot, SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
   plot_rfactor_status_show();
 }
 
@@ -699,7 +700,7 @@ const char *name_or(const char *name, const char *none) { return name && *name ?
 
 } // namespace
 
-int exafs_fit_save(const char *path) {
+int exafs_fit_save(const PlotState &plot, const char *path) {
   const Spectrum &data = g_exafs.raw[kRawData], &fit = g_exafs.raw[kRawFit];
   if (data.count == 0 || fit.count == 0) return 1;
   static float dx[kSpectrumMax], dy[kSpectrumMax], fx[kSpectrumMax], fy[kSpectrumMax];
@@ -708,7 +709,7 @@ int exafs_fit_save(const char *path) {
   std::string text;
   appendf(text, "# velmora EXAFS and fit\n");
   appendf(text, "# data: %s\n", name_or(g_exafs.data_name, "(unnamed)"));
-  appendf(text, "# fit: %s\n", name_or(g_plot.fit_name, "chi.dat"));
+  appendf(text, "# fit: %s\n", name_or(plot.fit_name, "chi.dat"));
   appendf(text, "# k-weight: %d (the columns are chi(k), not weighted)\n", g_exafs.kweight[1]);
   appendf(text, "# fit interpolated at the data's k, over the fit's k range %.4f-%.4f\n", fx[0],
           fx[fn - 1]);
@@ -724,7 +725,7 @@ int exafs_fit_save(const char *path) {
   return replace_file(path, text);
 }
 
-int exafs_fit_open(const char *path) {
+int exafs_fit_open(PlotState &plot, const char *path) {
   static float x[kSpectrumMax], y[kSpectrumMax];
   ColumnRead fit = exafs_read_columns(path, 1, 3, 0, x, y);
   if (fit.failed) return 1;
@@ -736,16 +737,16 @@ int exafs_fit_open(const char *path) {
   curve_process(0);
   residual_compute();
   const char *base = std::strrchr(path, '/');
-  plot_run_add(0, base ? base + 1 : path);
-  plot_rescale_after_load(1);
+  plot_run_add(plot, 0, base ? base + 1 : path);
+  plot_rescale_after_load(plot, 1);
   return 0;
 }
 
-int plot_curves_export(const char *path) {
+int plot_curves_export(const PlotState &plot, const char *path) {
   std::string text;
   appendf(text, "# velmora curves as plotted\n");
   appendf(text, "# data: %s\n", name_or(g_exafs.data_name, "(none)"));
-  appendf(text, "# fit: %s\n", name_or(g_plot.fit_name, "(none)"));
+  appendf(text, "# fit: %s\n", name_or(plot.fit_name, "(none)"));
   appendf(text, "# k-weight: %d\n", g_exafs.kweight[1]);
   char ft[kStatusTextMax];
   plot_transform_text(ft, sizeof ft);
@@ -755,9 +756,9 @@ int plot_curves_export(const char *path) {
   int blocks = 0;
   for (int p = 0; p < 2; p++) {
     double cx0, cx1;
-    if (!panel_span(g_plot.plot_mode, p, &cx0, &cx1)) continue;
+    if (!panel_span(plot.plot_mode, p, &cx0, &cx1)) continue;
     PlotCurveRef refs[kPlotCurveRefMax];
-    int n = plot_panel_curves(p, refs);
+    int n = plot_panel_curves(plot, p, refs);
     for (int c = 0; c < n; c++) {
       const Spectrum &s = *refs[c].curve;
       appendf(text, "\n# %s %s", p == 0 ? "k" : "R", refs[c].name);
@@ -777,41 +778,41 @@ int plot_curves_export(const char *path) {
 // ---------------------------------------------------------------------------
 // Drawing plan
 
-int plot_panel_curves(int panel, PlotCurveRef *out) {
+int plot_panel_curves(const PlotState &plot, int panel, PlotCurveRef *out) {
   assert(panel == 0 || panel == 1);
   int n = 0;
   // Earlier fits first, so that the current curves are drawn over them.
-  for (int i = 0; i < g_plot.run_count; i++) {
-    const PlotRun &run = g_plot.runs[i];
-    if (!run.shown || run.id == g_plot.current_run || !g_plot.shown[GROUP_FIT]) continue;
+  for (int i = 0; i < plot.run_count; i++) {
+    const PlotRun &run = plot.runs[i];
+    if (!run.shown || run.id == plot.current_run || !plot.shown[GROUP_FIT]) continue;
     const Spectrum &s = panel == 0 ? run.k : run.r;
     if (s.count == 0) continue;
     static char names[kPlotRunMax][24];
     snprintf(names[i], sizeof names[i], "run %d", run.feff_run ? run.feff_run : run.id);
     out[n] = PlotCurveRef{&s, {0, 0, 0}, names[i], run.id};
     // By its id, so that a run keeps its colour as older ones leave.
-    plot_run_slot_rgb(run.id - 1, out[n].rgb);
+    plot_run_slot_rgb(plot.background, run.id - 1, out[n].rgb);
     n++;
   }
   static const char *const names[3] = {"fit", "data", "residual"};
   for (int g = 0; g < 3; g++) {
     const Spectrum &s = g_exafs.curves[curve_index(panel, g)];
-    if (!g_plot.shown[g] || s.count == 0) continue;
+    if (!plot.shown[g] || s.count == 0) continue;
     out[n] = PlotCurveRef{&s, {0, 0, 0}, names[g], 0};
-    plot_group_rgb(g, out[n].rgb);
+    plot_group_rgb(plot.background, g, out[n].rgb);
     n++;
   }
-  if (panel == 1 && g_plot.show_parts && g_transform.kind == TRANSFORM_WINDOWED) {
+  if (panel == 1 && plot.show_parts && g_transform.kind == TRANSFORM_WINDOWED) {
     static const char *const parts[2][2] = {{"fit Re", "fit Im"}, {"data Re", "data Im"}};
     for (int g = 0; g < 2; g++) {
-      if (!g_plot.shown[g]) continue;
+      if (!plot.shown[g]) continue;
       const Spectrum *curves[2] = {&g_transform.re[g], &g_transform.im[g]};
       for (int part = 0; part < 2; part++) {
         if (curves[part]->count == 0) continue;
         out[n] = PlotCurveRef{curves[part], {0, 0, 0}, parts[g][part], 0};
         float c[3], bg[3];
-        plot_group_rgb(g, c);
-        plot_background_rgb(bg);
+        plot_group_rgb(plot.background, g, c);
+        plot_background_rgb(plot.background, bg);
         // Parts are drawn lighter than the magnitude: Re at 60 %, Im at 35 %.
         float mix = part == 0 ? 0.6f : 0.35f;
         for (int i = 0; i < 3; i++) out[n].rgb[i] = mix * c[i] + (1 - mix) * bg[i];

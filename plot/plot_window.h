@@ -93,49 +93,51 @@ struct PlotState {
   char fit_name[kPlotRunNameMax] = "";
 };
 
-extern PlotState g_plot;
+// The functions below work on the PlotState they are given; the window's
+// own is a member of the plot window (shell/plot_window_state.h).
 
 // Start-up state (ranges 0..10, "Data and Fit", black background, no runs).
-void plot_state_reset();
+void plot_state_reset(PlotState &plot);
 // The window's logic comes to life (plot_window_create): loads rescale the
 // panels from now on, data loaded before are scaled to, and the top bar
-// shows the file and the transform.
-void plot_window_init();
+// shows the file and the transform. The loads' rescale hook keeps a
+// pointer to plot.
+void plot_window_init(PlotState &plot);
 
 // ---- choices of the menus ----
-void plot_set_mouse_mode(PlotMouseMode mode);
+void plot_set_mouse_mode(PlotState &plot, PlotMouseMode mode);
 // Sets the shown groups and scales y of both panels to them.
-void plot_set_data_mode(PlotDataMode mode);
-void plot_set_plot_mode(PlotMode mode);
-void plot_set_background(PlotBackground background);
+void plot_set_data_mode(PlotState &plot, PlotDataMode mode);
+void plot_set_plot_mode(PlotState &plot, PlotMode mode);
+void plot_set_background(PlotState &plot, PlotBackground background);
 // k-weight 0..5: rebuilds every curve and kept fit, scales y of both panels.
-void plot_set_kweight(int w);
+void plot_set_kweight(PlotState &plot, int w);
 // Rmax (0 or less: 6.1): rebuilds, scales the R panel on both axes.
-void plot_set_rmax(float r);
+void plot_set_rmax(PlotState &plot, float r);
 // Transform kind and window: rebuilds, scales the R panel.
-void plot_set_transform(int kind, int window, float kmin, float kmax, float dk);
-void plot_set_show_parts(bool on);
+void plot_set_transform(PlotState &plot, int kind, int window, float kmin, float kmax, float dk);
+void plot_set_show_parts(PlotState &plot, bool on);
 // R range of the R-factor in R (Angstrom, rmin >= 0, rmax > rmin).
 void plot_set_rfit(float rmin, float rmax);
 
 // ---- scaling, zoom, undo ----
-void plot_scale(ScalePanels panels, ScaleAxes axes, int groups);
+void plot_scale(PlotState &plot, ScalePanels panels, ScaleAxes axes, int groups);
 // The Scale menu's entries 1..5 ("Scale to Both", "Scale X to Data",
 // "Scale X to Fit", "Scale Y only", "Undo Scale/Zoom").
-void plot_scale_entry(int entry);
+void plot_scale_entry(PlotState &plot, int entry);
 // Restores the ranges of before the last scaling or zoom when there is a
 // copy; returns 1 when restored.
-int plot_undo();
+int plot_undo(PlotState &plot);
 // Zooms panel p to (out = 0) or out of (out = 1) the box (x0, y0)-(x1, y1)
 // in data units. Returns 0 when the box is under 2 % of the range either way.
-int plot_zoom(int p, double x0, double y0, double x1, double y1, int out);
+int plot_zoom(PlotState &plot, int p, double x0, double y0, double x1, double y1, int out);
 // After a load (exafs_open's rescale hook): mode 1 scales both panels to the
 // shown curves; then x of both panels to the data and y to the shown groups.
-void plot_rescale_after_load(int mode);
+void plot_rescale_after_load(PlotState &plot, int mode);
 
 // ---- pointer ----
 // The panel under canvas x in the current plot mode, -1 for the dead zone.
-int plot_panel_at(double cx);
+int plot_panel_at(const PlotState &plot, double cx);
 // What a mouse event asks of the window layer.
 struct PlotMouseResult {
   int redisplay;      // the drawing area
@@ -144,20 +146,20 @@ struct PlotMouseResult {
 };
 // Left button press, motion with it held and release, at drawing-area
 // pixel (px, py) (rows from the drawing area's top).
-PlotMouseResult plot_mouse_press(int px, int py);
-PlotMouseResult plot_mouse_drag(int px, int py);
-PlotMouseResult plot_mouse_release(int px, int py);
+PlotMouseResult plot_mouse_press(PlotState &plot, int px, int py);
+PlotMouseResult plot_mouse_drag(PlotState &plot, int px, int py);
+PlotMouseResult plot_mouse_release(PlotState &plot, int px, int py);
 // Readout for the pointer at data (x, y) in panel p (-1 clears).
-void plot_readout_show(int p, double x, double y);
-void plot_zoom_status_show();
+void plot_readout_show(const PlotState &plot, int p, double x, double y);
+void plot_zoom_status_show(const PlotState &plot);
 
 // ---- status lines ----
 // Transform in use in the top bar, R-factors in the bottom bar.
-void plot_transform_status_show();
+void plot_transform_status_show(const PlotState &plot);
 // The data file line of the top bar, shortened to "File = ..." and the
 // end of the name where the whole name would run into the transform text
-// centred beside it (window width g_plot.width).
-void plot_top_bar_fit();
+// centred beside it (window width plot.width).
+void plot_top_bar_fit(const PlotState &plot);
 void plot_rfactor_status_show();
 // Text of the R-factor status: "R-factor k 0.0123 R 0.0456 (k 2-14,
 // R 1-3)", the values over the transform's k window and the R fit range;
@@ -173,39 +175,39 @@ void plot_transform_text(char *out, int size);
 // fit and kept in the history; a null chi empties the fit so that no
 // earlier result passes for the new one (earlier fits stay in the history,
 // drawn as such).
-void plot_exafs_pressed(int feff_run, const char *chi, const char *name);
+void plot_exafs_pressed(PlotState &plot, int feff_run, const char *chi, const char *name);
 // A FEFF run ended: a failed one empties the current fit.
-void plot_feff_ended(int feff_run, int ok);
+void plot_feff_ended(PlotState &plot, int feff_run, int ok);
 // Keeps the current fit in the history (oldest dropped beyond kPlotRunMax).
-void plot_run_add(int feff_run, const char *name);
+void plot_run_add(PlotState &plot, int feff_run, const char *name);
 // Re-weights and transforms the kept fits and their R-factors.
-void plot_runs_update();
-void plot_run_toggle(int index);
+void plot_runs_update(PlotState &plot);
+void plot_run_toggle(PlotState &plot, int index);
 // Runs-menu label of history entry index ("Run 3  22:41:07  R 0.0123").
-void plot_run_label(int index, char *out, int size);
+void plot_run_label(const PlotState &plot, int index, char *out, int size);
 
 // ---- files ----
 // "Save EXAFS and Fit": k, data and the fit interpolated at the data's k
 // (raw chi, unweighted), over the data points within the fit's k range,
 // under a "#" header naming both files and the k-weight. Fails without data
 // or fit.
-int exafs_fit_save(const char *path);
+int exafs_fit_save(const PlotState &plot, const char *path);
 // "Open EXAFS and Fit": column 2 as the data, column 3 as the fit; the fit
 // joins the history.
-int exafs_fit_open(const char *path);
+int exafs_fit_open(PlotState &plot, const char *path);
 // "Export Curves": every shown curve as plotted, one block of two columns
 // per curve, under a header with the files, k-weight, transform and Rmax.
-int plot_curves_export(const char *path);
+int plot_curves_export(const PlotState &plot, const char *path);
 // "Save Plot as SVG": the drawing area at its current size with the same
 // curves, axes, ticks, labels and titles as the window.
-int plot_svg_save(const char *path);
+int plot_svg_save(const PlotState &plot, const char *path);
 
 // ---- colours ----
 // Plot palette entry (the text palette with 1 red and 9 blue) under the
-// current background: on the two light ones every colour at 0.7 of its
-// value and colour 0 black.
-void plot_colour(int index, float rgb[3]);
-void plot_background_rgb(float rgb[3]);
+// background: on the two light ones every colour at 0.7 of its value and
+// colour 0 black.
+void plot_colour(PlotBackground background, int index, float rgb[3]);
+void plot_background_rgb(PlotBackground background, float rgb[3]);
 // Text palette colour of a group's readout (9 fit, 1 data, 5 residual);
 // the curves' own colours are plot_group_rgb's (plot/plot_legend.h).
 int plot_group_colour(int group);
@@ -219,7 +221,7 @@ struct PlotCurveRef {
   int run_id;       // history id for earlier fits, else 0
 };
 constexpr int kPlotCurveRefMax = 3 + kPlotRunMax + 4;
-int plot_panel_curves(int panel, PlotCurveRef *out);
+int plot_panel_curves(const PlotState &plot, int panel, PlotCurveRef *out);
 // Axis titles.
 const char *plot_axis_title(int panel);
 
@@ -246,4 +248,4 @@ struct PlotPainter {
 // mode, ranges, shown groups and earlier fits, and background: behind the
 // curves the ranges the R-factors are taken over, over them the legend
 // (plot/plot_legend.h). The zoom box is the window's own.
-void plot_paint(const PlotPainter &painter);
+void plot_paint(const PlotState &plot, const PlotPainter &painter);

@@ -8,9 +8,8 @@
 #include "plot/plot_export.h"
 #include "text/field_reason.h"
 #include "text/platform.h"
+#include "shell/plot_window_state.h"
 #include "text/status.h"
-
-PlotExport g_plot_export;
 
 const char *const kExportSizeLabels[kExportSizeFields] = {"Width (pixels)", "Height (pixels)"};
 const char *const kExportSizeDefaults[kExportSizeFields] = {"1600", "1000"};
@@ -24,11 +23,12 @@ int within_limits(int pixels) {
 
 } // namespace
 
-void plot_export_begin(FileAction format) { g_plot_export.format = format; }
+void plot_export_begin(FileAction format) { g_plot_window.export_size.format = format; }
 
 void plot_export_dialog_values(char *title, int title_size, char values[kExportSizeFields * 80]) {
+  const PlotExport &e = g_plot_window.export_size;
   snprintf(title, size_t(title_size), "Size of the %s (Default: paper, %d x %d)",
-           g_plot_export.format == FILE_EXPORT_SVG ? "SVG" : "PNG", kExportPaperWidth, kExportPaperHeight);
+           e.format == FILE_EXPORT_SVG ? "SVG" : "PNG", kExportPaperWidth, kExportPaperHeight);
   memset(values, 0, kExportSizeFields * 80);
   const CanvasLayout &l = g_canvas.layout;
   snprintf(values, 80, "%d", within_limits(l.aw));
@@ -50,21 +50,21 @@ int plot_export_dialog_check(int count, char (*values)[kFieldChars], int *errors
     bad++;
   }
   if (bad) return 1;
-  g_plot_export.width = size[0];
-  g_plot_export.height = size[1];
-  const FileRequest &r = kFileRequests[g_plot_export.format];
+  g_plot_window.export_size.width = size[0];
+  g_plot_window.export_size.height = size[1];
+  const FileRequest &r = kFileRequests[g_plot_window.export_size.format];
   chooser_set_action(r.kind, plot_export_write);
   file_request(r.kind, r.word);
   return 0;
 }
 
 void plot_export_write(const char *path) {
-  const PlotExport &e = g_plot_export;
+  const PlotExport &e = g_plot_window.export_size;
   errno = 0;
   int failed = 1;
   const char *nothing = "nothing to draw";
   if (e.format == FILE_EXPORT_SVG) {
-    failed = plot_svg_export(path, e.width, e.height);
+    failed = plot_svg_export(g_plot_window.plot, path, e.width, e.height);
   } else if (g_platform.png_save) {
     failed = g_platform.png_save(path, e.width, e.height);
     nothing = "the plot window is not open";

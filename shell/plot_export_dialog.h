@@ -18,7 +18,6 @@ struct PlotExport {
   FileAction format = FILE_EXPORT_PNG; // FILE_EXPORT_PNG or FILE_EXPORT_SVG
   int width = 0, height = 0;           // the size of the last OK
 };
-extern PlotExport g_plot_export;
 
 // The export chosen from the menu; the size dialog comes next.
 void plot_export_begin(FileAction format);

@@ -14,14 +14,13 @@
 #include "shell/file_requests.h"
 #include "shell/page_view.h"
 #include "shell/plot_export_dialog.h"
+#include "shell/plot_window_state.h"
 #include "shell/refine_actions.h"
 #include "shell/refine_dialogs.h"
 #include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/platform.h"
 #include "text/status.h"
-
-PlotMenus g_plot_menus;
 
 namespace {
 
@@ -117,7 +116,7 @@ void after_load() {
 
 void plot_menus_init() {
   for (const MenuLayout &layout : kMenus) {
-    PlotMenu &m = g_plot_menus.menus[layout.id];
+    PlotMenu &m = g_plot_window.menus.menus[layout.id];
     int glut_id = m.glut_id;
     m = PlotMenu{};
     m.glut_id = glut_id;
@@ -135,7 +134,7 @@ void plot_menus_init() {
 
 void plot_menu_mark(int menu, int entry) {
   if (menu < 0 || menu >= PMENU_COUNT) return;
-  PlotMenu &m = g_plot_menus.menus[menu];
+  PlotMenu &m = g_plot_window.menus.menus[menu];
   if (m.style == PMARK_NONE || entry < 0 || entry > m.count) return;
   if (m.marked == entry) return;
   if (m.marked > 0) {
@@ -149,15 +148,16 @@ void plot_menu_mark(int menu, int entry) {
 
 const char *plot_menu_shown(int menu, int entry) {
   if (menu < 0 || menu >= PMENU_COUNT) return "";
-  const PlotMenu &m = g_plot_menus.menus[menu];
+  const PlotMenu &m = g_plot_window.menus.menus[menu];
   if (entry < 1 || entry > m.count) return "";
   return m.entries[entry - 1].shown;
 }
 
 void plot_menus_sync() {
+  const PlotState &plot = g_plot_window.plot;
   // The mouse mode goes back to Position after a zoom.
-  PlotMenu &main = g_plot_menus.menus[PMENU_MAIN];
-  plot_menu_mark(PMENU_MAIN, g_plot.mouse_mode);
+  PlotMenu &main = g_plot_window.menus.menus[PMENU_MAIN];
+  plot_menu_mark(PMENU_MAIN, plot.mouse_mode);
   (void)main;
   plot_menu_mark(PMENU_TRANSFORM,
                  g_transform.kind == TRANSFORM_PLAIN ? 1 : g_transform.window == WINDOW_KAISER ? 3 : 2);
@@ -169,20 +169,20 @@ void plot_menus_sync() {
   for (int i = 0; i < 8; i++)
     if (g_exafs.rmax == rmax_values[i] || (i == 2 && g_exafs.rmax == kDefaultRmax)) rmax_entry = i + 1;
   plot_menu_mark(PMENU_RMAX, rmax_entry);
-  PlotMenu &t = g_plot_menus.menus[PMENU_TRANSFORM];
-  const char *parts = g_plot.show_parts ? "Hide Re and Im" : "Show Re and Im";
+  PlotMenu &t = g_plot_window.menus.menus[PMENU_TRANSFORM];
+  const char *parts = plot.show_parts ? "Hide Re and Im" : "Show Re and Im";
   if (strcmp(t.entries[5].label, parts) != 0) {
     set_label(t.entries[5], parts);
     t.relabel = 1;
   }
   // Runs: one entry per kept fit, newest last.
-  PlotMenu &r = g_plot_menus.menus[PMENU_RUNS];
+  PlotMenu &r = g_plot_window.menus.menus[PMENU_RUNS];
   char label[kPlotMenuLabelMax];
-  int count = g_plot.run_count > 0 ? g_plot.run_count : 1;
+  int count = plot.run_count > 0 ? plot.run_count : 1;
   bool changed = count != r.count;
   for (int i = 0; i < count; i++) {
-    if (g_plot.run_count > 0)
-      plot_run_label(i, label, sizeof label);
+    if (plot.run_count > 0)
+      plot_run_label(plot, i, label, sizeof label);
     else
       snprintf(label, sizeof label, "%s", "(no fits yet)");
     if (changed || strcmp(r.entries[i].label, label) != 0) {
@@ -196,60 +196,61 @@ void plot_menus_sync() {
 }
 
 PlotMenuResult plot_menu_choose(int menu, int entry) {
+  PlotState &plot = g_plot_window.plot;
   PlotMenuResult res{PACT_REDISPLAY, 0};
   if (menu < 0 || menu >= PMENU_COUNT) return PlotMenuResult{PACT_NONE, 0};
-  const PlotMenu &m = g_plot_menus.menus[menu];
+  const PlotMenu &m = g_plot_window.menus.menus[menu];
   if (entry < 1 || entry > m.count || m.entries[entry - 1].submenu >= 0)
     return PlotMenuResult{PACT_NONE, 0};
   switch (menu) {
   case PMENU_MAIN:
     if (entry <= 3) {
-      PlotMouseMode before = g_plot.mouse_mode;
-      plot_set_mouse_mode(static_cast<PlotMouseMode>(entry));
+      PlotMouseMode before = plot.mouse_mode;
+      plot_set_mouse_mode(plot, static_cast<PlotMouseMode>(entry));
       plot_menu_mark(PMENU_MAIN, entry);
-      res.clear_pick_status = before != g_plot.mouse_mode;
+      res.clear_pick_status = before != plot.mouse_mode;
     }
     break;
-  case PMENU_SCALE: plot_scale_entry(entry); break;
+  case PMENU_SCALE: plot_scale_entry(plot, entry); break;
   case PMENU_DATA:
-    plot_set_data_mode(static_cast<PlotDataMode>(entry - 1));
+    plot_set_data_mode(plot, static_cast<PlotDataMode>(entry - 1));
     plot_menu_mark(menu, entry);
     break;
   case PMENU_PLOT:
-    plot_set_plot_mode(static_cast<PlotMode>(entry - 1));
+    plot_set_plot_mode(plot, static_cast<PlotMode>(entry - 1));
     plot_menu_mark(menu, entry);
     break;
   case PMENU_KWEIGHT:
-    plot_set_kweight(entry - 1);
+    plot_set_kweight(plot, entry - 1);
     plot_menu_mark(menu, entry);
-    plot_settings_save();
+    plot_settings_save(g_plot_window.settings_path);
     break;
   case PMENU_RMAX: {
     static const float values[] = {4, 5, 6, 7, 8, 9, 10, 15};
-    plot_set_rmax(values[entry - 1]);
+    plot_set_rmax(plot, values[entry - 1]);
     plot_menu_mark(menu, entry);
-    plot_settings_save();
+    plot_settings_save(g_plot_window.settings_path);
     break;
   }
   case PMENU_BACKGROUND:
-    plot_set_background(static_cast<PlotBackground>(entry));
+    plot_set_background(plot, static_cast<PlotBackground>(entry));
     plot_menu_mark(menu, entry);
     break;
   case PMENU_TRANSFORM:
     if (entry <= 3) {
       int kind = entry == 1 ? TRANSFORM_PLAIN : TRANSFORM_WINDOWED;
       int window = entry == 3 ? WINDOW_KAISER : entry == 2 ? WINDOW_HANNING : g_transform.window;
-      plot_set_transform(kind, window, g_transform.kmin, g_transform.kmax, g_transform.dk);
-      plot_settings_save();
+      plot_set_transform(plot, kind, window, g_transform.kmin, g_transform.kmax, g_transform.dk);
+      plot_settings_save(g_plot_window.settings_path);
     } else if (entry == 5) {
       res.action = PACT_WINDOW_DIALOG;
     } else if (entry == 6) {
-      plot_set_show_parts(!g_plot.show_parts);
+      plot_set_show_parts(plot, !plot.show_parts);
     } else {
       res.action = PACT_NONE;
     }
     break;
-  case PMENU_RUNS: plot_run_toggle(entry - 1); break;
+  case PMENU_RUNS: plot_run_toggle(plot, entry - 1); break;
   case PMENU_EXPORT:
     res.action = PACT_FILE_REQUEST;
     if (entry == 1 || entry == 2) {
@@ -260,7 +261,7 @@ PlotMenuResult plot_menu_choose(int menu, int entry) {
     } else {
       request_save(FILE_EXPORT_CURVES, [](const char *path) {
         errno = 0;
-        report_save(path, plot_curves_export(path), "no curve is shown");
+        report_save(path, plot_curves_export(g_plot_window.plot, path), "no curve is shown");
       });
     }
     break;
@@ -310,41 +311,42 @@ void plot_exafs_feff() {
   if (const char *chi = feff_result_chi()) {
     const char *folder = g_feff.outcome.folder;
     const char *base = strrchr(folder, '/');
-    plot_exafs_pressed(g_feff.outcome.run, chi, base ? base + 1 : folder);
+    plot_exafs_pressed(g_plot_window.plot, g_feff.outcome.run, chi, base ? base + 1 : folder);
     return;
   }
   // No run yet this session: the chi.dat an earlier one left here, if any.
   if (!g_feff.running && g_feff.outcome.result == FEFF_RESULT_NONE && access("chi.dat", R_OK) == 0) {
-    plot_exafs_pressed(0, "chi.dat", "chi.dat");
+    plot_exafs_pressed(g_plot_window.plot, 0, "chi.dat", "chi.dat");
     return;
   }
   char why[kStatusTextMax];
   feff_plot_refusal(why, sizeof why);
   say(why);
   if (!g_feff.running && g_feff.outcome.result != FEFF_RESULT_NONE)
-    plot_exafs_pressed(g_feff.outcome.run, nullptr, nullptr);
+    plot_exafs_pressed(g_plot_window.plot, g_feff.outcome.run, nullptr, nullptr);
 }
 
 void exafs_install_actions() {
   chooser_set_action(kKindOpenData, [](const char *path) {
-    snprintf(g_plot_menus.pending_data, sizeof g_plot_menus.pending_data, "%s", path);
+    snprintf(g_plot_window.menus.pending_data, sizeof g_plot_window.menus.pending_data, "%s", path);
     if (g_platform.ask_columns) {
       g_platform.ask_columns();
       return;
     }
-    const DataColumns &c = g_plot_menus.columns;
+    const DataColumns &c = g_plot_window.menus.columns;
     exafs_open(path, c.x, c.y, c.head, 0);
     after_load();
   });
   chooser_set_action(kKindOpenDataFit, [](const char *path) {
-    exafs_fit_open(path);
+    exafs_fit_open(g_plot_window.plot, path);
     plot_menus_sync();
     after_load();
   });
   chooser_set_action(kKindSaveFit, [](const char *path) { fit_save(path); });
   chooser_set_action(kKindSaveDataFit, [](const char *path) {
     errno = 0;
-    report_save(path, exafs_fit_save(path), "needs the data and a fit over a common k range");
+    report_save(path, exafs_fit_save(g_plot_window.plot, path),
+                "needs the data and a fit over a common k range");
   });
 }
 
@@ -396,9 +398,9 @@ int plot_window_dialog_check(int count, char (*values)[kFieldChars], int *errors
   if (!errors[4] && !errors[3] && !(v[4] > v[3])) errors[4] = 1, bad++;
   if (bad) return 1;
   plot_set_rfit(v[3], v[4]);
-  plot_set_transform(TRANSFORM_WINDOWED, g_transform.window, v[0], v[1], v[2]);
+  plot_set_transform(g_plot_window.plot, TRANSFORM_WINDOWED, g_transform.window, v[0], v[1], v[2]);
   plot_menus_sync();
-  plot_settings_save();
+  plot_settings_save(g_plot_window.settings_path);
   after_load();
   return 0;
 }
@@ -411,11 +413,11 @@ const char *const kColumnsDialogLabels[kColumnsDialogFields] = {"k column", "chi
 const char *const kColumnsDialogDefaults[kColumnsDialogFields] = {"1", "2", "0"};
 
 void data_columns_dialog_values(char *title, int title_size, char values[kColumnsDialogFields * 80]) {
-  const char *name = strrchr(g_plot_menus.pending_data, '/');
-  name = name && name[1] ? name + 1 : g_plot_menus.pending_data;
+  const char *name = strrchr(g_plot_window.menus.pending_data, '/');
+  name = name && name[1] ? name + 1 : g_plot_window.menus.pending_data;
   snprintf(title, size_t(title_size), "Columns of %s", name);
   memset(values, 0, kColumnsDialogFields * 80);
-  const DataColumns &c = g_plot_menus.columns;
+  const DataColumns &c = g_plot_window.menus.columns;
   snprintf(values, 80, "%d", c.x);
   snprintf(values + 80, 80, "%d", c.y);
   snprintf(values + 160, 80, "%d", c.head);
@@ -444,8 +446,8 @@ int data_columns_dialog_check(int count, char (*values)[kFieldChars], int *error
   errors[1] = !field_integer(values[1], 1, kColumnMax, &c.y);
   errors[2] = !field_integer(values[2], 0, 1000000, &c.head);
   if (errors[0] || errors[1] || errors[2]) return 1;
-  g_plot_menus.columns = c;
-  exafs_open(g_plot_menus.pending_data, c.x, c.y, c.head, 0);
+  g_plot_window.menus.columns = c;
+  exafs_open(g_plot_window.menus.pending_data, c.x, c.y, c.head, 0);
   after_load();
   return 0;
 }

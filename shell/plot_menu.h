@@ -61,8 +61,6 @@ struct PlotMenus {
   // come from the window layer (g_platform.ask_columns, png_save).
 };
 
-extern PlotMenus g_plot_menus;
-
 // Fills every menu with its labels and start marks.
 void plot_menus_init();
 // Marks entry (1-based, 0 = none) of a menu in its style; the entry marked

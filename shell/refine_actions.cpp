@@ -10,6 +10,7 @@
 #include "plot/plot_window.h"
 #include "plot/transform.h"
 #include "process/feff.h"
+#include "shell/plot_window_state.h"
 #include "text/page.h"
 #include "text/page_ids.h"
 #include "text/platform.h"
@@ -165,7 +166,7 @@ int refine_window_poll() {
   // The final run's fit as FEFF computed it joins the run history; the
   // plot then shows it with the global parameters applied.
   std::string chi = result.final_folder + "/chi.dat";
-  plot_exafs_pressed(0, chi.c_str(), result.final_folder.c_str());
+  plot_exafs_pressed(g_plot_window.plot, 0, chi.c_str(), result.final_folder.c_str());
   show_fit(result.fit_k, result.fit_chi);
   char text[200];
   std::snprintf(text, sizeof text, "Refine %s: R %.5f -> %.5f, %d FEFF runs, %.0f s",

@@ -16,6 +16,7 @@
 #include "text/font_metrics.h"
 #include "text/page.h"
 #include "text/status.h"
+#include "shell/plot_window_state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -259,7 +260,7 @@ TEST(ExafsOpen, DataFileNameAndStatusLine) {
 TEST(ExafsOpen, PlotReadsChiDatFromCurrentFolderAndRescales) {
   exafs_reset();
   static int rescaled = -1;
-  g_exafs.rescale = [](int mode) { rescaled = mode; };
+  g_exafs.rescale = [](void *, int mode) { rescaled = mode; };
   std::string dir = scratch_dir();
   Cwd in(dir);
   EXPECT_EQ(exafs_open(nullptr, 0, 0, 0, 1), 1); // FEFF not run yet
@@ -346,7 +347,7 @@ TEST(OpenExafsColumns, TheDialogChoosesColumnsAndRemembersThem) {
   exafs_install_actions();
   g_platform.redisplay_plot = nullptr;
   g_platform.ask_columns = [] { asked++; };
-  g_plot_menus.columns = DataColumns{};
+  g_plot_window.menus.columns = DataColumns{};
   g_chooser.actions[kKindOpenData]((dir + "/three.chi").c_str());
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(g_exafs.raw[kRawData].count, 0) << "nothing is read before the columns are chosen";
@@ -388,7 +389,7 @@ TEST(OpenExafsColumns, TheDialogChoosesColumnsAndRemembersThem) {
   g_platform.ask_columns = nullptr;
   g_chooser.actions[kKindOpenData]((dir + "/three.chi").c_str());
   EXPECT_EQ(g_exafs.raw[kRawData].count, 2);
-  g_plot_menus.columns = DataColumns{};
+  g_plot_window.menus.columns = DataColumns{};
 }
 
 } // namespace

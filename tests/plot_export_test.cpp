@@ -16,12 +16,16 @@
 #include "process/chooser.h"
 #include "shell/plot_export_dialog.h"
 #include "shell/plot_menu.h"
+#include "shell/plot_window_state.h"
 #include "support/test_support.h"
 #include "text/field_reason.h"
 #include "text/platform.h"
 #include "text/status.h"
 
 namespace {
+
+// The plot window's state, which the menus' commands work on too.
+PlotState &plot = g_plot_window.plot;
 
 std::string status_text(int n) {
   const StatusLine &s = g_status.lines[n];
@@ -30,7 +34,7 @@ std::string status_text(int n) {
 
 void fresh() {
   exafs_reset();
-  plot_state_reset();
+  plot_state_reset(plot);
   plot_menus_init();
   plot_projection(600, 240);
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
@@ -88,7 +92,7 @@ TEST(ExportSize, FieldsRefuseWhatIsNotAWholeNumberInTheLimits) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.width) + " x " + c.height);
     field_reasons_clear();
-    g_plot_export.width = g_plot_export.height = 0;
+    g_plot_window.export_size.width = g_plot_window.export_size.height = 0;
     Fields f;
     int kept = f.check(c.width, c.height);
     EXPECT_EQ(f.errors[0], c.bad_width);
@@ -97,10 +101,10 @@ TEST(ExportSize, FieldsRefuseWhatIsNotAWholeNumberInTheLimits) {
     EXPECT_STREQ(field_reason(0), c.bad_width ? "width: a whole number, 200 to 8000" : "");
     EXPECT_STREQ(field_reason(1), c.bad_height ? "height: a whole number, 200 to 8000" : "");
     if (!kept) {
-      EXPECT_EQ(g_plot_export.width, atoi(c.width));
-      EXPECT_EQ(g_plot_export.height, atoi(c.height));
+      EXPECT_EQ(g_plot_window.export_size.width, atoi(c.width));
+      EXPECT_EQ(g_plot_window.export_size.height, atoi(c.height));
     } else {
-      EXPECT_EQ(g_plot_export.width, 0) << "a refused size is not kept";
+      EXPECT_EQ(g_plot_window.export_size.width, 0) << "a refused size is not kept";
     }
   }
   // OK asked the chooser for the chosen format's file.
@@ -126,7 +130,7 @@ TEST(ExportSvg, WrittenAtTheChosenSizeWithEverythingScaled) {
   fresh();
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   ASSERT_EQ(exafs_load(fixture_path("chi/feff85_Copper_withSCF_chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
-  plot_rescale_after_load(1);
+  plot_rescale_after_load(plot, 1);
   std::string dir = scratch_dir();
   struct Case {
     int width, height;
@@ -135,7 +139,7 @@ TEST(ExportSvg, WrittenAtTheChosenSizeWithEverythingScaled) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     std::string path = dir + "/plot.svg";
-    ASSERT_EQ(plot_svg_export(path.c_str(), c.width, c.height), 0);
+    ASSERT_EQ(plot_svg_export(plot, path.c_str(), c.width, c.height), 0);
     std::string svg = read_file_text(path);
     EXPECT_EQ(attribute(svg, "svg", "width"), std::to_string(c.width));
     EXPECT_EQ(attribute(svg, "svg", "height"), std::to_string(c.height));
@@ -153,7 +157,7 @@ TEST(ExportSvg, WrittenAtTheChosenSizeWithEverythingScaled) {
     EXPECT_EQ(g_canvas.layout.aw, 600) << "the window's layout is kept";
     EXPECT_EQ(g_canvas.layout.ah, 240);
   }
-  EXPECT_EQ(plot_svg_export((dir + "/no/such/plot.svg").c_str(), 1600, 1000), 1);
+  EXPECT_EQ(plot_svg_export(plot, (dir + "/no/such/plot.svg").c_str(), 1600, 1000), 1);
   EXPECT_EQ(g_canvas.layout.aw, 600);
 }
 

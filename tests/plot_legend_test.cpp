@@ -18,10 +18,14 @@
 #include "plot/plot_window.h"
 #include "plot/transform.h"
 #include "shell/plot_menu.h"
+#include "shell/plot_window_state.h"
 #include "support/test_support.h"
 #include "text/status.h"
 
 namespace {
+
+// The plot window's state, which the menus' commands work on too.
+PlotState &plot = g_plot_window.plot;
 
 // The measures the curve colours are checked by.
 double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
@@ -59,7 +63,7 @@ double colour_distance(const float a[3], const float b[3]) {
 void fresh() {
   exafs_reset();
   transform_reset();
-  plot_state_reset();
+  plot_state_reset(plot);
   plot_menus_init();
   plot_projection(600, 240);
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
@@ -99,19 +103,19 @@ std::string rgb_text(const float c[3]) {
 TEST(PlotLegendColours, EveryCurveReadableOnEveryBackgroundAndDistinct) {
   fresh();
   for (PlotBackground b : {BACKGROUND_BLACK, BACKGROUND_DARK_GRAY, BACKGROUND_OFF_WHITE, BACKGROUND_WHITE}) {
-    plot_set_background(b);
+    plot_set_background(plot, b);
     float bg[3], fill[3], edge[3];
-    plot_background_rgb(bg);
-    plot_shade_rgb(fill, edge);
+    plot_background_rgb(plot.background, bg);
+    plot_shade_rgb(plot.background, fill, edge);
     std::vector<std::vector<float>> colours;
     for (int g = 0; g < 3; g++) {
       float c[3];
-      plot_group_rgb(g, c);
+      plot_group_rgb(plot.background, g, c);
       colours.push_back({c[0], c[1], c[2]});
     }
     for (int slot = 0; slot < kPlotRunMax; slot++) {
       float c[3];
-      plot_run_slot_rgb(slot, c);
+      plot_run_slot_rgb(plot.background, slot, c);
       colours.push_back({c[0], c[1], c[2]});
     }
     for (size_t i = 0; i < colours.size(); i++) {
@@ -165,25 +169,25 @@ TEST(PlotLegend, EntriesNameEachDrawnCurveInItsColour) {
   fresh();
   std::string dir = scratch_dir();
   Cwd in(dir);
-  plot_window_init();
+  plot_window_init(plot);
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   PlotLegendEntry e[kLegendMax];
-  ASSERT_EQ(plot_legend_entries(e), 1);
+  ASSERT_EQ(plot_legend_entries(plot, e), 1);
   EXPECT_STREQ(e[0].label, "ifeffit_cu.chi");
 
   write_scaled_chi(dir + "/chi3.dat", 1.0);
   write_scaled_chi(dir + "/chi4.dat", 0.5);
-  plot_exafs_pressed(1, "chi3.dat", "cu.feff-run-3");
-  plot_exafs_pressed(2, "chi4.dat", "cu.feff-run-4");
-  plot_set_data_mode(DATA_FIT_RESIDUAL);
-  int n = plot_legend_entries(e);
+  plot_exafs_pressed(plot, 1, "chi3.dat", "cu.feff-run-3");
+  plot_exafs_pressed(plot, 2, "chi4.dat", "cu.feff-run-4");
+  plot_set_data_mode(plot, DATA_FIT_RESIDUAL);
+  int n = plot_legend_entries(plot, e);
   ASSERT_EQ(n, 4);
   std::vector<std::string> labels;
   for (int i = 0; i < n; i++) labels.push_back(e[i].label);
   EXPECT_EQ(labels, (std::vector<std::string>{"ifeffit_cu.chi", "FEFF run 4", "FEFF run 3", "residual (data - fit)"}));
   // Each in the colour its curve is drawn in.
   PlotCurveRef refs[kPlotCurveRefMax];
-  int m = plot_panel_curves(PANEL_K, refs);
+  int m = plot_panel_curves(plot, PANEL_K, refs);
   ASSERT_EQ(m, 4);
   const char *names[] = {"data", "fit", "run 1", "residual"};
   for (int i = 0; i < 4; i++) {
@@ -194,20 +198,20 @@ TEST(PlotLegend, EntriesNameEachDrawnCurveInItsColour) {
     EXPECT_EQ(rgb_text(e[i].rgb), rgb_text(refs[at].rgb)) << names[i];
   }
   float fit[3];
-  plot_group_rgb(GROUP_FIT, fit);
+  plot_group_rgb(plot.background, GROUP_FIT, fit);
   EXPECT_EQ(rgb_text(e[1].rgb), rgb_text(fit));
 
   // On a light background the legend follows the curves' colours.
-  plot_set_background(BACKGROUND_WHITE);
-  plot_legend_entries(e);
-  plot_group_rgb(GROUP_DATA, fit);
+  plot_set_background(plot, BACKGROUND_WHITE);
+  plot_legend_entries(plot, e);
+  plot_group_rgb(plot.background, GROUP_DATA, fit);
   EXPECT_EQ(rgb_text(e[0].rgb), rgb_text(fit));
 
   // The earlier run hidden, then data only.
-  plot_run_toggle(0);
-  EXPECT_EQ(plot_legend_entries(e), 3);
-  plot_set_data_mode(DATA_ONLY);
-  ASSERT_EQ(plot_legend_entries(e), 1);
+  plot_run_toggle(plot, 0);
+  EXPECT_EQ(plot_legend_entries(plot, e), 3);
+  plot_set_data_mode(plot, DATA_ONLY);
+  ASSERT_EQ(plot_legend_entries(plot, e), 1);
   EXPECT_STREQ(e[0].label, "ifeffit_cu.chi");
   g_exafs.rescale = nullptr;
 }
@@ -216,8 +220,8 @@ TEST(PlotLegend, EntriesNameEachDrawnCurveInItsColour) {
 // points, inside the plot area; an SVG export carries it.
 TEST(PlotLegend, PlacedWhereItCoversTheLeastAndExported) {
   fresh();
-  plot_set_kweight(0);
-  plot_set_plot_mode(PLOT_K_ONLY);
+  plot_set_kweight(plot, 0);
+  plot_set_plot_mode(plot, PLOT_K_ONLY);
   std::vector<float> k, rising, falling;
   for (int i = 0; i <= 200; i++) {
     k.push_back(0.05f * i);
@@ -230,12 +234,12 @@ TEST(PlotLegend, PlacedWhereItCoversTheLeastAndExported) {
   } cases[] = {{&rising, LEGEND_TOP_LEFT}, {&falling, LEGEND_TOP_RIGHT}};
   for (const Case &c : cases) {
     set_raw(kRawData, k, *c.y);
-    plot_scale(SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
+    plot_scale(plot, SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
     PlotLegendEntry e[kLegendMax];
-    int n = plot_legend_entries(e);
+    int n = plot_legend_entries(plot, e);
     ASSERT_EQ(n, 1);
     PlotLegendBox box;
-    ASSERT_EQ(plot_legend_place(e, n, &box), 1);
+    ASSERT_EQ(plot_legend_place(plot, e, n, &box), 1);
     EXPECT_EQ(box.panel, PANEL_K);
     EXPECT_EQ(box.corner, c.want);
     EXPECT_EQ(box.covered, 0);
@@ -251,11 +255,11 @@ TEST(PlotLegend, PlacedWhereItCoversTheLeastAndExported) {
   // away, for a real data set.
   fresh();
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
-  plot_rescale_after_load(1);
+  plot_rescale_after_load(plot, 1);
   PlotLegendEntry e[kLegendMax];
-  int n = plot_legend_entries(e);
+  int n = plot_legend_entries(plot, e);
   PlotLegendBox box;
-  ASSERT_EQ(plot_legend_place(e, n, &box), 1);
+  ASSERT_EQ(plot_legend_place(plot, e, n, &box), 1);
   EXPECT_EQ(box.panel, PANEL_R);
   EXPECT_EQ(box.corner, LEGEND_TOP_RIGHT);
   EXPECT_EQ(box.covered, 0);
@@ -263,7 +267,7 @@ TEST(PlotLegend, PlacedWhereItCoversTheLeastAndExported) {
   EXPECT_LE(box.x1, 1000.0);
 
   std::string path = scratch_dir() + "/plot.svg";
-  ASSERT_EQ(plot_svg_save(path.c_str()), 0);
+  ASSERT_EQ(plot_svg_save(plot, path.c_str()), 0);
   std::string svg = read_file_text(path);
   EXPECT_NE(svg.find(">ifeffit_cu.chi</text>"), std::string::npos);
   EXPECT_NE(svg.find("<path class=\"legend\""), std::string::npos);
@@ -283,21 +287,21 @@ TEST(PlotLegendScale, YRangeCoversEarlierRuns) {
   fresh();
   std::string dir = scratch_dir();
   Cwd in(dir);
-  plot_window_init();
+  plot_window_init(plot);
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   write_scaled_chi(dir + "/big.dat", 3.0);
   write_scaled_chi(dir + "/small.dat", 0.2);
-  plot_exafs_pressed(1, "big.dat", "cu.feff-run-1");
-  plot_exafs_pressed(2, "small.dat", "cu.feff-run-2");
-  ASSERT_EQ(g_plot.run_count, 2);
-  const PlotRun &big = g_plot.runs[0];
+  plot_exafs_pressed(plot, 1, "big.dat", "cu.feff-run-1");
+  plot_exafs_pressed(plot, 2, "small.dat", "cu.feff-run-2");
+  ASSERT_EQ(plot.run_count, 2);
+  const PlotRun &big = plot.runs[0];
   auto covers = [](const PlotRange &r, const Spectrum &s, double xmin, double xmax) {
     for (int i = 0; i < s.count; i++)
       if (s.x[i] >= xmin && s.x[i] <= xmax && (s.y[i] < r.ymin || s.y[i] > r.ymax)) return false;
     return true;
   };
   for (int p = 0; p < 2; p++) {
-    const PlotRange &r = g_plot.range[p];
+    const PlotRange &r = plot.range[p];
     const Spectrum &s = p == 0 ? big.k : big.r;
     EXPECT_TRUE(covers(r, s, -1e9, 1e9)) << "panel " << p << " y " << r.ymin << ".." << r.ymax;
     // Not more than the 5 % margin above the larger of data and run.
@@ -306,25 +310,25 @@ TEST(PlotLegendScale, YRangeCoversEarlierRuns) {
     EXPECT_NEAR(r.ymax, top + 0.05 * (top - bottom), 1e-3 * (top - bottom)) << p;
   }
   // "Scale Y only" over what is visible counts it too.
-  plot_scale_entry(4);
-  EXPECT_TRUE(covers(g_plot.range[0], big.k, g_plot.range[0].xmin, g_plot.range[0].xmax));
+  plot_scale_entry(plot, 4);
+  EXPECT_TRUE(covers(plot.range[0], big.k, plot.range[0].xmin, plot.range[0].xmax));
   // Hidden: the range shrinks to data and fit.
-  plot_run_toggle(0);
-  plot_scale(SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
-  EXPECT_FALSE(covers(g_plot.range[0], big.k, -1e9, 1e9));
-  plot_run_toggle(0);
+  plot_run_toggle(plot, 0);
+  plot_scale(plot, SCALE_PANELS_BOTH, SCALE_Y_ONLY, kScaleShownGroups);
+  EXPECT_FALSE(covers(plot.range[0], big.k, -1e9, 1e9));
+  plot_run_toggle(plot, 0);
   // Data only: the runs are not drawn and do not count.
-  plot_set_data_mode(DATA_ONLY);
-  EXPECT_FALSE(covers(g_plot.range[0], big.k, -1e9, 1e9));
-  plot_set_data_mode(DATA_AND_FIT);
+  plot_set_data_mode(plot, DATA_ONLY);
+  EXPECT_FALSE(covers(plot.range[0], big.k, -1e9, 1e9));
+  plot_set_data_mode(plot, DATA_AND_FIT);
 
   // No data and a failed run: the runs alone set the range.
   exafs_reset();
   g_exafs.raw[kRawData].count = 0;
-  plot_feff_ended(3, 0);
+  plot_feff_ended(plot, 3, 0);
   EXPECT_EQ(g_exafs.curves[curve_index(0, GROUP_DATA)].count, 0);
-  EXPECT_TRUE(covers(g_plot.range[0], big.k, -1e9, 1e9));
-  EXPECT_TRUE(covers(g_plot.range[1], big.r, -1e9, 1e9));
+  EXPECT_TRUE(covers(plot.range[0], big.k, -1e9, 1e9));
+  EXPECT_TRUE(covers(plot.range[1], big.r, -1e9, 1e9));
   g_exafs.rescale = nullptr;
 }
 
@@ -336,7 +340,7 @@ TEST(PlotShade, WindowAndFitRangeInCanvasUnits) {
   std::vector<float> k, y;
   for (int i = 0; i <= 300; i++) k.push_back(0.05f * i), y.push_back(std::sin(0.5f * i));
   set_raw(kRawData, k, y);
-  plot_set_transform(TRANSFORM_WINDOWED, WINDOW_HANNING, 3, 11, 2);
+  plot_set_transform(plot, TRANSFORM_WINDOWED, WINDOW_HANNING, 3, 11, 2);
   plot_set_rfit(1, 3);
   static float x[kShadeMax], top[kShadeMax];
   auto outline = [&](int panel, double xmin, double xmax) {
@@ -388,7 +392,7 @@ TEST(PlotShade, WindowAndFitRangeInCanvasUnits) {
   }
   // The plain transform has no window: the k panel is not shaded, the R
   // fit range still is.
-  plot_set_transform(TRANSFORM_PLAIN, WINDOW_HANNING, 3, 11, 2);
+  plot_set_transform(plot, TRANSFORM_PLAIN, WINDOW_HANNING, 3, 11, 2);
   EXPECT_EQ(outline(PANEL_K, 0, 15), 0);
   EXPECT_EQ(outline(PANEL_R, 0, 6), 2);
   transform_reset();

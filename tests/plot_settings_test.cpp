@@ -10,16 +10,27 @@
 #include "plot/plot_window.h"
 #include "plot/transform.h"
 #include "shell/plot_menu.h"
+#include "shell/plot_window_state.h"
 #include "support/test_support.h"
 
 namespace {
 
+// The plot window's state, which the menus' commands work on too.
+PlotState &plot = g_plot_window.plot;
+
 void fresh() {
-  plot_settings_forget();
+  g_plot_window.settings_path.clear();
   exafs_reset();
   transform_reset();
-  plot_state_reset();
+  plot_state_reset(plot);
   plot_menus_init();
+}
+
+// As the window opens: the file its choices are saved to, and the settings
+// read from it.
+int open_settings(const std::string &path) {
+  g_plot_window.settings_path = path;
+  return plot_settings_load(plot, path);
 }
 
 TEST(PlotSettings, ParseReadsEverySettingAndRefusesBadFilesByLine) {
@@ -79,7 +90,7 @@ TEST(PlotSettings, ParseReadsEverySettingAndRefusesBadFilesByLine) {
 TEST(PlotSettings, ChoicesAreKeptForTheNextStart) {
   std::string dir = scratch_dir(), path = dir + "/config/velmora/plot.conf";
   fresh();
-  EXPECT_EQ(plot_settings_load(path), 1) << "no file yet";
+  EXPECT_EQ(open_settings(path), 1) << "no file yet";
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   plot_menu_choose(PMENU_KWEIGHT, 3); // k^2
   plot_menu_choose(PMENU_RMAX, 5);    // 8
@@ -95,7 +106,7 @@ TEST(PlotSettings, ChoicesAreKeptForTheNextStart) {
   // The next start.
   fresh();
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
-  ASSERT_EQ(plot_settings_load(path), 0);
+  ASSERT_EQ(open_settings(path), 0);
   plot_menus_sync();
   EXPECT_EQ(g_transform.kind, TRANSFORM_WINDOWED);
   EXPECT_EQ(g_transform.window, WINDOW_KAISER);
@@ -122,7 +133,7 @@ TEST(PlotSettings, ChoicesAreKeptForTheNextStart) {
   write_file_text(path, "transform windowed\nkweight 9\n");
   fresh();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(plot_settings_load(path), -1);
+  EXPECT_EQ(open_settings(path), -1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find(path), std::string::npos) << err;
   EXPECT_NE(err.find("line 2"), std::string::npos) << err;
@@ -131,7 +142,7 @@ TEST(PlotSettings, ChoicesAreKeptForTheNextStart) {
   // The next choice writes a good file over it.
   plot_menu_choose(PMENU_KWEIGHT, 2);
   fresh();
-  EXPECT_EQ(plot_settings_load(path), 0);
+  EXPECT_EQ(open_settings(path), 0);
   EXPECT_EQ(g_exafs.kweight[1], 1);
   fresh();
   transform_reset();

@@ -25,9 +25,13 @@
 #include "text/status.h"
 #include "shell/plot_export_dialog.h"
 #include "shell/plot_menu.h"
+#include "shell/plot_window_state.h"
 #include "support/test_support.h"
 
 namespace {
+
+// The plot window's state, which the menus' commands work on too.
+PlotState &plot = g_plot_window.plot;
 
 std::string status_text(int n) {
   const StatusLine &s = g_status.lines[n];
@@ -53,7 +57,7 @@ std::vector<float> grid(float from, float to, float step) {
 
 void fresh() {
   exafs_reset();
-  plot_state_reset();
+  plot_state_reset(plot);
   plot_menus_init();
   plot_projection(600, 240);
   for (int n = 0; n < kStatusCount; n++) status_clear(n);
@@ -83,28 +87,28 @@ TEST(PlotZoom, BoxesInOutTooSmallAndReversed) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     fresh();
-    EXPECT_EQ(plot_zoom(0, c.x0, c.y0, c.x1, c.y1, c.out), c.done);
+    EXPECT_EQ(plot_zoom(plot, 0, c.x0, c.y0, c.x1, c.y1, c.out), c.done);
     const PlotRange &w = c.want;
-    expect_range(g_plot.range[0], w.xmin, w.xmax, w.ymin, w.ymax);
-    expect_range(g_plot.range[1], 0, 10, 0, 10);
+    expect_range(plot.range[0], w.xmin, w.xmax, w.ymin, w.ymax);
+    expect_range(plot.range[1], 0, 10, 0, 10);
   }
 }
 
 TEST(PlotUndo, OnlyFromTheSecondSaveAndRestoresTheRangesBefore) {
   fresh();
-  EXPECT_EQ(plot_undo(), 0);
-  ASSERT_EQ(plot_zoom(0, 2, 2, 8, 8, 0), 1); // first save: no undo yet
-  EXPECT_FALSE(g_plot.undo_available);
-  EXPECT_EQ(plot_undo(), 0);
-  expect_range(g_plot.range[0], 2, 8, 2, 8);
-  ASSERT_EQ(plot_zoom(0, 4, 4, 6, 6, 0), 1);
-  EXPECT_TRUE(g_plot.undo_available);
+  EXPECT_EQ(plot_undo(plot), 0);
+  ASSERT_EQ(plot_zoom(plot, 0, 2, 2, 8, 8, 0), 1); // first save: no undo yet
+  EXPECT_FALSE(plot.undo_available);
+  EXPECT_EQ(plot_undo(plot), 0);
+  expect_range(plot.range[0], 2, 8, 2, 8);
+  ASSERT_EQ(plot_zoom(plot, 0, 4, 4, 6, 6, 0), 1);
+  EXPECT_TRUE(plot.undo_available);
   plot_menu_choose(PMENU_SCALE, 5); // "Undo Scale/Zoom"
-  expect_range(g_plot.range[0], 2, 8, 2, 8);
+  expect_range(plot.range[0], 2, 8, 2, 8);
   // A refused zoom makes no copy: undo still goes back to the same ranges.
-  EXPECT_EQ(plot_zoom(0, 4, 4, 4.01, 6, 0), 0);
-  EXPECT_EQ(plot_undo(), 1);
-  expect_range(g_plot.range[0], 2, 8, 2, 8);
+  EXPECT_EQ(plot_zoom(plot, 0, 4, 4, 4.01, 6, 0), 0);
+  EXPECT_EQ(plot_undo(plot), 1);
+  expect_range(plot.range[0], 2, 8, 2, 8);
 }
 
 TEST(PlotScale, ShownGroupsVisiblePointsAndEmptyPanels) {
@@ -114,38 +118,38 @@ TEST(PlotScale, ShownGroupsVisiblePointsAndEmptyPanels) {
   std::vector<float> dx = grid(0.5f, 12, 0.5f), dy = dx;
   set_raw(1, dx, dy);
   set_raw(0, grid(2, 10, 0.5f), std::vector<float>(17, -1.0f));
-  plot_scale(SCALE_PANEL_K, SCALE_AXES_BOTH, kScaleShownGroups);
+  plot_scale(plot, SCALE_PANEL_K, SCALE_AXES_BOTH, kScaleShownGroups);
   // x over both curves, y from -1 to 12 padded by 5 % of 13.
-  expect_range(g_plot.range[0], 0.5, 12, -1 - 0.65, 12 + 0.65);
-  expect_range(g_plot.range[1], 0, 10, 0, 10); // not selected
+  expect_range(plot.range[0], 0.5, 12, -1 - 0.65, 12 + 0.65);
+  expect_range(plot.range[1], 0, 10, 0, 10); // not selected
 
   // "Scale Y only" on a panel showing 4..6: the points there only.
-  g_plot.range[0] = {4, 6, 0, 1};
-  plot_scale_entry(4);
-  expect_range(g_plot.range[0], 4, 6, -1 - 0.35, 6 + 0.35);
+  plot.range[0] = {4, 6, 0, 1};
+  plot_scale_entry(plot, 4);
+  expect_range(plot.range[0], 4, 6, -1 - 0.35, 6 + 0.35);
   // Data only shown: y to the data over 4..6.
-  plot_set_data_mode(DATA_ONLY);
-  g_plot.range[0] = {4, 6, 0, 1};
-  plot_scale(SCALE_PANEL_K, SCALE_Y_VISIBLE, kScaleShownGroups);
-  expect_range(g_plot.range[0], 4, 6, 4 - 0.1, 6 + 0.1);
+  plot_set_data_mode(plot, DATA_ONLY);
+  plot.range[0] = {4, 6, 0, 1};
+  plot_scale(plot, SCALE_PANEL_K, SCALE_Y_VISIBLE, kScaleShownGroups);
+  expect_range(plot.range[0], 4, 6, 4 - 0.1, 6 + 0.1);
 
   // One named group: x of both panels to the fit.
-  plot_scale(SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_FIT);
-  EXPECT_NEAR(g_plot.range[0].xmin, 2, 1e-6);
-  EXPECT_NEAR(g_plot.range[0].xmax, 10, 1e-6);
+  plot_scale(plot, SCALE_PANELS_BOTH, SCALE_X_ONLY, GROUP_FIT);
+  EXPECT_NEAR(plot.range[0].xmin, 2, 1e-6);
+  EXPECT_NEAR(plot.range[0].xmax, 10, 1e-6);
 
   // No curves at all: ranges stay.
   fresh();
-  plot_scale(SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
-  expect_range(g_plot.range[0], 0, 10, 0, 10);
-  expect_range(g_plot.range[1], 0, 10, 0, 10);
+  plot_scale(plot, SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
+  expect_range(plot.range[0], 0, 10, 0, 10);
+  expect_range(plot.range[1], 0, 10, 0, 10);
   // A flat curve gives an empty y range: it comes back from the undo copy.
   kweight_set(0);
   set_raw(1, grid(1, 5, 1), std::vector<float>(5, 2.0f));
-  plot_set_data_mode(DATA_ONLY);
-  plot_scale(SCALE_PANEL_K, SCALE_AXES_BOTH, kScaleShownGroups);
-  EXPECT_NEAR(g_plot.range[0].xmin, 1, 1e-6);
-  EXPECT_LT(g_plot.range[0].ymin, g_plot.range[0].ymax);
+  plot_set_data_mode(plot, DATA_ONLY);
+  plot_scale(plot, SCALE_PANEL_K, SCALE_AXES_BOTH, kScaleShownGroups);
+  EXPECT_NEAR(plot.range[0].xmin, 1, 1e-6);
+  EXPECT_LT(plot.range[0].ymin, plot.range[0].ymax);
 }
 
 TEST(PlotReadout, ValuesAtAKnownKEqualCurvesAt) {
@@ -154,9 +158,9 @@ TEST(PlotReadout, ValuesAtAKnownKEqualCurvesAt) {
   ASSERT_EQ(exafs_load(fixture_path("chi/feff85_Copper_withSCF_chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
   ASSERT_EQ(exafs_load(fixture_path("chi/ifeffit_cu.chi").c_str(), kRawData, 1, 2, 0), 0);
   residual_compute();
-  plot_scale(SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
+  plot_scale(plot, SCALE_PANELS_BOTH, SCALE_AXES_BOTH, kScaleShownGroups);
   // Data and Fit: fit, data and the residual.
-  plot_readout_show(0, 7.3, 1.0);
+  plot_readout_show(plot, 0, 7.3, 1.0);
   std::string line = status_text(kPlotStatusReadout);
   CurveReadout at = curves_at(0, 7.3f);
   char want[200];
@@ -175,15 +179,15 @@ TEST(PlotReadout, ValuesAtAKnownKEqualCurvesAt) {
   EXPECT_EQ(s.colour[line.find("Residual")], 5);
 
   // Fit only: just the fit. Beyond the data in R: stars.
-  plot_set_data_mode(FIT_ONLY);
-  plot_readout_show(1, 2.2, 0.5);
+  plot_set_data_mode(plot, FIT_ONLY);
+  plot_readout_show(plot, 1, 2.2, 0.5);
   at = curves_at(1, 2.2f);
   snprintf(want, sizeof want, "FT  | X =    2.200  Y =    0.500 | Fit = %8.3f | ", at.value[0]);
   EXPECT_EQ(status_text(kPlotStatusReadout), want);
-  plot_set_data_mode(DATA_ONLY);
-  plot_readout_show(0, 30.0, 0);
+  plot_set_data_mode(plot, DATA_ONLY);
+  plot_readout_show(plot, 0, 30.0, 0);
   EXPECT_NE(status_text(kPlotStatusReadout).find("Data =  ****** "), std::string::npos);
-  plot_readout_show(-1, 0, 0);
+  plot_readout_show(plot, -1, 0, 0);
   EXPECT_EQ(status_text(kPlotStatusReadout), "");
 }
 
@@ -208,10 +212,10 @@ TEST(PlotReadout, LargeValuesKeepEveryFieldWithinTheBar) {
     set_raw(kRawFit, grid(1, 10, 0.5f), std::vector<float>(19, c.fit));
     set_raw(kRawData, grid(1, 10, 0.5f), std::vector<float>(19, c.data));
     // An earlier fit shown beside the current one: "Run 1" in line 8.
-    plot_run_add(1, "chi.dat");
-    plot_run_add(2, "chi.dat");
-    plot_set_data_mode(DATA_FIT_RESIDUAL);
-    plot_readout_show(0, c.x, c.y);
+    plot_run_add(plot, 1, "chi.dat");
+    plot_run_add(plot, 2, "chi.dat");
+    plot_set_data_mode(plot, DATA_FIT_RESIDUAL);
+    plot_readout_show(plot, 0, c.x, c.y);
     std::string line = status_text(kPlotStatusReadout);
     EXPECT_LT(line.size(), size_t(kStatusTextMax));
     EXPECT_EQ(line.substr(line.size() - 3), " | ");
@@ -221,7 +225,7 @@ TEST(PlotReadout, LargeValuesKeepEveryFieldWithinTheBar) {
     EXPECT_LE(g_status.lines[kPlotStatusReadout].width + g_status.lines[kPlotStatusRfactor].width + 10 + 10,
               kPlotStartWidth);
     // Far outside the curves: stars, and the pointer's X in 8 characters.
-    plot_readout_show(0, -123456.789, c.y);
+    plot_readout_show(plot, 0, -123456.789, c.y);
     line = status_text(kPlotStatusReadout);
     EXPECT_NE(line.find("X =  -123457  Y"), std::string::npos) << line;
     EXPECT_NE(line.find("Residual =  ****** "), std::string::npos);
@@ -236,12 +240,12 @@ TEST(PlotMouse, PositionReadoutDeadZoneAndZoomBox) {
   auto px = [&](double cx) { return int(std::lround(l.ml + cx / l.sx)); };
   auto py = [&](double cy) { return int(std::lround((l.ah - l.mb) - cy / l.sy)); };
   // Position mode: the readout; the dead zone between the panels clears it.
-  PlotMouseResult r = plot_mouse_press(px(275), py(500));
+  PlotMouseResult r = plot_mouse_press(plot, px(275), py(500));
   EXPECT_EQ(r.status_changed, 1);
   EXPECT_EQ(status_text(kPlotStatusReadout).substr(0, 3), "K  ");
-  plot_mouse_drag(px(600), py(500));
+  plot_mouse_drag(plot, px(600), py(500));
   EXPECT_EQ(status_text(kPlotStatusReadout), "");
-  plot_mouse_drag(px(825), py(500));
+  plot_mouse_drag(plot, px(825), py(500));
   EXPECT_EQ(status_text(kPlotStatusReadout).substr(0, 3), "FT ");
 
   // Zoom in on the k panel: a box from canvas 220 to 330 (data 4..6 of
@@ -249,30 +253,30 @@ TEST(PlotMouse, PositionReadoutDeadZoneAndZoomBox) {
   plot_menu_choose(PMENU_MAIN, 2);
   EXPECT_STREQ(plot_menu_shown(PMENU_MAIN, 2), "ZOOM IN");
   EXPECT_STREQ(plot_menu_shown(PMENU_MAIN, 1), "Position");
-  r = plot_mouse_press(px(220), py(200));
-  EXPECT_TRUE(g_plot.zooming);
+  r = plot_mouse_press(plot, px(220), py(200));
+  EXPECT_TRUE(plot.zooming);
   EXPECT_EQ(r.cursor, 0);
   EXPECT_NE(status_text(kPlotStatusReadout).find("Zoom IN"), std::string::npos);
-  plot_mouse_drag(px(900), py(800));
-  EXPECT_LE(g_plot.corner2[0], 590.0 / 55.0 + 1e-9);
-  plot_mouse_drag(px(330), py(800));
-  r = plot_mouse_release(px(330), py(800));
-  EXPECT_FALSE(g_plot.zooming);
+  plot_mouse_drag(plot, px(900), py(800));
+  EXPECT_LE(plot.corner2[0], 590.0 / 55.0 + 1e-9);
+  plot_mouse_drag(plot, px(330), py(800));
+  r = plot_mouse_release(plot, px(330), py(800));
+  EXPECT_FALSE(plot.zooming);
   EXPECT_EQ(r.cursor, 1);
-  EXPECT_NEAR(g_plot.range[0].xmin, 4, 0.05);
-  EXPECT_NEAR(g_plot.range[0].xmax, 6, 0.05);
-  EXPECT_NEAR(g_plot.range[0].ymin, 2, 0.05);
-  EXPECT_NEAR(g_plot.range[0].ymax, 8, 0.05);
-  EXPECT_EQ(g_plot.mouse_mode, MOUSE_POSITION);
+  EXPECT_NEAR(plot.range[0].xmin, 4, 0.05);
+  EXPECT_NEAR(plot.range[0].xmax, 6, 0.05);
+  EXPECT_NEAR(plot.range[0].ymin, 2, 0.05);
+  EXPECT_NEAR(plot.range[0].ymax, 8, 0.05);
+  EXPECT_EQ(plot.mouse_mode, MOUSE_POSITION);
   plot_menus_sync();
   EXPECT_STREQ(plot_menu_shown(PMENU_MAIN, 1), "POSITION");
 
   // A box too small leaves the mode on zoom.
   plot_menu_choose(PMENU_MAIN, 3);
-  plot_mouse_press(px(100), py(100));
-  plot_mouse_release(px(101), py(101));
-  EXPECT_EQ(g_plot.mouse_mode, MOUSE_ZOOM_OUT);
-  EXPECT_NEAR(g_plot.range[0].xmin, 4, 0.05);
+  plot_mouse_press(plot, px(100), py(100));
+  plot_mouse_release(plot, px(101), py(101));
+  EXPECT_EQ(plot.mouse_mode, MOUSE_ZOOM_OUT);
+  EXPECT_NEAR(plot.range[0].xmin, 4, 0.05);
 }
 
 TEST(PlotMenus, MarksOfEveryRadioMenu) {
@@ -312,15 +316,15 @@ TEST(PlotMenus, MarksOfEveryRadioMenu) {
   EXPECT_EQ(g_exafs.kweight[0], 0);
   EXPECT_EQ(g_exafs.kweight[1], 0);
   EXPECT_FLOAT_EQ(g_exafs.rmax, 15.0f);
-  EXPECT_EQ(g_plot.shown[2], 1);
-  EXPECT_EQ(g_plot.plot_mode, PLOT_FT_ONLY);
-  EXPECT_EQ(g_plot.background, BACKGROUND_WHITE);
+  EXPECT_EQ(plot.shown[2], 1);
+  EXPECT_EQ(plot.plot_mode, PLOT_FT_ONLY);
+  EXPECT_EQ(plot.background, BACKGROUND_WHITE);
   EXPECT_EQ(g_transform.kind, TRANSFORM_WINDOWED);
   EXPECT_EQ(g_transform.window, WINDOW_KAISER);
   // Re and Im: the entry names what it will do.
   EXPECT_STREQ(plot_menu_shown(PMENU_TRANSFORM, 6), "Show Re and Im");
   plot_menu_choose(PMENU_TRANSFORM, 6);
-  EXPECT_TRUE(g_plot.show_parts);
+  EXPECT_TRUE(plot.show_parts);
   EXPECT_STREQ(plot_menu_shown(PMENU_TRANSFORM, 6), "Hide Re and Im");
   EXPECT_EQ(plot_menu_choose(PMENU_TRANSFORM, 5).action, PACT_WINDOW_DIALOG);
   // Submenu entries and separators run nothing.
@@ -333,23 +337,23 @@ TEST(PlotMenus, MarksOfEveryRadioMenu) {
 TEST(PlotColours, LightBackgroundsDrawAtSevenTenths) {
   fresh();
   float rgb[3];
-  plot_colour(9, rgb);
+  plot_colour(plot.background, 9, rgb);
   EXPECT_EQ(std::vector<float>(rgb, rgb + 3), (std::vector<float>{0, 0, 1}));
-  plot_colour(1, rgb);
+  plot_colour(plot.background, 1, rgb);
   EXPECT_EQ(std::vector<float>(rgb, rgb + 3), (std::vector<float>{1, 0, 0}));
-  plot_colour(0, rgb);
+  plot_colour(plot.background, 0, rgb);
   EXPECT_EQ(std::vector<float>(rgb, rgb + 3), (std::vector<float>{1, 1, 1}));
   for (PlotBackground b : {BACKGROUND_OFF_WHITE, BACKGROUND_WHITE}) {
-    plot_set_background(b);
-    plot_colour(9, rgb);
+    plot_set_background(plot, b);
+    plot_colour(plot.background, 9, rgb);
     EXPECT_FLOAT_EQ(rgb[2], 0.7f);
-    plot_colour(5, rgb);
+    plot_colour(plot.background, 5, rgb);
     EXPECT_FLOAT_EQ(rgb[1], 0.7f);
-    plot_colour(0, rgb);
+    plot_colour(plot.background, 0, rgb);
     EXPECT_EQ(std::vector<float>(rgb, rgb + 3), (std::vector<float>{0, 0, 0}));
   }
-  plot_set_background(BACKGROUND_DARK_GRAY);
-  plot_colour(5, rgb);
+  plot_set_background(plot, BACKGROUND_DARK_GRAY);
+  plot_colour(plot.background, 5, rgb);
   EXPECT_FLOAT_EQ(rgb[1], 1.0f);
 }
 
@@ -360,60 +364,60 @@ TEST(PlotRuns, HistoryAfterGoodAndFailedRuns) {
   fresh();
   std::string dir = scratch_dir();
   Cwd in(dir);
-  plot_window_init();
+  plot_window_init(plot);
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   std::string chi = read_file_text(fixture_path("chi/feff85_Copper_withSCF_chi.dat"));
   write_file_text(dir + "/chi.dat", chi);
   // An earlier session's chi.dat, plotted twice before any run: kept once.
-  plot_exafs_pressed(0, "chi.dat", "chi.dat");
-  plot_exafs_pressed(0, "chi.dat", "chi.dat");
-  ASSERT_EQ(g_plot.run_count, 1);
-  EXPECT_EQ(g_plot.runs[0].feff_run, 0);
-  plot_state_reset();
-  plot_exafs_pressed(1, "chi.dat", "cu.feff-run-1");
-  ASSERT_EQ(g_plot.run_count, 1);
-  EXPECT_EQ(g_plot.current_run, g_plot.runs[0].id);
-  EXPECT_GT(g_plot.runs[0].rk, 0);
-  plot_exafs_pressed(1, "chi.dat", "cu.feff-run-1"); // the same run again
-  EXPECT_EQ(g_plot.run_count, 1);
+  plot_exafs_pressed(plot, 0, "chi.dat", "chi.dat");
+  plot_exafs_pressed(plot, 0, "chi.dat", "chi.dat");
+  ASSERT_EQ(plot.run_count, 1);
+  EXPECT_EQ(plot.runs[0].feff_run, 0);
+  plot_state_reset(plot);
+  plot_exafs_pressed(plot, 1, "chi.dat", "cu.feff-run-1");
+  ASSERT_EQ(plot.run_count, 1);
+  EXPECT_EQ(plot.current_run, plot.runs[0].id);
+  EXPECT_GT(plot.runs[0].rk, 0);
+  plot_exafs_pressed(plot, 1, "chi.dat", "cu.feff-run-1"); // the same run again
+  EXPECT_EQ(plot.run_count, 1);
   EXPECT_NE(status_text(kPlotStatusRfactor).find("R-factor k "), std::string::npos);
   PlotCurveRef refs[kPlotCurveRefMax];
-  ASSERT_EQ(plot_panel_curves(0, refs), 2);
+  ASSERT_EQ(plot_panel_curves(plot, 0, refs), 2);
   EXPECT_STREQ(refs[0].name, "fit");
 
   // A failed run: no fit, the earlier one drawn as "run 1" in its colour.
-  plot_feff_ended(2, 0);
+  plot_feff_ended(plot, 2, 0);
   EXPECT_EQ(g_exafs.curves[0].count, 0);
   EXPECT_EQ(g_exafs.curves[1].count, 0);
-  EXPECT_EQ(g_plot.current_run, 0);
-  int n = plot_panel_curves(0, refs);
+  EXPECT_EQ(plot.current_run, 0);
+  int n = plot_panel_curves(plot, 0, refs);
   ASSERT_EQ(n, 2);
   EXPECT_STREQ(refs[0].name, "run 1");
   EXPECT_STREQ(refs[1].name, "data");
   // "Plot EXAFS" after the failed run does not read the stale chi.dat.
-  plot_exafs_pressed(2, nullptr, nullptr);
+  plot_exafs_pressed(plot, 2, nullptr, nullptr);
   EXPECT_EQ(g_exafs.raw[kRawFit].count, 0);
 
   // Nine good runs: the first goes.
   for (int run = 3; run <= 11; run++)
-    plot_exafs_pressed(run, "chi.dat", ("cu.feff-run-" + std::to_string(run)).c_str());
-  EXPECT_EQ(g_plot.run_count, kPlotRunMax);
-  EXPECT_EQ(g_plot.runs[0].feff_run, 4);
+    plot_exafs_pressed(plot, run, "chi.dat", ("cu.feff-run-" + std::to_string(run)).c_str());
+  EXPECT_EQ(plot.run_count, kPlotRunMax);
+  EXPECT_EQ(plot.runs[0].feff_run, 4);
   plot_menus_sync();
-  const PlotMenu &m = g_plot_menus.menus[PMENU_RUNS];
+  const PlotMenu &m = g_plot_window.menus.menus[PMENU_RUNS];
   EXPECT_EQ(m.count, kPlotRunMax);
   // Each run by its folder, which the user finds beside the structure file.
   EXPECT_EQ(std::string(m.entries[0].label).substr(0, 16), "* cu.feff-run-4 ");
   EXPECT_NE(std::string(m.entries[7].label).find("(current)"), std::string::npos);
   // Hiding one.
   plot_menu_choose(PMENU_RUNS, 1);
-  EXPECT_EQ(g_plot.runs[0].shown, 0);
+  EXPECT_EQ(plot.runs[0].shown, 0);
   EXPECT_EQ(std::string(plot_menu_shown(PMENU_RUNS, 1)).substr(0, 16), "  cu.feff-run-4 ");
   // A k-weight change re-weights the kept fits too.
-  float before = g_plot.runs[3].k.y[100];
-  plot_set_kweight(1);
-  EXPECT_NE(g_plot.runs[3].k.y[100], before);
-  EXPECT_NEAR(g_plot.runs[3].k.y[100], g_exafs.curves[0].y[100], 1e-6);
+  float before = plot.runs[3].k.y[100];
+  plot_set_kweight(plot, 1);
+  EXPECT_NE(plot.runs[3].k.y[100], before);
+  EXPECT_NEAR(plot.runs[3].k.y[100], g_exafs.curves[0].y[100], 1e-6);
   g_exafs.rescale = nullptr;
 }
 
@@ -421,12 +425,12 @@ TEST(PlotFiles, SaveAndOpenEXAFSAndFitRoundTrip) {
   fresh();
   std::string dir = scratch_dir();
   std::string path = dir + "/both.dat";
-  EXPECT_EQ(exafs_fit_save(path.c_str()), 1); // nothing loaded
+  EXPECT_EQ(exafs_fit_save(plot, path.c_str()), 1); // nothing loaded
   EXPECT_EQ(access(path.c_str(), F_OK), -1);
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   ASSERT_EQ(exafs_load(fixture_path("chi/feff85_Copper_withSCF_chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
-  snprintf(g_plot.fit_name, sizeof g_plot.fit_name, "chi.dat");
-  ASSERT_EQ(exafs_fit_save(path.c_str()), 0);
+  snprintf(plot.fit_name, sizeof plot.fit_name, "chi.dat");
+  ASSERT_EQ(exafs_fit_save(plot, path.c_str()), 0);
   std::string text = read_file_text(path);
   EXPECT_NE(text.find("# data: ifeffit_cu.chi\n"), std::string::npos);
   EXPECT_NE(text.find("# fit: chi.dat\n"), std::string::npos);
@@ -436,7 +440,7 @@ TEST(PlotFiles, SaveAndOpenEXAFSAndFitRoundTrip) {
   CurveReadout at = curves_at(0, 7.3f);
 
   fresh();
-  ASSERT_EQ(exafs_fit_open(path.c_str()), 0);
+  ASSERT_EQ(exafs_fit_open(plot, path.c_str()), 0);
   EXPECT_STREQ(g_exafs.data_name, "both.dat");
   ASSERT_EQ(g_exafs.raw[kRawData].count, g_exafs.raw[kRawFit].count);
   EXPECT_EQ(g_exafs.raw[kRawData].count, 400); // k 0.05 .. 20.00
@@ -449,10 +453,10 @@ TEST(PlotFiles, SaveAndOpenEXAFSAndFitRoundTrip) {
   CurveReadout again = curves_at(0, 7.3f);
   EXPECT_NEAR(again.value[0], at.value[0], 1e-3);
   EXPECT_NEAR(again.value[1], at.value[1], 1e-3);
-  ASSERT_EQ(g_plot.run_count, 1);
-  EXPECT_EQ(g_plot.runs[0].feff_run, 0);
-  EXPECT_STREQ(g_plot.runs[0].name, "both.dat");
-  EXPECT_EQ(exafs_fit_open((dir + "/none.dat").c_str()), 1);
+  ASSERT_EQ(plot.run_count, 1);
+  EXPECT_EQ(plot.runs[0].feff_run, 0);
+  EXPECT_STREQ(plot.runs[0].name, "both.dat");
+  EXPECT_EQ(exafs_fit_open(plot, (dir + "/none.dat").c_str()), 1);
   g_exafs.rescale = nullptr;
 }
 
@@ -469,9 +473,9 @@ TEST(PlotFiles, EveryWriterReplacesTheFileSafely) {
     const char *name;
     int (*write)(const char *path);
   } writers[] = {
-      {"both.dat", exafs_fit_save},
-      {"curves.dat", plot_curves_export},
-      {"plot.svg", plot_svg_save},
+      {"both.dat", [](const char *path) { return exafs_fit_save(plot, path); }},
+      {"curves.dat", [](const char *path) { return plot_curves_export(plot, path); }},
+      {"plot.svg", [](const char *path) { return plot_svg_save(plot, path); }},
       {"plot.png",
        [](const char *path) {
          static const unsigned char rgb[2 * 2 * 3] = {255, 0, 0, 0, 0, 255, 0, 255, 0, 9, 9, 9};
@@ -502,13 +506,13 @@ TEST(PlotFiles, EveryWriterReplacesTheFileSafely) {
 TEST(PlotFiles, ExportCurvesAsPlotted) {
   fresh();
   std::string dir = scratch_dir(), path = dir + "/curves.txt";
-  EXPECT_EQ(plot_curves_export(path.c_str()), 1); // nothing shown
+  EXPECT_EQ(plot_curves_export(plot, path.c_str()), 1); // nothing shown
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   ASSERT_EQ(exafs_load(fixture_path("chi/feff85_Copper_withSCF_chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
   residual_compute();
-  snprintf(g_plot.fit_name, sizeof g_plot.fit_name, "chi.dat");
-  plot_set_data_mode(DATA_FIT_RESIDUAL);
-  ASSERT_EQ(plot_curves_export(path.c_str()), 0);
+  snprintf(plot.fit_name, sizeof plot.fit_name, "chi.dat");
+  plot_set_data_mode(plot, DATA_FIT_RESIDUAL);
+  ASSERT_EQ(plot_curves_export(plot, path.c_str()), 0);
   std::ifstream in(path);
   std::vector<std::string> blocks;
   std::vector<int> rows;
@@ -536,8 +540,8 @@ TEST(PlotFiles, ExportCurvesAsPlotted) {
   EXPECT_EQ(blocks[3], "R fit");
   for (int c = 0; c < 6; c++) EXPECT_EQ(rows[c], g_exafs.curves[c / 3 + 2 * (c % 3)].count) << c;
   // In "k only" the R panel is not shown: its curves are not exported.
-  plot_set_plot_mode(PLOT_K_ONLY);
-  ASSERT_EQ(plot_curves_export(path.c_str()), 0);
+  plot_set_plot_mode(plot, PLOT_K_ONLY);
+  ASSERT_EQ(plot_curves_export(plot, path.c_str()), 0);
   EXPECT_EQ(read_file_text(path).find("# R "), std::string::npos);
 }
 
@@ -565,8 +569,8 @@ TEST(PlotFiles, SvgParsesWithOnePathPerShownCurve) {
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   ASSERT_EQ(exafs_load(fixture_path("chi/feff85_Copper_withSCF_chi.dat").c_str(), kRawFit, 1, 2, 0), 0);
   residual_compute();
-  plot_rescale_after_load(1);
-  ASSERT_EQ(plot_svg_save(path.c_str()), 0);
+  plot_rescale_after_load(plot, 1);
+  ASSERT_EQ(plot_svg_save(plot, path.c_str()), 0);
   std::string s = svg_summary(path);
   EXPECT_EQ(s.substr(0, 8), "600 240\n") << s;
   auto count = [&](const std::string &what) {
@@ -588,31 +592,31 @@ TEST(PlotFiles, SvgParsesWithOnePathPerShownCurve) {
   EXPECT_EQ(svg.find('^'), std::string::npos);
 
   // Residual shown, k only, an earlier run: one path each.
-  plot_set_data_mode(DATA_FIT_RESIDUAL);
-  plot_set_plot_mode(PLOT_K_ONLY);
-  plot_run_add(1, "chi.dat");
-  plot_run_add(2, "chi.dat");
-  ASSERT_EQ(plot_svg_save(path.c_str()), 0);
+  plot_set_data_mode(plot, DATA_FIT_RESIDUAL);
+  plot_set_plot_mode(plot, PLOT_K_ONLY);
+  plot_run_add(plot, 1, "chi.dat");
+  plot_run_add(plot, 2, "chi.dat");
+  ASSERT_EQ(plot_svg_save(plot, path.c_str()), 0);
   s = svg_summary(path);
   EXPECT_EQ(count("curve "), 4) << s; // run 1, fit, data, residual
   EXPECT_EQ(count("curve run 1 "), 1) << s;
   EXPECT_EQ(count("curve residual "), 1) << s;
-  EXPECT_EQ(plot_svg_save((dir + "/no/such/plot.svg").c_str()), 1);
+  EXPECT_EQ(plot_svg_save(plot, (dir + "/no/such/plot.svg").c_str()), 1);
 }
 
 TEST(PlotStatus, TransformParametersInTheTopBar) {
   fresh();
-  plot_window_init();
+  plot_window_init(plot);
   EXPECT_EQ(status_text(kPlotStatusTransform), "FT plain  k^3  no window  Rmax 6.1");
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   EXPECT_EQ(status_text(kPlotStatusTransform), "FT plain  k^3  k 0.05-24.95  no window  Rmax 6.1");
-  plot_set_transform(TRANSFORM_WINDOWED, WINDOW_HANNING, 3, 0, 1.5f);
+  plot_set_transform(plot, TRANSFORM_WINDOWED, WINDOW_HANNING, 3, 0, 1.5f);
   EXPECT_EQ(status_text(kPlotStatusTransform), "FT Hanning  k^3  k 3.00-24.95  dk 1.50  Rmax 6.1");
   plot_menu_choose(PMENU_KWEIGHT, 3);
   plot_menu_choose(PMENU_RMAX, 6);
-  plot_set_transform(TRANSFORM_WINDOWED, WINDOW_KAISER, 2, 12, 4);
+  plot_set_transform(plot, TRANSFORM_WINDOWED, WINDOW_KAISER, 2, 12, 4);
   EXPECT_EQ(status_text(kPlotStatusTransform), "FT Kaiser-Bessel  k^2  k 2.00-12.00  dk 4.00  Rmax 9.0");
-  EXPECT_NEAR(g_plot.range[1].xmax, g_exafs.curves[3].xmax, 1e-6) << "the R panel follows";
+  EXPECT_NEAR(plot.range[1].xmax, g_exafs.curves[3].xmax, 1e-6) << "the R panel follows";
   transform_reset();
   g_exafs.rescale = nullptr;
 }
@@ -626,10 +630,10 @@ TEST(PlotStatus, LongFileNameStopsBeforeTheTransformText) {
   std::string name = "zn_site_sample_B_10K_merged_deglitched_normalised_background_removed_k.chi";
   write_file_text(dir + "/" + name, read_file_text(fixture_path("chi/ifeffit_cu.chi")));
   ASSERT_EQ(exafs_open((dir + "/" + name).c_str(), 1, 2, 0, 0), 0);
-  plot_window_init();
+  plot_window_init(plot);
   auto left_of_centre = [] {
     const StatusLine &ft = g_status.lines[kPlotStatusTransform];
-    return (g_plot.width - ft.width) / 2 - 5;
+    return (plot.width - ft.width) / 2 - 5;
   };
   std::string line = status_text(kPlotStatusFile);
   EXPECT_EQ(line.substr(0, 10), "File = ...");
@@ -637,13 +641,13 @@ TEST(PlotStatus, LongFileNameStopsBeforeTheTransformText) {
   EXPECT_NE(name.find(line.substr(10)), std::string::npos);
   EXPECT_LE(g_status.lines[kPlotStatusFile].width, left_of_centre() - 10);
   EXPECT_GT(g_status.lines[kPlotStatusFile].width, left_of_centre() - 40); // no more cut than needed
-  g_plot.width = 1600;
-  plot_top_bar_fit();
+  plot.width = 1600;
+  plot_top_bar_fit(plot);
   EXPECT_EQ(status_text(kPlotStatusFile), "File = " + name);
   // A short name is shown whole.
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
-  g_plot.width = kPlotStartWidth;
-  plot_top_bar_fit();
+  plot.width = kPlotStartWidth;
+  plot_top_bar_fit(plot);
   EXPECT_EQ(status_text(kPlotStatusFile), "File = ifeffit_cu.chi");
   g_exafs.rescale = nullptr;
 }
@@ -838,7 +842,7 @@ TEST(PlotMenus, WindowRangeDialogChecksAndApplies) {
 // zooming, scaling or undo do not change them.
 TEST(PlotStatus, RFactorNamesItsRangesAndIgnoresTheZoom) {
   fresh();
-  plot_window_init();
+  plot_window_init(plot);
   ASSERT_EQ(exafs_open(fixture_path("chi/ifeffit_cu.chi").c_str(), 1, 2, 0, 0), 0);
   Spectrum &fit = g_exafs.raw[kRawFit];
   fit = g_exafs.raw[kRawData];
@@ -850,13 +854,13 @@ TEST(PlotStatus, RFactorNamesItsRangesAndIgnoresTheZoom) {
   EXPECT_EQ(before.substr(0, 11), "R-factor k ") << before;
   EXPECT_NE(before.find("(k 0.05-24.95, R 1-3)"), std::string::npos) << before;
   EXPECT_LT(before.size(), size_t(kStatusTextMax));
-  ASSERT_TRUE(plot_zoom(1, 2.0, 0.0, 2.6, 0.5 * g_plot.range[1].ymax, 0));
+  ASSERT_TRUE(plot_zoom(plot, 1, 2.0, 0.0, 2.6, 0.5 * plot.range[1].ymax, 0));
   plot_rfactor_status_show();
   EXPECT_EQ(status_text(kPlotStatusRfactor), before) << "the zoom changed the R-factor";
-  plot_scale_entry(4);
+  plot_scale_entry(plot, 4);
   EXPECT_EQ(status_text(kPlotStatusRfactor), before);
   // The window and the R range move them, and the text says so.
-  plot_set_transform(TRANSFORM_WINDOWED, WINDOW_KAISER, 3, 12, 1);
+  plot_set_transform(plot, TRANSFORM_WINDOWED, WINDOW_KAISER, 3, 12, 1);
   plot_set_rfit(1.5f, 2.75f);
   std::string after = status_text(kPlotStatusRfactor);
   EXPECT_NE(after.find("(k 3-12, R 1.5-2.75)"), std::string::npos) << after;
