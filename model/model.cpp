@@ -366,15 +366,6 @@ void model_reset(ModelTables &m) {
   m.last_central = -1;
 }
 
-bool model_copy(ModelTables &to, const ModelTables &from) {
-  to = from;
-  bool whole = to.potentials.count == from.potentials.count && to.atoms.count == from.atoms.count &&
-               to.bonds.count == from.bonds.count && to.groups.count == from.groups.count &&
-               to.marks.count == from.marks.count;
-  if (!whole) model_reset(to);
-  return whole;
-}
-
 // ---- potentials ----
 
 int potential_add(ModelTables &m, int element, const char *label, int central) {

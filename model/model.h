@@ -72,7 +72,7 @@ struct VectorMark {
 // its own (room for just its count), a move leaves its source empty, and
 // the storage goes with the table. The storage comes from the model's
 // allocator (model_set_realloc below); a copy that cannot get it comes out
-// empty, which model_copy reports.
+// empty (count 0), as a table that cannot grow refuses the add.
 template <typename T> struct Table {
   T *items = nullptr;
   int count = 0;
@@ -133,10 +133,6 @@ inline int element_of_atom(int atom) { return element_of_atom(g_model, atom); }
 // Clears every table and counter (start-up state) of these tables only.
 void model_reset(ModelTables &m);
 inline void model_reset() { model_reset(g_model); }
-
-// to = from, saying whether it worked: false when a table could not get its
-// storage, and to is then empty (as after model_reset).
-bool model_copy(ModelTables &to, const ModelTables &from);
 
 // The allocator behind every table and list (nullptr = realloc). A table
 // that cannot grow keeps its records and the add is refused (-1). Tests

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,18 +89,17 @@ TEST_F(DocumentValue, AMoveLeavesItsSourceEmptyAndUsable) {
 TEST_F(DocumentValue, ACopyWithoutMemoryComesOutEmpty) {
   ModelTables into = original.model;
   model_set_realloc(failing_realloc);
-  ModelTables fresh;
-  EXPECT_FALSE(model_copy(fresh, original.model));
+  ModelTables fresh = original.model;
   EXPECT_EQ(fresh.atoms.count, 0);
+  EXPECT_EQ(fresh.atoms.items, nullptr);
   EXPECT_EQ(fresh.potentials.count, 0);
   // Storage that is there already is used: no allocation, no failure.
-  EXPECT_TRUE(model_copy(into, original.model));
+  into = original.model;
   EXPECT_EQ(into.atoms.count, original.model.atoms.count);
-  ModelTables plain = original.model; // the constructor cannot say: empty
-  EXPECT_EQ(plain.atoms.count, 0);
   model_set_realloc(nullptr);
-  EXPECT_TRUE(model_copy(fresh, original.model));
+  fresh = original.model;
   EXPECT_EQ(fresh.atoms.count, original.model.atoms.count);
+  EXPECT_EQ(std::memcmp(fresh.atoms.items, original.model.atoms.items, sizeof(Atom) * fresh.atoms.count), 0);
 }
 
 // The lists a model hands out are the caller's: resetting other tables, or
