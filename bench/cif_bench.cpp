@@ -41,7 +41,7 @@ void BM_PdbRead_Ribosome165k_gz(benchmark::State &state) {
   if (access(path.c_str(), R_OK) != 0 && system(command.c_str()) != 0) state.SkipWithError("cannot compress");
   for (auto _ : state) {
     model_reset();
-    pdb_read(path.c_str(), 1);
+    pdb_read(path.c_str(), PdbReadOptions{true}, g_document);
     benchmark::DoNotOptimize(g_model.atoms.count);
   }
   state.counters["atoms"] = g_model.atoms.count;

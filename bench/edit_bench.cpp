@@ -9,6 +9,7 @@
 #include "edit/operation.h"
 #include "edit/report.h"
 #include "edit/undo.h"
+#include "files/document.h"
 #include "files/inp.h"
 #include "files/pdb.h"
 #include "model/elements.h"
@@ -36,7 +37,7 @@ bool load(const std::string &path, int first, int size, int *group) {
   init_view_record(&g_view.record, 0, 300, 30, 30, 900, 500);
   undo_reset();
   for (int p = 0; p < 3; p++) page_free(p);
-  if (pdb_read(path.c_str(), 0) != 0) return false;
+  if (!pdb_read(path.c_str(), PdbReadOptions{false}, g_document).ok) return false;
   if (g_model.atoms.count < first + size) return false;
   *group = group_add("DRAGGED");
   for (int a = first; a < first + size; a++) g_model.atoms.items[a].group = *group;
@@ -86,7 +87,7 @@ void BM_UndoGroupDragRibosome(benchmark::State &state) {
     return;
   }
   AtomList members = atoms_of_group(group);
-  std::vector<int> atoms(members.atoms, members.atoms + members.count);
+  std::vector<int> atoms(members.atoms.items, members.atoms.items + members.atoms.count);
   Vec3 along = {0.01, 0, 0};
   for (auto _ : state) {
     undo_moves_begin("Adjust Length", atoms.data(), (int)atoms.size());
@@ -109,7 +110,7 @@ void BM_History1000Steps50k(benchmark::State &state) {
     return;
   }
   AtomList members = atoms_of_group(group);
-  std::vector<int> atoms(members.atoms, members.atoms + members.count);
+  std::vector<int> atoms(members.atoms.items, members.atoms.items + members.atoms.count);
   size_t peak = 0;
   for (auto _ : state) {
     for (int k = 0; k < 1000; k++) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/inp.h"
+#include "files/document.h"
 #include "files/pdb.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -24,7 +25,7 @@ void read_file(benchmark::State &state, const char *name) {
   std::string path = fixture(name);
   for (auto _ : state) {
     model_reset();
-    if (pdb_read(path.c_str(), 1) != 0) state.SkipWithError("cannot open the fixture");
+    if (!pdb_read(path.c_str(), PdbReadOptions{true}, g_document).ok) state.SkipWithError("cannot open the fixture");
     benchmark::DoNotOptimize(g_model.atoms.count);
   }
   state.counters["atoms"] = g_model.atoms.count;
@@ -40,7 +41,7 @@ void BM_PdbReadAndCompose_Ribosome165k(benchmark::State &state) {
   for (auto _ : state) {
     model_reset();
     page_free(kInpPage);
-    pdb_read(path.c_str(), 1);
+    pdb_read(path.c_str(), PdbReadOptions{true}, g_document);
     inp_compose();
   }
 }

@@ -307,7 +307,7 @@ int operation_start(int mode, const OperationSettings &settings, EditOutcome *ou
   op.moving_lines.clear();
   if (op.moving_group >= 1 && settings.move_group) {
     AtomList members = atoms_of_group(op.moving_group);
-    op.moving.assign(members.atoms, members.atoms + members.count);
+    op.moving.assign(members.atoms.items, members.atoms.items + members.atoms.count);
     // Each moving atom's line of the FEFF text, found once here so that
     // every motion rewrites only those lines.
     for (int a : op.moving) op.moving_lines.push_back(page_find_line(PAGE_INPUT, 0, TAG_ATOM, a));

@@ -139,9 +139,9 @@ void info_page_nearest(const int *sel, int nsel) {
   add_line_f(5, -1, 0, "ATOM %s : ", name_of(m).text);
 
   AtomList sorted = atoms_by_distance(m);
-  for (int k = 1; k < sorted.count; k++) {
-    int a = sorted.atoms[k];
-    double d = sorted.distance[a];
+  for (int k = 1; k < sorted.atoms.count; k++) {
+    int a = sorted.atoms.items[k];
+    double d = sorted.distance.items[a];
     if (d > g_report.nearest_limit) break;
     bool bonded = false;
     for (int b = 0; b < nb && !bonded; b++) bonded = bond_joins(bonds[b], m, a);

@@ -51,9 +51,3 @@ void inp_compose() {
 }
 
 int inp_atom_line(int atom, char *out, int size) { return inp_atom_line(g_document.model, atom, out, size); }
-
-int pdb_read(const char *path, int drop_water, std::string *why) {
-  FileResult result = pdb_read(path, PdbReadOptions{drop_water != 0}, g_document);
-  if (!result.ok && why) *why = result.reason;
-  return result.ok ? 0 : -1;
-}

@@ -50,7 +50,6 @@ constexpr int kInpTitleMax = 80;   // characters of a title
 // Atom lines with a coordinate beyond this (Angstrom) are skipped, as the
 // PDB reader skips such records.
 constexpr double kInpCoordinateMax = 1e6;
-constexpr int kInpLineSize = 200; // read_text_line buffer: 199 characters a line
 
 extern InpHeader &g_inp_header; // the window's document (files/document.h)
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 
 struct Document;
 struct FileResult;
@@ -24,8 +23,6 @@ FileResult pdb_read(const char *path, const PdbReadOptions &options, Document &d
 // The same from an open stream (left open); path names the file in the
 // FEFF header.
 void pdb_read(FILE *file, const char *path, const PdbReadOptions &options, Document &doc);
-// The same into the window's document: 0, or -1 with *why.
-int pdb_read(const char *path, int drop_water, std::string *why = nullptr);
 
 // The reader fed record by record, for readers of other formats that take
 // over its rules (elements, residue groups, water, alternate locations,

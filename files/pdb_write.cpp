@@ -321,10 +321,3 @@ FileResult pdb_write(const Document &doc, const char *path) {
   errno = error;
   return result;
 }
-
-std::string pdb_compose(const Document &doc) {
-  std::string text;
-  text.reserve((size_t)doc.model.atoms.count * 82 + 256);
-  write_text(doc.model, string_sink(&text));
-  return text;
-}

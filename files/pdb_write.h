@@ -6,7 +6,6 @@
 //
 #pragma once
 
-#include <string>
 
 // value in a field of width characters: decimal while it fits, then
 // hybrid-36 (upper-case, then lower-case base 36), as the PDB reader reads
@@ -44,5 +43,3 @@ FileResult pdb_check_columns(const ModelTables &model);
 FileResult pdb_write(const Document &doc, const TextSink &sink);
 // The same into the file at path, replaced whole or not at all.
 FileResult pdb_write(const Document &doc, const char *path);
-// The whole text in memory.
-std::string pdb_compose(const Document &doc);

@@ -36,26 +36,6 @@ void squeeze_blanks(char *text) {
   *out = '\0';
 }
 
-char *read_text_line(char *buffer, int size, FILE *file) {
-  assert(buffer && size >= 2 && file);
-  int n = 0;
-  int c = EOF;
-  while (n < size - 1) {
-    c = getc_unlocked(file);
-    if (c == EOF) break;
-    if (c == '\n') break;
-    if (c == '\r') {
-      int next = getc_unlocked(file);
-      if (next != '\n' && next != EOF) ungetc(next, file);
-      break;
-    }
-    buffer[n++] = (char)c;
-  }
-  buffer[n] = '\0';
-  if (c == EOF && n == 0) return nullptr;
-  return buffer;
-}
-
 int read_whole_line(std::string *line, FILE *file, size_t max) {
   line->clear();
   int c = EOF;

@@ -8,15 +8,11 @@
 
 // Copies src into dest, cut to capacity - 1 characters, NUL-terminated.
 void copy_cut(char *dest, int capacity, const char *src);
-// Reads one line of at most size - 1 characters into buffer; a longer
-// physical line continues in the next call. A line feed, a carriage return
-// or the pair CR LF ends a line and is not stored. Returns buffer, or nullptr
-// at the end of the file (a last line without a line end is returned too).
-// Every other byte, 0xFF and NUL included, is stored as it is.
-char *read_text_line(char *buffer, int size, FILE *file);
-// One whole line, whatever its length, into *line, with the line ends of
-// read_text_line. 1 for a line, 0 at the end of the file, -1 for a line of
-// more than max characters (the reading stops there).
+// One whole line, whatever its length, into *line: a line feed, a carriage
+// return or the pair CR LF ends a line and is not stored; every other byte,
+// 0xFF and NUL included, is stored as it is. 1 for a line (a last line
+// without a line end too), 0 at the end of the file, -1 for a line of more
+// than max characters (the reading stops there).
 int read_whole_line(std::string *line, FILE *file, size_t max);
 // Leading blanks removed, every run of blanks folded into one blank (a
 // trailing run becomes one trailing blank).

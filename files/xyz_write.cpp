@@ -46,9 +46,3 @@ FileResult xyz_write(const Document &doc, const char *path) {
   errno = error;
   return result;
 }
-
-std::string xyz_compose(const Document &doc) {
-  std::string text;
-  xyz_write(doc, string_sink(&text));
-  return text;
-}

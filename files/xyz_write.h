@@ -3,7 +3,6 @@
 // symbol and x, y, z in Angstrom at the current positions.
 #pragma once
 
-#include <string>
 
 struct Document;
 struct FileResult;
@@ -12,4 +11,3 @@ struct TextSink;
 FileResult xyz_write(const Document &doc, const TextSink &sink);
 // The same into the file at path, replaced whole or not at all.
 FileResult xyz_write(const Document &doc, const char *path);
-std::string xyz_compose(const Document &doc);

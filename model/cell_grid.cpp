@@ -40,10 +40,10 @@ uint64_t cell_key(const CellGrid &g, const Vec3f &p) {
   return pack_key(axis_cell(g, 0, p.x), axis_cell(g, 1, p.y), axis_cell(g, 2, p.z));
 }
 
-// Builds the grid over the atoms in `ids` (finite positions only, given in
-// ascending order). `cell` must be positive.
-void grid_build(CellGrid &g, const std::vector<int> &ids, double cell) {
-  const Atom *atoms = g_model.atoms.items;
+// Builds the grid over the atoms in `ids` of m (finite positions only, given
+// in ascending order). `cell` must be positive.
+void grid_build(CellGrid &g, const ModelTables &m, const std::vector<int> &ids, double cell) {
+  const Atom *atoms = m.atoms.items;
   double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
   for (size_t k = 0; k < ids.size(); k++) {
     const Vec3f &p = atoms[ids[k]].pos;

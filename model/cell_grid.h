@@ -15,6 +15,8 @@
 
 #include "model/vecmath.h"
 
+struct ModelTables;
+
 constexpr int kAxisBits = 21;
 constexpr int64_t kAxisMax = (int64_t(1) << kAxisBits) - 1;
 
@@ -43,9 +45,9 @@ struct Span {
 bool finite3(const Vec3f &p);
 // The cell key of a position.
 uint64_t cell_key(const CellGrid &g, const Vec3f &p);
-// Builds the grid over the atoms in `ids` (finite positions only, given in
-// ascending order). `cell` must be positive.
-void grid_build(CellGrid &g, const std::vector<int> &ids, double cell);
+// Builds the grid over the atoms in `ids` of m (finite positions only,
+// given in ascending order). `cell` must be positive.
+void grid_build(CellGrid &g, const ModelTables &m, const std::vector<int> &ids, double cell);
 // The members of the cell at `key` and of its 26 neighbours, as spans of
 // the member list; returns their number (at most 27).
 int grid_neighbours(const CellGrid &g, uint64_t key, Span spans[27]);

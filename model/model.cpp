@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "base/big_memory.h"
@@ -22,20 +23,12 @@ constexpr int kLargeStep = 1000; // atoms, bonds
 // Half of the 0.00001 Angstrom to which the FEFF input text writes positions.
 constexpr double kCentreUnmoved = 5e-6;
 
-// Lists handed out by atoms_of_group and atoms_by_distance; valid until the
-// next call of the same function.
-struct ModelLists {
-  int *group_atoms = nullptr;
-  int group_capacity = 0;
-  int *near_atoms = nullptr;
-  double *near_distance = nullptr;
-  int near_capacity = 0;
-  ModelRealloc reallocate = nullptr; // nullptr = std::realloc
-};
-ModelLists g_lists;
+// The allocator model_set_realloc installs; nullptr = std::realloc. One for
+// the process, as malloc is.
+ModelRealloc g_reallocate = nullptr;
 
 void *model_realloc(void *p, size_t bytes) {
-  if (g_lists.reallocate) return g_lists.reallocate(p, bytes);
+  if (g_reallocate) return g_reallocate(p, bytes);
   void *q = std::realloc(p, bytes);
   // Only a fresh block: advice on a block that realloc later moves by
   // remapping makes the kernel split and fault its pages again.
@@ -71,7 +64,35 @@ template <typename T> int table_append(Table<T> &t, int step) {
 
 template <typename T> void table_free(Table<T> &t) {
   std::free(t.items);
-  t = Table<T>{};
+  t.items = nullptr;
+  t.count = t.capacity = 0;
+}
+
+// t = from, in t's storage when it has room; false (t empty) when no
+// storage can be had.
+template <typename T> bool table_copy(Table<T> &t, const Table<T> &from) {
+  static_assert(std::is_trivially_copyable<T>::value, "records are copied as bytes");
+  if (&t == &from) return true;
+  if (from.count > t.capacity) {
+    table_free(t);
+    void *p = model_realloc(nullptr, (size_t)from.count * sizeof(T));
+    if (!p) return false;
+    t.items = static_cast<T *>(p);
+    t.capacity = from.count;
+  }
+  if (from.count > 0) std::memcpy(t.items, from.items, (size_t)from.count * sizeof(T));
+  t.count = from.count;
+  return true;
+}
+
+template <typename T> void table_take(Table<T> &t, Table<T> &from) {
+  if (&t == &from) return;
+  table_free(t);
+  t.items = from.items;
+  t.count = from.count;
+  t.capacity = from.capacity;
+  from.items = nullptr;
+  from.count = from.capacity = 0;
 }
 
 bool is_deleted(int hidden, int reason) { return hidden == 1 && reason == 0; }
@@ -254,7 +275,7 @@ void restrict_around(ModelTables &m, const std::vector<int> &centres, double ran
     if (finite3(t.items[c].pos)) finite.push_back(c);
   if (finite.empty() || !(range >= 0)) return;
   CellGrid g;
-  grid_build(g, finite, cell_for(range));
+  grid_build(g, m, finite, cell_for(range));
   std::vector<Vec3f> pos(g.members.size());
   for (size_t m = 0; m < pos.size(); m++) pos[m] = t.items[g.members[m]].pos;
   Span spans[27];
@@ -303,20 +324,29 @@ void restrict_to_centres(ModelTables &m, const std::vector<int> &centres, double
   renumber_bonds(m);
 }
 
-template <typename T> bool list_reserve(T *&p, int &capacity, int needed, int step) {
-  if (needed <= capacity) return true;
-  if (needed > INT_MAX - step) return false;
-  int want = needed + step;
-  void *q = model_realloc(p, (size_t)want * sizeof(T));
-  if (!q) return false;
-  p = static_cast<T *>(q);
-  capacity = want;
-  return true;
-}
-
 } // namespace
 
-void model_set_realloc(ModelRealloc fn) { g_lists.reallocate = fn; }
+template <typename T> Table<T>::Table(const Table &other) { table_copy(*this, other); }
+template <typename T> Table<T>::Table(Table &&other) noexcept { table_take(*this, other); }
+template <typename T> Table<T> &Table<T>::operator=(const Table &other) {
+  table_copy(*this, other);
+  return *this;
+}
+template <typename T> Table<T> &Table<T>::operator=(Table &&other) noexcept {
+  table_take(*this, other);
+  return *this;
+}
+template <typename T> Table<T>::~Table() { std::free(items); }
+
+template struct Table<Potential>;
+template struct Table<Atom>;
+template struct Table<Bond>;
+template struct Table<Group>;
+template struct Table<VectorMark>;
+template struct Table<int>;
+template struct Table<double>;
+
+void model_set_realloc(ModelRealloc fn) { g_reallocate = fn; }
 
 void model_reserve(ModelTables &m, long atoms, long bonds) {
   if (atoms > INT_MAX - kLargeStep) atoms = INT_MAX - kLargeStep;
@@ -333,12 +363,6 @@ void model_reset(ModelTables &m) {
   table_free(m.marks);
   for (int z = 0; z < kElementCount; z++) m.element_potential_count[z] = 0;
   m.group_name_counter = 1;
-  std::free(g_lists.group_atoms);
-  std::free(g_lists.near_atoms);
-  std::free(g_lists.near_distance);
-  ModelRealloc keep = g_lists.reallocate;
-  g_lists = ModelLists{};
-  g_lists.reallocate = keep;
   m.last_central = -1;
 }
 
@@ -434,12 +458,6 @@ void atom_edit(ModelTables &m, int index, int potential, double x, double y, dou
   a.ref_pos = a.pos;
   if (label) copy_label(a.label, label, 9, false);
   a.group = group;
-}
-
-int atom_rename(ModelTables &m, int index, const char *label) {
-  if (!atom_ok(m, index) || !label) return 0;
-  copy_label(m.atoms.items[index].label, label, 9, true);
-  return 1;
 }
 
 int atom_set_potential(ModelTables &m, int atom, int potential) {
@@ -539,14 +557,6 @@ int bond_common_group(ModelTables &m, int index) {
   if (!atom_ok(m, r.atom_a) || !atom_ok(m, r.atom_b)) return 0;
   int ga = m.atoms.items[r.atom_a].group, gb = m.atoms.items[r.atom_b].group;
   return ga == gb ? ga : 0;
-}
-
-int bond_is_hidden(ModelTables &m, int index) {
-  if (!bond_ok(m, index)) return 1;
-  const Bond &r = m.bonds.items[index];
-  if (r.hidden) return 1;
-  if (!atom_ok(m, r.atom_a) || !atom_ok(m, r.atom_b)) return 1;
-  return m.atoms.items[r.atom_a].hidden || m.atoms.items[r.atom_b].hidden ? 1 : 0;
 }
 
 // ---- groups ----
@@ -705,7 +715,7 @@ int model_check_bonds(ModelTables &m) {
   std::vector<uint64_t> pairs;
   if (largest > 0 && !ids.empty()) {
     CellGrid g;
-    grid_build(g, ids, cell_for(0.65 * (largest + largest)));
+    grid_build(g, m, ids, cell_for(0.65 * (largest + largest)));
     // Positions and radii in grid order, for locality in the inner loop.
     size_t n = g.members.size();
     std::vector<Vec3f> pos(n);
@@ -807,39 +817,37 @@ Extents model_extents_of(ModelTables &m, bool drawn_only) {
   return {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], reach};
 }
 
-AtomList atoms_of_group(ModelTables &m, int group) {
-  AtomList out = {0, g_lists.group_atoms, nullptr};
+AtomList atoms_of_group(const ModelTables &m, int group) {
+  AtomList out;
   if (group < 1) return out;
-  int n = 0;
+  Table<int> &list = out.atoms;
   for (int i = 0; i < m.atoms.count; i++) {
     if (m.atoms.items[i].group != group) continue;
-    if (!list_reserve(g_lists.group_atoms, g_lists.group_capacity, n + 1, kSmallStep)) break;
-    g_lists.group_atoms[n++] = i;
+    if (!table_reserve(list, (long)list.count + 1, kSmallStep)) break;
+    list.items[list.count++] = i;
   }
-  return {n, g_lists.group_atoms, nullptr};
+  return out;
 }
 
-AtomList atoms_by_distance(ModelTables &m, int centre) {
-  AtomList out = {0, g_lists.near_atoms, g_lists.near_distance};
-  if (centre < 0 || !atom_ok(m, centre)) return out;
-  Table<Atom> &t = m.atoms;
-  if (t.count > g_lists.near_capacity) {
-    int want = t.count + kSmallStep;
-    void *a = model_realloc(g_lists.near_atoms, (size_t)want * sizeof(int));
-    if (!a) return out;
-    g_lists.near_atoms = static_cast<int *>(a);
-    void *d = model_realloc(g_lists.near_distance, (size_t)want * sizeof(double));
-    if (!d) return {0, g_lists.near_atoms, g_lists.near_distance};
-    g_lists.near_distance = static_cast<double *>(d);
-    g_lists.near_capacity = want;
+AtomList atoms_by_distance(const ModelTables &m, int centre) {
+  AtomList out;
+  if (!atom_ok(m, centre)) return out;
+  const Table<Atom> &t = m.atoms;
+  if (!table_reserve(out.atoms, t.count, kSmallStep) || !table_reserve(out.distance, t.count, kSmallStep)) {
+    table_free(out.atoms);
+    return out;
   }
-  int n = 0;
+  const Vec3 c = vec_widen(t.items[centre].pos);
+  double *distance = out.distance.items;
+  int *near = out.atoms.items, n = 0;
   for (int i = 0; i < t.count; i++) {
-    g_lists.near_distance[i] = atom_distance(centre, i);
-    if (!t.items[i].hidden) g_lists.near_atoms[n++] = i;
+    distance[i] = vec_length(vec_sub(c, vec_widen(t.items[i].pos)));
+    if (!t.items[i].hidden) near[n++] = i;
   }
-  sort_indices_by_key(g_lists.near_atoms, g_lists.near_distance, n);
-  return {n, g_lists.near_atoms, g_lists.near_distance};
+  out.distance.count = t.count;
+  out.atoms.count = n;
+  sort_indices_by_key(near, distance, n);
+  return out;
 }
 
 // ---- vector marks ----

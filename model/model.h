@@ -68,10 +68,22 @@ struct VectorMark {
   int in_use;
 };
 
+// A growable table of plain records, and a value: a copy holds records of
+// its own (room for just its count), a move leaves its source empty, and
+// the storage goes with the table. The storage comes from the model's
+// allocator (model_set_realloc below); a copy that cannot get it comes out
+// empty (count 0), as a table that cannot grow refuses the add.
 template <typename T> struct Table {
   T *items = nullptr;
   int count = 0;
   int capacity = 0;
+
+  Table() = default;
+  Table(const Table &other);
+  Table(Table &&other) noexcept;
+  Table &operator=(const Table &other);
+  Table &operator=(Table &&other) noexcept;
+  ~Table();
 };
 
 struct ModelTables {
@@ -118,7 +130,7 @@ inline bool bond_ok(int i) { return bond_ok(g_model, i); }
 inline bool group_ok(int i) { return group_ok(g_model, i); }
 inline int element_of_atom(int atom) { return element_of_atom(g_model, atom); }
 
-// Clears every table and counter (start-up state). Used by tests and tools.
+// Clears every table and counter (start-up state) of these tables only.
 void model_reset(ModelTables &m);
 inline void model_reset() { model_reset(g_model); }
 
@@ -149,8 +161,6 @@ int atom_add(ModelTables &m, int potential, double x, double y, double z, int se
 inline int atom_add(int potential, double x, double y, double z, int seq, const char *label, int group) { return atom_add(g_model, potential, x, y, z, seq, label, group); }
 void atom_edit(ModelTables &m, int index, int potential, double x, double y, double z, const char *label, int group);
 inline void atom_edit(int index, int potential, double x, double y, double z, const char *label, int group) { atom_edit(g_model, index, potential, x, y, z, label, group); }
-int atom_rename(ModelTables &m, int index, const char *label);
-inline int atom_rename(int index, const char *label) { return atom_rename(g_model, index, label); }
 int atom_set_potential(ModelTables &m, int atom, int potential);
 inline int atom_set_potential(int atom, int potential) { return atom_set_potential(g_model, atom, potential); }
 int atom_set_group(ModelTables &m, int atom, int group);
@@ -183,8 +193,6 @@ int bonds_of_atom(ModelTables &m, int atom, int *list, int max, int mode);
 inline int bonds_of_atom(int atom, int *list, int max, int mode) { return bonds_of_atom(g_model, atom, list, max, mode); }
 int bond_common_group(ModelTables &m, int index);
 inline int bond_common_group(int index) { return bond_common_group(g_model, index); }
-int bond_is_hidden(ModelTables &m, int index);
-inline int bond_is_hidden(int index) { return bond_is_hidden(g_model, index); }
 
 // Groups
 int group_add(ModelTables &m, const char *name);
@@ -229,15 +237,15 @@ struct Extents { double dx, dy, dz, reach; };
 Extents model_extents_of(ModelTables &m, bool drawn_only);
 inline Extents model_extents_of(bool drawn_only) { return model_extents_of(g_model, drawn_only); }
 
-// Lists owned by the model, valid until the next call of the same function.
+// Lists of atom indices, the caller's to keep. When memory runs out the
+// list is cut short (atoms_by_distance: empty).
 struct AtomList {
-  int count;
-  const int *atoms;
-  const double *distance; // atoms_by_distance: indexed by atom index
+  Table<int> atoms;
+  Table<double> distance; // atoms_by_distance: indexed by atom index
 };
-AtomList atoms_of_group(ModelTables &m, int group);
+AtomList atoms_of_group(const ModelTables &m, int group);
 inline AtomList atoms_of_group(int group) { return atoms_of_group(g_model, group); }
-AtomList atoms_by_distance(ModelTables &m, int centre);
+AtomList atoms_by_distance(const ModelTables &m, int centre);
 inline AtomList atoms_by_distance(int centre) { return atoms_by_distance(g_model, centre); }
 
 // Vector marks

@@ -572,7 +572,7 @@ TEST_F(Feff, RealFeffFailuresAreNeverTakenForResults) {
   elements_load();
   auto compose_pdb = [] {
     model_reset();
-    ASSERT_EQ(pdb_read((std::string(VELMORA_SOURCE_DIR) + "/examples/zn_cys4.pdb").c_str(), 1), 0);
+    ASSERT_TRUE(pdb_read((std::string(VELMORA_SOURCE_DIR) + "/examples/zn_cys4.pdb").c_str(), PdbReadOptions{true}, g_document).ok);
     page_free(1);
     inp_compose();
   };
@@ -646,7 +646,7 @@ TEST_F(Feff, RealFeffFailuresAreNeverTakenForResults) {
 TEST_F(Feff, RunButtonRefusesAModelWithoutCentralPotential) {
   elements_load();
   model_reset();
-  ASSERT_EQ(pdb_read((std::string(VELMORA_SOURCE_DIR) + "/examples/zn_cys4.pdb").c_str(), 1), 0);
+  ASSERT_TRUE(pdb_read((std::string(VELMORA_SOURCE_DIR) + "/examples/zn_cys4.pdb").c_str(), PdbReadOptions{true}, g_document).ok);
   page_free(1);
   inp_compose();
   stand_in("echo ran\n");

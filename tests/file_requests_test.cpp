@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "files/document.h"
 #include "files/pdb.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -76,7 +77,7 @@ TEST(OpenInNewWindow, AMissingProgramStartsNothing) {
 TEST(SaveModelAs, FormatOfTheEntryAndFailures) {
   elements_load();
   model_reset();
-  ASSERT_EQ(0, pdb_read(VELMORA_SOURCE_DIR "/examples/zn_cys4.pdb", 1));
+  ASSERT_TRUE(pdb_read(VELMORA_SOURCE_DIR "/examples/zn_cys4.pdb", PdbReadOptions{true}, g_document).ok);
   int atoms = g_model.atoms.count;
   ASSERT_GT(atoms, 0);
   install_open_actions();
@@ -85,7 +86,7 @@ TEST(SaveModelAs, FormatOfTheEntryAndFailures) {
   g_chooser.actions[kKindSaveXyz]((dir + "/as_xyz.pdb").c_str());
   // The PDB reads back to the same atoms.
   model_reset();
-  ASSERT_EQ(0, pdb_read((dir + "/as_pdb.xyz").c_str(), 1));
+  ASSERT_TRUE(pdb_read((dir + "/as_pdb.xyz").c_str(), PdbReadOptions{true}, g_document).ok);
   EXPECT_EQ(atoms, g_model.atoms.count);
   EXPECT_EQ(std::to_string(atoms) + "\n", read_file_text(dir + "/as_xyz.pdb").substr(0, std::to_string(atoms).size() + 1));
 

@@ -91,20 +91,22 @@ protected:
   std::string dir_;
 };
 
-std::vector<std::string> read_all_lines(FILE *f, int size) {
+// The lines read_whole_line gives until the end of the file or a line past
+// max characters.
+std::vector<std::string> read_all_lines(FILE *f, size_t max) {
   std::vector<std::string> lines;
-  std::vector<char> buffer(size);
-  while (read_text_line(buffer.data(), size, f)) lines.emplace_back(buffer.data());
+  std::string line;
+  while (read_whole_line(&line, f, max) == 1) lines.push_back(line);
   return lines;
 }
 
-TEST_F(Inp, ReadTextLineSplitsAtLineEndsAndLength) {
+TEST_F(Inp, ReadWholeLineSplitsAtLineEndsAndStopsPastTheLimit) {
   struct Case {
     const char *name;
     std::string bytes;
     std::vector<std::string> lines;
   };
-  const std::string b250(250, 'b');
+  const std::string b199(199, 'b'), b250(250, 'b');
   const Case cases[] = {
       {"empty file", "", {}},
       {"line feeds", "a\nbc\n", {"a", "bc"}},
@@ -112,15 +114,16 @@ TEST_F(Inp, ReadTextLineSplitsAtLineEndsAndLength) {
       {"CR LF is one line end", "a\r\nb\r\n", {"a", "b"}},
       {"lone CR ends a line", "a\rb\r", {"a", "b"}},
       {"blank lines stay", "\n\nx\n", {"", "", "x"}},
-      {"250 characters read as 199 then 51", b250 + "\n", {b250.substr(0, 199), b250.substr(199)}},
+      {"199 characters are one line", b199 + "\n", {b199}},
+      {"a longer line ends the reading, never read in pieces", "a\n" + b250 + "\nc\n", {"a"}},
       {"0xFF is an ordinary byte", "a\xff" "b\nc\n", {"a\xff" "b", "c"}},
-      {"NUL cuts the stored text but not the reading", std::string("ab\0cd\nef\n", 9), {"ab", "ef"}},
+      {"NUL is an ordinary byte", std::string("ab\0cd\nef\n", 9), {std::string("ab\0cd", 5), "ef"}},
   };
   for (const Case &c : cases) {
     std::string path = write(c.bytes, "lines.txt");
     FILE *f = fopen(path.c_str(), "r");
     ASSERT_TRUE(f);
-    EXPECT_THAT(read_all_lines(f, kInpLineSize), ElementsAreArray(c.lines)) << c.name;
+    EXPECT_THAT(read_all_lines(f, 199), ElementsAreArray(c.lines)) << c.name;
     fclose(f);
   }
 }
@@ -146,14 +149,15 @@ TEST_F(Inp, LongLinesReadWhole) {
   EXPECT_EQ(0, g_model.atoms.count);
 }
 
-TEST_F(Inp, ReadTextLineEndsOnAHugeLineWithoutLineEnd) {
-  std::string path = write(std::string(10 * 1024 * 1024, 'x'), "huge.txt");
+TEST_F(Inp, ReadWholeLineTakesAHugeLastLineWithoutLineEnd) {
+  const size_t size = 10 * 1024 * 1024;
+  std::string path = write(std::string(size, 'x'), "huge.txt");
   FILE *f = fopen(path.c_str(), "r");
   ASSERT_TRUE(f);
-  std::vector<std::string> lines = read_all_lines(f, kInpLineSize);
+  std::vector<std::string> lines = read_all_lines(f, size);
   fclose(f);
-  ASSERT_EQ(lines.size(), 10u * 1024 * 1024 / 199 + 1);
-  EXPECT_EQ(lines.back().size(), 10u * 1024 * 1024 % 199);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), size);
 }
 
 TEST(InpText, SqueezeBlanksAndBaseName) {

@@ -94,7 +94,7 @@ TEST_F(MmcifTest, RibosomeAsMmcifIsTheRibosomeAsPdb) {
   // The PDB file was written from the same entry by gemmi, with its chains
   // renamed to fit column 22: residues are compared in order, chains not.
   model_reset();
-  ASSERT_EQ(0, pdb_read(fixture_path("pdb/DERIVED_6zu5_ribosome_gemmi.pdb.gz").c_str(), 1));
+  ASSERT_TRUE(pdb_read(fixture_path("pdb/DERIVED_6zu5_ribosome_gemmi.pdb.gz").c_str(), PdbReadOptions{true}, g_document).ok);
   Snapshot pdb = snapshot();
   int pdb_groups = g_model.groups.count;
   ASSERT_EQ(0, read("gz/6zu5.cif.gz"));
@@ -287,7 +287,7 @@ TEST_F(MmcifTest, WaysOfWritingTheSameEntryReadAsItsPdbRecords) {
            "_struct_conn.ptnr2_label_atom_id SG\n"},
   };
   model_reset();
-  ASSERT_EQ(0, pdb_read((dir + "/mini.pdb").c_str(), 0));
+  ASSERT_TRUE(pdb_read((dir + "/mini.pdb").c_str(), PdbReadOptions{false}, g_document).ok);
   Snapshot pdb = snapshot();
   std::vector<std::string> pdb_groups;
   for (int i = 0; i < g_model.atoms.count; i++) pdb_groups.push_back(group_of(i));

@@ -395,13 +395,13 @@ TEST_F(ModelDialogsTest, GroupsReadBackAsTheyWere) {
   std::string path = testing::TempDir() + "groups_read_back.inp";
   ASSERT_EQ(page_save(PAGE_INPUT, path.c_str()), 1);
   std::vector<int> sizes;
-  for (int g = 1; g < g_model.groups.count; g++) sizes.push_back(atoms_of_group(g).count);
+  for (int g = 1; g < g_model.groups.count; g++) sizes.push_back(atoms_of_group(g).atoms.count);
   model_reset();
   ASSERT_TRUE(inp_read(path.c_str(), g_document).ok);
   std::vector<int> again;
-  for (int g = 1; g < g_model.groups.count; g++) again.push_back(atoms_of_group(g).count);
+  for (int g = 1; g < g_model.groups.count; g++) again.push_back(atoms_of_group(g).atoms.count);
   EXPECT_EQ(again, sizes);
-  EXPECT_EQ(atoms_of_group(group_find("HIS_1")).count, 9);
+  EXPECT_EQ(atoms_of_group(group_find("HIS_1")).atoms.count, 9);
 }
 
 // A potential label with a blank inside is refused with its reason (it

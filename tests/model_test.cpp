@@ -174,9 +174,6 @@ TEST_F(Model, AtomRecords) {
   EXPECT_EQ(atom(a).pos.z, 6.0f);
   EXPECT_EQ(atom(a).ref_pos.x, 4.0f);
   EXPECT_STREQ(atom(a).label, "N1");
-  EXPECT_EQ(atom_rename(a, "CA B"), 1);
-  EXPECT_STREQ(atom(a).label, "CA");
-  EXPECT_EQ(atom_rename(5, "X"), 0);
   EXPECT_EQ(atom_set_potential(a, 0), 0); // element 0 refused
   EXPECT_EQ(atom_set_potential(a, 9), 0);
   EXPECT_EQ(atom_set_group(a, g), 1);
@@ -253,12 +250,6 @@ TEST_F(Model, BondStatesAndQueries) {
     EXPECT_EQ(bond_state_test(s.b[1], 3), 0);
   }
   EXPECT_EQ(bond_state_test(-1, 0), 0);
-
-  bond(s.b[1]).hidden = 0;
-  EXPECT_EQ(bond_is_hidden(s.b[1]), 0);
-  atom(s.n[1]).hidden = 1;
-  EXPECT_EQ(bond_is_hidden(s.b[1]), 1);
-  EXPECT_EQ(bond_is_hidden(1000), 1);
 
   int g = group_add(nullptr);
   atom_set_group(s.centre, g);
@@ -690,14 +681,14 @@ TEST_F(Model, AtomsOfGroup) {
   int g = group_add("site");
   for (int i = 0; i < 6; i++) atom_add(c, i, 0, 0, i, "C", i % 2 ? g : 0);
   AtomList l = atoms_of_group(g);
-  ASSERT_EQ(l.count, 3);
-  EXPECT_EQ(l.atoms[0], 1);
-  EXPECT_EQ(l.atoms[2], 5);
-  EXPECT_EQ(atoms_of_group(0).count, 0);
-  EXPECT_EQ(atoms_of_group(7).count, 0);
+  ASSERT_EQ(l.atoms.count, 3);
+  EXPECT_EQ(l.atoms.items[0], 1);
+  EXPECT_EQ(l.atoms.items[2], 5);
+  EXPECT_EQ(atoms_of_group(0).atoms.count, 0);
+  EXPECT_EQ(atoms_of_group(7).atoms.count, 0);
   // Big groups grow the lists.
   for (int i = 0; i < 450; i++) atom_add(c, i, 1, 0, i, "C", g);
-  EXPECT_EQ(atoms_of_group(g).count, 453);
+  EXPECT_EQ(atoms_of_group(g).atoms.count, 453);
 }
 
 TEST_F(Model, AtomsByDistance) {
@@ -706,13 +697,13 @@ TEST_F(Model, AtomsByDistance) {
   for (int i = 0; i < 5; i++) atom_add(c, x[i], 0, 0, i, "C", 0);
   atom(4).hidden = 1;
   AtomList l = atoms_by_distance(0);
-  ASSERT_EQ(l.count, 4);
-  std::vector<int> order(l.atoms, l.atoms + l.count);
+  ASSERT_EQ(l.atoms.count, 4);
+  std::vector<int> order(l.atoms.items, l.atoms.items + l.atoms.count);
   EXPECT_EQ(order, (std::vector<int>{0, 2, 3, 1}));
-  EXPECT_EQ(l.distance[1], 3.0);
-  EXPECT_EQ(l.distance[0], 0.0);
-  EXPECT_EQ(atoms_by_distance(-1).count, 0);
-  EXPECT_EQ(atoms_by_distance(5).count, 0);
+  EXPECT_EQ(l.distance.items[1], 3.0);
+  EXPECT_EQ(l.distance.items[0], 0.0);
+  EXPECT_EQ(atoms_by_distance(-1).atoms.count, 0);
+  EXPECT_EQ(atoms_by_distance(5).atoms.count, 0);
 }
 
 TEST_F(Model, VectorMarks) {
@@ -760,7 +751,7 @@ TEST_F(Model, TablesGrowInStepsAndSurviveFailedGrowth) {
   EXPECT_EQ(vector_add(0, 0, 0, nullptr, nullptr, nullptr), -1);
   EXPECT_EQ(model_check_bonds(), 0); // carbons 1 Angstrom apart, no room
   EXPECT_EQ(g_model.bonds.count, 0);
-  EXPECT_EQ(atoms_by_distance(0).count, 0);
+  EXPECT_EQ(atoms_by_distance(0).atoms.count, 0);
   model_set_realloc(nullptr);
   EXPECT_EQ(atom_add(c, 1, 2, 3, 0, "X", 0), 1000);
   EXPECT_EQ(g_model.atoms.capacity, 2000);

@@ -64,15 +64,15 @@ protected:
     model_reset();
     dir = scratch_dir();
   }
-  int read_text(const std::string &text, int drop_water = 1, const char *name = "test.pdb") {
+  bool read_text(const std::string &text, bool drop_water = true, const char *name = "test.pdb") {
     std::string path = dir + "/" + name;
     write_file_text(path, text);
     model_reset();
-    return pdb_read(path.c_str(), drop_water);
+    return pdb_read(path.c_str(), PdbReadOptions{drop_water}, g_document).ok;
   }
-  int read_fixture(const char *name, int drop_water = 1) {
+  bool read_fixture(const char *name, bool drop_water = true) {
     model_reset();
-    return pdb_read(fixture_path(std::string("pdb/") + name).c_str(), drop_water);
+    return pdb_read(fixture_path(std::string("pdb/") + name).c_str(), PdbReadOptions{drop_water}, g_document).ok;
   }
   std::string dir;
 };
@@ -131,14 +131,14 @@ std::vector<std::string> group_names() {
 
 TEST_F(PdbTest, UnopenableFileGivesMinusOneAndLeavesTheModelEmpty) {
   model_reset();
-  EXPECT_EQ(-1, pdb_read((dir + "/missing.pdb").c_str(), 1));
+  EXPECT_FALSE(pdb_read((dir + "/missing.pdb").c_str(), PdbReadOptions{true}, g_document).ok);
   EXPECT_EQ(0, g_model.atoms.count);
 }
 
 TEST_F(PdbTest, AtomRecordBecomesAtomPotentialAndGroup) {
   std::string text = "HEADER    TEST\n" + atom_line("ATOM", 17, " CA ", "ALA", 'A', 5, 1.5, -2.25, 3.125, " C") +
                      atom_line("HETATM", 18, "ZN  ", "ZN", ' ', 300, -10.5, 0, 99.999, "ZN") + "END\n";
-  ASSERT_EQ(0, read_text(text, 1, "site.pdb"));
+  ASSERT_TRUE(read_text(text, 1, "site.pdb"));
   ASSERT_EQ(2, g_model.atoms.count);
   const Atom &a = g_model.atoms.items[0];
   EXPECT_EQ(" CA ", atom_label(0));
@@ -166,7 +166,7 @@ TEST_F(PdbTest, AtomRecordBecomesAtomPotentialAndGroup) {
 // FEFF input it keeps them all, however long the name (67 characters here).
 TEST_F(PdbTest, LongFileNameTitleReadsBackWhole) {
   std::string name = std::string(63, 'n') + ".pdb";
-  ASSERT_EQ(0, read_text("HETATM    1 ZN    ZN A 300       1.000   2.000   3.000  1.00 20.00          ZN\n", 1,
+  ASSERT_TRUE(read_text("HETATM    1 ZN    ZN A 300       1.000   2.000   3.000  1.00 20.00          ZN\n", 1,
                          name.c_str()));
   std::string title = "Created from " + name;
   ASSERT_EQ(title, g_inp_header.title);
@@ -193,7 +193,7 @@ TEST_F(PdbTest, ElementFromColumnsOrAtomName) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.element) + "|" + c.name + "|" + c.residue);
-    ASSERT_EQ(0, read_text(atom_line("HETATM", 1, c.name, c.residue, 'A', 1, 0, 0, 0, c.element)));
+    ASSERT_TRUE(read_text(atom_line("HETATM", 1, c.name, c.residue, 'A', 1, 0, 0, 0, c.element)));
     ASSERT_EQ(1, g_model.atoms.count);
     EXPECT_EQ(c.z, element_of(0));
   }
@@ -205,14 +205,14 @@ TEST_F(PdbTest, ElementColumnThatNamesNoElementFallsBackToTheAtomName) {
   std::string line = atom_line("ATOM", 1, " N  ", "ALA", 'A', 1);
   line.pop_back();
   line += "      4AT1 438\n";
-  ASSERT_EQ(0, read_text(line + "ATOM      2  ZN  ZN  A   2       0.000   0.000   0.000  1.00 19.37      4AT17440\n"));
+  ASSERT_TRUE(read_text(line + "ATOM      2  ZN  ZN  A   2       0.000   0.000   0.000  1.00 19.37      4AT17440\n"));
   ASSERT_EQ(2, g_model.atoms.count);
   EXPECT_EQ(7, element_of(0));
   EXPECT_EQ(30, element_of(1));
 }
 
 TEST_F(PdbTest, AtomsOfUnknownElementShareOnePotentialOfElementZero) {
-  ASSERT_EQ(0, read_text(atom_line("HETATM", 1, "    ", "LIG", 'A', 1) + atom_line("HETATM", 2, " C1 ", "LIG", 'A', 1) +
+  ASSERT_TRUE(read_text(atom_line("HETATM", 1, "    ", "LIG", 'A', 1) + atom_line("HETATM", 2, " C1 ", "LIG", 'A', 1) +
                          atom_line("HETATM", 3, "1234", "LIG", 'A', 1)));
   ASSERT_EQ(3, g_model.atoms.count);
   EXPECT_EQ(g_model.atoms.items[0].potential, g_model.atoms.items[2].potential);
@@ -225,7 +225,7 @@ TEST_F(PdbTest, AtomsOfUnknownElementShareOnePotentialOfElementZero) {
 // line is written, so no atom line names an undefined potential and the
 // atoms, groups and bonds after them stay in place.
 TEST_F(PdbTest, AtomsOfUnknownElementSurviveSavingAndReading) {
-  ASSERT_EQ(0, read_text(atom_line("HETATM", 1, "ZN  ", " ZN", 'A', 1, 0, 0, 0, "ZN") +
+  ASSERT_TRUE(read_text(atom_line("HETATM", 1, "ZN  ", " ZN", 'A', 1, 0, 0, 0, "ZN") +
                          atom_line("HETATM", 2, "XX1 ", "LIG", 'A', 2, 1, 0, 0) +
                          atom_line("HETATM", 3, " O1 ", "LIG", 'A', 2, 2, 0, 0, " O") +
                          atom_line("HETATM", 4, " O2 ", "LIG", 'A', 2, 3, 0, 0, " O") + "CONECT    3    4\n"));
@@ -260,7 +260,7 @@ TEST_F(PdbTest, PeptideBondOnlyToTheNextResidueNumberOfTheSameChain) {
     int serial = 1;
     std::string text = residue_lines("ALA", 5, {" N  ", " CA ", " C  ", " O  ", " CB "}, &serial);
     text += residue_lines("GLY", c.number, {" N  ", " CA ", " C  ", " O  "}, &serial, "ATOM", c.chain);
-    ASSERT_EQ(0, read_text(text));
+    ASSERT_TRUE(read_text(text));
     ASSERT_EQ(2, (int)group_names().size());
     EXPECT_EQ(c.bonded, bonded(find_atom(" C  "), 5)); // 5: the N of GLY
     std::set<std::string> expected = {"CA-N", "C-CA", "C-O", "CA-CB"};
@@ -306,7 +306,7 @@ TEST_F(PdbTest, SideChainAndRingBonds) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.residue);
     int serial = 1;
-    ASSERT_EQ(0, read_text(residue_lines(c.residue, 10, c.names, &serial)));
+    ASSERT_TRUE(read_text(residue_lines(c.residue, 10, c.names, &serial)));
     EXPECT_EQ(c.bonds, bond_names());
   }
 }
@@ -322,7 +322,7 @@ TEST_F(PdbTest, HydrogensBondToTheirHeavyAtom) {
   const char *elements[] = {" N", " H", " C", " H", " C", " O", " C", " H", " H", " C",
                             " H", " H", " S", " C", " H", " H", " H"};
   for (int i = 0; i < 17; i++) text += atom_line("ATOM", serial++, names[i], "MET", 'A', 1, i, 0, 0, elements[i]);
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   std::set<std::string> expected = {"CA-N",   "C-CA",   "C-O",    "CA-CB",  "CB-CG",  "CG-SD",
                                     "CE-SD",  "CA-HA",  "CB-HB2", "CB-HB3", "CG-HG2", "CG-HG3",
                                     "CE-HE1", "CE-HE2", "CE-HE3"};
@@ -344,7 +344,7 @@ TEST_F(PdbTest, OtherResiduesAreBondedOnlyWhenTheyBeginWithTheBackbone) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.names.size());
     int serial = 1;
-    ASSERT_EQ(0, read_text(residue_lines("MSE", 3, c.names, &serial, "HETATM")));
+    ASSERT_TRUE(read_text(residue_lines("MSE", 3, c.names, &serial, "HETATM")));
     EXPECT_EQ(c.bonds, bond_names());
   }
 }
@@ -354,7 +354,7 @@ TEST_F(PdbTest, NonStandardResidueContinuesThePeptideChain) {
   std::string text = residue_lines("ALA", 1, {" N  ", " CA ", " C  ", " O  "}, &serial) +
                      residue_lines("MSE", 2, {" N  ", " CA ", " C  ", " O  "}, &serial, "HETATM") +
                      residue_lines("GLY", 3, {" N  ", " CA ", " C  ", " O  "}, &serial);
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   EXPECT_TRUE(bonded(find_atom(" C  ", "ALA_1:A"), find_atom(" N  ", "MSE_2:A")));
   EXPECT_TRUE(bonded(find_atom(" C  ", "MSE_2:A"), find_atom(" N  ", "GLY_3:A")));
   EXPECT_EQ(11, g_model.bonds.count);
@@ -379,7 +379,7 @@ TEST_F(PdbTest, ConectRecords) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.conect);
-    ASSERT_EQ(0, read_text(atoms + c.conect));
+    ASSERT_TRUE(read_text(atoms + c.conect));
     std::set<std::pair<int, int>> got;
     for (int i = 0; i < g_model.bonds.count; i++)
       got.insert({g_model.bonds.items[i].atom_a + 10, g_model.bonds.items[i].atom_b + 10});
@@ -391,7 +391,7 @@ TEST_F(PdbTest, ConectRecords) {
 TEST_F(PdbTest, ConectUsesTheLastAtomReadWithTheSerial) {
   std::string text = atom_line("HETATM", 5, "FE  ", "FE", 'A', 1) + atom_line("HETATM", 6, " S  ", "LIG", 'A', 2) +
                      atom_line("HETATM", 5, " O  ", "LIG", 'A', 2) + "CONECT    6    5\n";
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   ASSERT_EQ(1, g_model.bonds.count);
   EXPECT_TRUE(bonded(1, 2));
 }
@@ -399,7 +399,7 @@ TEST_F(PdbTest, ConectUsesTheLastAtomReadWithTheSerial) {
 TEST_F(PdbTest, ConectDoesNotRepeatAnAmideBond) {
   int serial = 1;
   std::string text = residue_lines("ALA", 1, {" N  ", " CA ", " C  ", " O  "}, &serial) + "CONECT    1    2\n";
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   EXPECT_EQ(3, g_model.bonds.count);
   EXPECT_EQ(0, g_pdb_report.conect_bonds);
 }
@@ -410,14 +410,14 @@ TEST_F(PdbTest, WaterIsDroppedOnRequest) {
   text += atom_line("HETATM", serial++, " O  ", "HOH", 'A', 101, 0, 0, 0, " O");
   text += atom_line("HETATM", serial++, " O  ", "HOH", 'A', 102, 0, 0, 0, " O");
   text += residue_lines("GLY", 2, {" N  ", " CA ", " C  ", " O  "}, &serial);
-  ASSERT_EQ(0, read_text(text, 1));
+  ASSERT_TRUE(read_text(text, 1));
   EXPECT_EQ(8, g_model.atoms.count);
   EXPECT_EQ((std::vector<std::string>{"ALA_1:A", "GLY_2:A"}), group_names());
   EXPECT_EQ(2, g_pdb_report.water_skipped);
   // The chain continues across the dropped water.
   EXPECT_TRUE(bonded(find_atom(" C  ", "ALA_1:A"), find_atom(" N  ", "GLY_2:A")));
 
-  ASSERT_EQ(0, read_text(text, 0));
+  ASSERT_TRUE(read_text(text, 0));
   EXPECT_EQ(10, g_model.atoms.count);
   EXPECT_EQ((std::vector<std::string>{"ALA_1:A", "HOH_101:A", "HOH_102:A", "GLY_2:A"}), group_names());
 }
@@ -425,7 +425,7 @@ TEST_F(PdbTest, WaterIsDroppedOnRequest) {
 TEST_F(PdbTest, RecurringResidueLabelStartsANewGroup) {
   std::string text = atom_line("HETATM", 1, "ZN  ", "ZN", 'A', 1) + atom_line("HETATM", 2, "CL  ", "CL", 'A', 2) +
                      atom_line("HETATM", 3, "ZN  ", "ZN", 'A', 1);
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   EXPECT_EQ((std::vector<std::string>{"ZN_1:A", "CL_2:A", "ZN_1:A"}), group_names());
   EXPECT_NE(g_model.atoms.items[0].group, g_model.atoms.items[2].group);
 }
@@ -444,7 +444,7 @@ TEST_F(PdbTest, SegmentNamesTheChainWhenTheChainIsBlank) {
                      with_segment(atom_line("ATOM", 3, " N  ", "GLY", ' ', 1), "PROB") +
                      with_segment(atom_line("ATOM", 4, " CA ", "GLY", ' ', 1), "PROB") +
                      atom_line("HETATM", 5, "ZN  ", "ZN", ' ', 2);
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   EXPECT_EQ((std::vector<std::string>{"GLY_1:PROA", "GLY_1:PROB", "ZN_2"}), group_names());
   page_free(kInpPage);
   inp_compose();
@@ -462,14 +462,14 @@ TEST_F(PdbTest, OnlyTheFirstModelIsRead) {
   model += atom_line("HETATM", serial++, "ZN  ", "ZN", 'A', 2);
   std::string text = "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + model + "ENDMDL\n" +
                      "CONECT    5    1\nEND\n";
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   EXPECT_EQ(5, g_model.atoms.count);
   EXPECT_EQ(2, (int)group_names().size());
   EXPECT_TRUE(bonded(4, 0)); // CONECT after the models still applies
   EXPECT_EQ(5, g_pdb_report.later_model_skipped);
 
   // A second MODEL without ENDMDL ends the first model too.
-  ASSERT_EQ(0, read_text("MODEL        1\n" + model + "MODEL        2\n" + model));
+  ASSERT_TRUE(read_text("MODEL        1\n" + model + "MODEL        2\n" + model));
   EXPECT_EQ(5, g_model.atoms.count);
 }
 
@@ -489,7 +489,7 @@ TEST_F(PdbTest, OneConformerOfAlternateLocations) {
                      atom_line("ATOM", 11, " OG ", "SER", 'A', 9, 9, 0, 0, "", 'A') +
                      atom_line("ATOM", 12, " N  ", "THR", 'A', 9, 10, 0, 0, "", 'B') +
                      atom_line("ATOM", 13, " OG1", "THR", 'A', 9, 11, 0, 0, "", 'B');
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   std::vector<float> xs;
   for (int i = 0; i < g_model.atoms.count; i++) xs.push_back(g_model.atoms.items[i].pos.x);
   EXPECT_EQ((std::vector<float>{0, 0, 1, 3, 5, 6, 8, 9}), xs);
@@ -511,7 +511,7 @@ TEST_F(PdbTest, InsertionCodesSeparateResiduesOfOneChain) {
   for (const Residue &res : residues)
     for (const char *name : {" N  ", " CA ", " C  ", " O  "})
       text += atom_line("ATOM", serial++, name, "GLY", 'H', res.number, 0, 0, 0, "", ' ', res.code);
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   EXPECT_EQ((std::vector<std::string>{"GLY_51:H", "GLY_52:H", "GLY_52A:H", "GLY_52B:H", "GLY_53:H"}),
             group_names());
   for (int r = 1; r < 5; r++) EXPECT_TRUE(bonded(4 * r - 2, 4 * r)) << r; // C of one, N of the next
@@ -529,7 +529,7 @@ TEST_F(PdbTest, HybridThirtySixSerialsAndResidueNumbers) {
       "HETATMA0003 ZN    ZN AA001       4.000   0.000   0.000  1.00  0.00          ZN\n"
       "HETATMa0000 CL    CL AA002       5.000   0.000   0.000  1.00  0.00          CL\n"
       "CONECTA0003A0001a0000\n";
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   ASSERT_EQ(6, g_model.atoms.count);
   EXPECT_EQ((std::vector<std::string>{"ALA_9999:A", "GLY_10000:A", "ZN_10001:A", "CL_10002:A"}), group_names());
   EXPECT_TRUE(bonded(2, 3)); // peptide bond 9999 -> 10000
@@ -547,7 +547,7 @@ TEST_F(PdbTest, HybridThirtySixValues) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.field);
     std::string line = "ATOM      1  CA  ALA A" + std::string(c.field) + "       0.000   0.000   0.000\n";
-    ASSERT_EQ(0, read_text(line));
+    ASSERT_TRUE(read_text(line));
     EXPECT_EQ(std::vector<std::string>{c.label}, group_names());
   }
 }
@@ -562,7 +562,7 @@ TEST_F(PdbTest, FiveDigitResidueNumbersRunningIntoTheInsertionColumn) {
       "ATOM  35004  OH2 TIP3 10001     27.702  39.324  13.731  1.00  0.00      SOLV\n"
       "ATOM  35005  OH2 TIP3 10631     27.702  39.324  13.731  1.00  0.00      SOLV\n"
       "ATOM  35006  OH2 TIP3 1063      27.702  39.324  13.731  1.00  0.00      SOLV\n";
-  ASSERT_EQ(0, read_text(text, 0)); // waters kept
+  ASSERT_TRUE(read_text(text, 0)); // waters kept
   EXPECT_EQ(6, g_model.atoms.count);
   EXPECT_EQ((std::vector<std::string>{"TIP_9999", "TIP_10000", "TIP_10001", "TIP_10631", "TIP_1063"}),
             group_names());
@@ -594,14 +594,14 @@ TEST_F(PdbTest, MalformedInputNeverStopsTheRead) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(0, read_text(c.text));
+    ASSERT_TRUE(read_text(c.text));
     EXPECT_EQ(c.atoms, g_model.atoms.count);
     for (int i = 0; i < g_model.atoms.count; i++) EXPECT_TRUE(std::isfinite(g_model.atoms.items[i].pos.x));
   }
 }
 
 TEST_F(PdbTest, UnreadableNumbersCountAsZero) {
-  ASSERT_EQ(0, read_text("ATOM      1  CA  ALA A   1    abcdefgh   1.500 -2.5xyz\n"
+  ASSERT_TRUE(read_text("ATOM      1  CA  ALA A   1    abcdefgh   1.500 -2.5xyz\n"
                          "ATOM     xx  CB  ALA A  yy       1.000   1.000   1.000\n"));
   ASSERT_EQ(2, g_model.atoms.count);
   EXPECT_FLOAT_EQ(0.0f, g_model.atoms.items[0].pos.x);
@@ -617,7 +617,7 @@ TEST_F(PdbTest, AtomsWithCoordinatesThatAreNotFiniteAreSkipped) {
                      "ATOM      3  CG  ALA A   1       -inf    1.000   1.000\n"
                      "ATOM      4  CD  ALA A   1       1e30    1.000   1.000\n"
                      "ATOM      5  N   ALA A   1      1.0e1    1.000   1.000\n";
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   ASSERT_EQ(1, g_model.atoms.count);
   EXPECT_FLOAT_EQ(10.0f, g_model.atoms.items[0].pos.x);
   EXPECT_EQ(4, g_pdb_report.bad_coordinate_skipped);
@@ -627,7 +627,7 @@ TEST_F(PdbTest, ShortLinesReadAsBlanksToTheRight) {
   // Calcium by its element column; cut to 76 or 77 characters, column 78
   // is past the end and the atom-name rule gives carbon.
   std::string line = atom_line("HETATM", 1, "CA  ", "CA", 'A', 1, 0, 0, 0, "CA");
-  ASSERT_EQ(0, read_text(line + line.substr(0, 76) + "\n" + line.substr(0, 77) + "\n" +
+  ASSERT_TRUE(read_text(line + line.substr(0, 76) + "\n" + line.substr(0, 77) + "\n" +
                          "ATOM      2  N   ALA B   7\n"));
   ASSERT_EQ(4, g_model.atoms.count);
   EXPECT_EQ(20, element_of(0));
@@ -660,7 +660,7 @@ TEST_F(PdbTest, EveryFixtureLoads) {
     SCOPED_TRACE(c.file);
     for (int drop : {1, 0}) {
       if (!drop && c.wet == c.dry) continue; // no water: the same read again
-      ASSERT_EQ(0, read_fixture(c.file, drop));
+      ASSERT_TRUE(read_fixture(c.file, drop));
       EXPECT_EQ(drop ? c.dry : c.wet, g_model.atoms.count);
       EXPECT_EQ(0, duplicate_bonds());
       int unknown = 0;
@@ -676,7 +676,7 @@ TEST_F(PdbTest, EveryFixtureLoads) {
 }
 
 TEST_F(PdbTest, RubredoxinIronIsBondedToFourCysteineSulfursByConect) {
-  ASSERT_EQ(0, read_fixture("2dsx_rubredoxin_FeCys4.pdb"));
+  ASSERT_TRUE(read_fixture("2dsx_rubredoxin_FeCys4.pdb"));
   int fe = find_atom("FE  ");
   ASSERT_GE(fe, 0);
   EXPECT_EQ(26, element_of(fe));
@@ -694,7 +694,7 @@ TEST_F(PdbTest, RubredoxinIronIsBondedToFourCysteineSulfursByConect) {
 TEST_F(PdbTest, CharmmFileKeepsItsFiveDigitResidues) {
   // 1tw7: residue numbers 10000-15725 of TIP3 water run into column 27;
   // every water molecule (OH2, H1, H2) must stay one residue.
-  ASSERT_EQ(0, read_fixture("1tw7_charmmgui_namd_50k.pdb.gz", 0));
+  ASSERT_TRUE(read_fixture("1tw7_charmmgui_namd_50k.pdb.gz", 0));
   EXPECT_GE(group_find("TIP_10000"), 1);
   EXPECT_GE(group_find("TIP_15725"), 1);
   std::vector<int> members(g_model.groups.count, 0);
@@ -716,10 +716,10 @@ TEST_F(PdbTest, WaterUnderEveryNameIsDropped) {
     std::string text = atom_line("ATOM", 1, " CA ", "ALA", 'A', 5, 0, 0, 0, " C") + line;
     write_file_text(dir + "/w.pdb", text);
     model_reset();
-    ASSERT_EQ(0, pdb_read((dir + "/w.pdb").c_str(), 1));
+    ASSERT_TRUE(pdb_read((dir + "/w.pdb").c_str(), PdbReadOptions{true}, g_document).ok);
     EXPECT_EQ(1, g_model.atoms.count);
     model_reset();
-    ASSERT_EQ(0, pdb_read((dir + "/w.pdb").c_str(), 0));
+    ASSERT_TRUE(pdb_read((dir + "/w.pdb").c_str(), PdbReadOptions{false}, g_document).ok);
     ASSERT_EQ(2, g_model.atoms.count);
     EXPECT_EQ(8, element_of(1)); // OH2 of water is oxygen, not osmium
   }
@@ -729,17 +729,17 @@ TEST_F(PdbTest, ElementsWithoutElementColumnsFollowTheFirstLetterInStandardResid
   // CHARMM writes atom names from column 13 and no element column: ND1,
   // CE1, HE2, NE2 and CD1 of histidine (HSD) and the other residues must not
   // become neodymium, cerium, helium, neon or cadmium.
-  ASSERT_EQ(0, read_fixture("1tw7_charmmgui_namd_50k.pdb.gz", 0));
+  ASSERT_TRUE(read_fixture("1tw7_charmmgui_namd_50k.pdb.gz", 0));
   std::set<int> elements;
   for (int i = 0; i < g_model.atoms.count; i++) elements.insert(element_of(i));
   EXPECT_EQ((std::set<int>{1, 6, 7, 8, 16, 17}), elements); // H C N O S Cl (CLA ions)
   // The raster3d example has names from column 14 and waters named H2O.
-  ASSERT_EQ(0, read_fixture("LT_noelement.pdb", 0));
+  ASSERT_TRUE(read_fixture("LT_noelement.pdb", 0));
   elements.clear();
   for (int i = 0; i < g_model.atoms.count; i++) elements.insert(element_of(i));
   EXPECT_EQ((std::set<int>{6, 7, 8, 16}), elements);
   // Other residues keep the atom-name rules: ZN of a zinc ion is zinc.
-  ASSERT_EQ(0, read_text(atom_line("HETATM", 1, "ZN  ", " ZN", 'A', 1)));
+  ASSERT_TRUE(read_text(atom_line("HETATM", 1, "ZN  ", " ZN", 'A', 1)));
   EXPECT_EQ(30, element_of(0));
 }
 
@@ -748,18 +748,18 @@ TEST_F(PdbTest, CompressedFileReadsAsThePlainOne) {
   std::string packed = dir + "/2dsx.pdb.gz";
   ASSERT_EQ(0, system(("gzip -c '" + plain + "' > '" + packed + "'").c_str()));
   model_reset();
-  ASSERT_EQ(0, pdb_read(plain.c_str(), 1));
+  ASSERT_TRUE(pdb_read(plain.c_str(), PdbReadOptions{true}, g_document).ok);
   int atoms = g_model.atoms.count, bonds = g_model.bonds.count;
   Vec3f last = g_model.atoms.items[atoms - 1].pos;
   model_reset();
-  ASSERT_EQ(0, pdb_read(packed.c_str(), 1));
+  ASSERT_TRUE(pdb_read(packed.c_str(), PdbReadOptions{true}, g_document).ok);
   EXPECT_EQ(atoms, g_model.atoms.count);
   EXPECT_EQ(bonds, g_model.bonds.count);
   EXPECT_EQ(last.x, g_model.atoms.items[atoms - 1].pos.x);
 }
 
 TEST_F(PdbTest, RibosomeChainsAndSerialsBeyondDecimalColumns) {
-  ASSERT_EQ(0, read_fixture("DERIVED_6zu5_ribosome_gemmi.pdb.gz"));
+  ASSERT_TRUE(read_fixture("DERIVED_6zu5_ribosome_gemmi.pdb.gz"));
   ASSERT_EQ(165175, g_model.atoms.count);
   // Two-character chain names fill columns 21-22.
   EXPECT_GE(group_find("PHE_48:LX"), 1);
@@ -791,7 +791,7 @@ TEST_F(PdbTest, ElementsFromAtomNamesAsTheNameRulesGiveThem) {
     text += atom_line("HETATM", serial++, name, "BIG", 'C', 1);
     expected.push_back({name, false});
   }
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   ASSERT_EQ(g_model.atoms.count, (int)expected.size());
   for (int i = 0; i < g_model.atoms.count; i++) {
     const Atom &a = g_model.atoms.items[i];
@@ -814,7 +814,7 @@ TEST_F(PdbTest, ConectOfAThousandsOfAtomsChainGivesEachBondOnce) {
     snprintf(line, sizeof line, "CONECT%5d%5d%5d\n", i + 1, i, i);
     text += line;
   }
-  ASSERT_EQ(0, read_text(text));
+  ASSERT_TRUE(read_text(text));
   EXPECT_EQ(n - 1, g_model.bonds.count);
   EXPECT_EQ(n - 1, g_pdb_report.conect_bonds);
   EXPECT_EQ(0, duplicate_bonds());

@@ -16,12 +16,20 @@
 
 #include "files/document.h"
 #include "files/pdb.h"
+#include "files/text_sink.h"
 #include "files/xyz_write.h"
 #include "model/elements.h"
 #include "model/model.h"
 #include "support/test_support.h"
 
 namespace {
+
+// The whole text a writer gives for the window's document.
+std::string written_text(FileResult (*write)(const Document &, const TextSink &)) {
+  std::string text;
+  EXPECT_TRUE(write(g_document, string_sink(&text)).ok);
+  return text;
+}
 
 struct Snapshot {
   std::vector<int> element;
@@ -110,7 +118,7 @@ TEST_F(PdbWriteTest, SavedFilesReadBackToTheSameModel) {
                               "pdb/DERIVED_6zu5_ribosome_gemmi.pdb.gz"}) {
     SCOPED_TRACE(fixture);
     model_reset();
-    ASSERT_EQ(0, pdb_read(fixture_path(fixture).c_str(), 1));
+    ASSERT_TRUE(pdb_read(fixture_path(fixture).c_str(), PdbReadOptions{true}, g_document).ok);
     // Moved and partly deleted, as a user leaves it: the file holds the
     // model as it stands.
     for (int i = 0; i < g_model.atoms.count; i++) g_model.atoms.items[i].pos.x += 0.25f;
@@ -119,7 +127,7 @@ TEST_F(PdbWriteTest, SavedFilesReadBackToTheSameModel) {
     std::string path = dir + "/saved.pdb";
     ASSERT_TRUE(pdb_write(g_document, path.c_str()).ok);
     model_reset();
-    ASSERT_EQ(0, pdb_read(path.c_str(), 1));
+    ASSERT_TRUE(pdb_read(path.c_str(), PdbReadOptions{true}, g_document).ok);
     expect_same(before, snapshot());
   }
 }
@@ -138,7 +146,7 @@ TEST_F(PdbWriteTest, AtomsFromOtherSourcesAndLongChains) {
   std::string path = dir + "/feff.pdb";
   ASSERT_TRUE(pdb_write(g_document, path.c_str()).ok);
   model_reset();
-  ASSERT_EQ(0, pdb_read(path.c_str(), 1));
+  ASSERT_TRUE(pdb_read(path.c_str(), PdbReadOptions{true}, g_document).ok);
   ASSERT_EQ(3, g_model.atoms.count);
   EXPECT_EQ(30, g_model.potentials.items[g_model.atoms.items[0].potential].element);
   EXPECT_STREQ("HIS_12:LGG", g_model.groups.items[g_model.atoms.items[1].group].name);
@@ -156,11 +164,11 @@ TEST_F(PdbWriteTest, XyzListsVisibleAtomsBySymbol) {
   atom_delete(2);
   snprintf(g_inp_header.title, sizeof g_inp_header.title, "two\nline");
   EXPECT_EQ("2\ntwo line\nZn      0.00000      0.00000      0.00000\nS       2.30000      0.00000      0.00000\n",
-            xyz_compose(g_document));
+            written_text(xyz_write));
   std::string path = dir + "/a.xyz";
   snprintf(g_inp_header.title, sizeof g_inp_header.title, "x");
   ASSERT_TRUE(xyz_write(g_document, path.c_str()).ok);
-  EXPECT_EQ(xyz_compose(g_document), read_file_text(path));
+  EXPECT_EQ(written_text(xyz_write), read_file_text(path));
   EXPECT_FALSE(xyz_write(g_document, (dir + "/no/such/a.xyz").c_str()).ok);
 }
 
@@ -232,9 +240,9 @@ void expect_same_lines(const std::string &expected, const std::string &actual) {
 // residue numbers, names of every width, chains beyond two characters).
 TEST_F(PdbWriteTest, AtomRecordsAreWhatPrintfWrites) {
   model_reset();
-  ASSERT_EQ(0, pdb_read(fixture_path("pdb/DERIVED_6zu5_ribosome_gemmi.pdb.gz").c_str(), 1));
+  ASSERT_TRUE(pdb_read(fixture_path("pdb/DERIVED_6zu5_ribosome_gemmi.pdb.gz").c_str(), PdbReadOptions{true}, g_document).ok);
   for (int i = 0; i < g_model.atoms.count; i += 7) g_model.atoms.items[i].pos.y *= -1.0f;
-  std::string written = pdb_compose(g_document);
+  std::string written = written_text(pdb_write);
   expect_same_lines(printf_atom_records(), atom_records(written));
   EXPECT_EQ(0u, written.rfind("REMARK   1 WRITTEN BY VELMORA\n", 0));
   EXPECT_EQ("END\n", written.substr(written.size() - 4));
@@ -244,7 +252,9 @@ TEST_F(PdbWriteTest, AtomRecordsAreWhatPrintfWrites) {
   const char *groups[] = {"ALA_-999", "HOH_9999", "GLY_10000B:ABCDEFG", "U_1:Z", "site", "ARG_123456:AB"};
   int group[6];
   for (int g = 0; g < 6; g++) group[g] = group_add(groups[g]);
-  const float values[] = {0.0f, -0.0f, -0.0004f, 0.0005f, 0.0015f, 0.0025f, -999.999f, 9999.999f,
+  // Every value fits its columns with either sign: a model that does not
+  // is not written at all.
+  const float values[] = {0.0f, -0.0f, -0.0004f, 0.0005f, 0.0015f, 0.0025f, -999.999f, 999.9994f,
                           1.2345f, -12.3456f, 0.1f, 123.4565f, 5e-4f, -5e-4f, 2.5e-4f};
   const char *labels[] = {"CA", " CA ", "ZN", "HD21", "N", "", "O5'", "LONGNAME", " C1", "  N "};
   int n = 0;
@@ -253,7 +263,7 @@ TEST_F(PdbWriteTest, AtomRecordsAreWhatPrintfWrites) {
       atom_add(k == 0 ? zn : k == 1 ? c : x, v, -v, v * 0.5f, 0, labels[n % 10], n % 7 == 6 ? 0 : group[n % 6]);
   atom_delete(4);
   model_renumber_all();
-  expect_same_lines(printf_atom_records(), atom_records(pdb_compose(g_document)));
+  expect_same_lines(printf_atom_records(), atom_records(written_text(pdb_write)));
 }
 
 // "%8.3f" holds -999.999 to 9999.999: a coordinate beyond would push the

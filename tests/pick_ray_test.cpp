@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "files/document.h"
 #include "files/pdb.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -110,7 +111,7 @@ std::vector<Point> probe_points(unsigned seed) {
 } // namespace
 
 TEST_F(PickRayTest, GridPicksWhatEveryObjectGivesInEveryMode) {
-  ASSERT_EQ(pdb_read(fixture_path("pdb/2dsx_rubredoxin_FeCys4.pdb").c_str(), 1), 0);
+  ASSERT_TRUE(pdb_read(fixture_path("pdb/2dsx_rubredoxin_FeCys4.pdb").c_str(), PdbReadOptions{true}, g_document).ok);
   ASSERT_GT(g_model.bonds.count, 100);
   // Marks from the first atom, one of them dashed, as picks and axes make.
   vector_add_for_bond(0, 40, 0);

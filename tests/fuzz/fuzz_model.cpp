@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "model/model.h"
@@ -73,7 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       atom_add(p, x, y, z, in.byte(), kLabels[in.byte() % 7], g);
       break;
     }
-    case 5: atom_rename(in.index(), kLabels[in.byte() % 7]); break;
+    case 5: {
+      // The tables as values: a copy put back in place of the original.
+      ModelTables copy = g_model;
+      check(copy.atoms.count == g_model.atoms.count && copy.bonds.count == g_model.bonds.count);
+      g_model = std::move(copy);
+      check(copy.atoms.count == 0 && copy.atoms.items == nullptr);
+      break;
+    }
     case 6: atom_set_potential(in.index(), in.index()); break;
     case 7: atom_set_group(in.index(), in.index()); break;
     case 8: atom_delete(in.index()); break;
@@ -87,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       int n = bonds_of_atom(a, list, 1 + in.byte() % 40, mode);
       for (int k = 0; k < n; k++) check(bond_state_test(list[k], mode));
       bond_common_group(in.index());
-      bond_is_hidden(in.index());
       break;
     }
     case 13: group_add(kLabels[in.byte() % 7]); break;
@@ -106,9 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       model_center(in.index());
       model_extents_of(false);
       AtomList l = atoms_of_group(in.index());
-      for (int k = 0; k < l.count; k++) check(l.atoms[k] >= 0 && l.atoms[k] < g_model.atoms.count);
+      for (int k = 0; k < l.atoms.count; k++) check(l.atoms.items[k] >= 0 && l.atoms.items[k] < g_model.atoms.count);
       l = atoms_by_distance(in.index());
-      for (int k = 1; k < l.count; k++) check(l.distance[l.atoms[k - 1]] <= l.distance[l.atoms[k]]);
+      const int *near = l.atoms.items;
+      for (int k = 1; k < l.atoms.count; k++) check(l.distance.items[near[k - 1]] <= l.distance.items[near[k]]);
       break;
     }
     default: {

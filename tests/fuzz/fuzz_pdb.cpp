@@ -10,6 +10,7 @@
 
 #include "files/inp.h"
 #include "input_file.h"
+#include "files/document.h"
 #include "files/pdb.h"
 #include "model/elements.h"
 #include "model/model.h"
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (path.empty()) return 0;
   page_free(kInpPage);
   // The first byte chooses whether water is dropped.
-  if (pdb_read(path.c_str(), size > 0 && (data[0] & 1)) != 0) abort();
+  if (!pdb_read(path.c_str(), PdbReadOptions{size > 0 && (data[0] & 1) != 0}, g_document).ok) abort();
   for (int i = 0; i < g_model.bonds.count; i++) {
     const Bond &b = g_model.bonds.items[i];
     if (b.atom_a < 0 || b.atom_a >= g_model.atoms.count || b.atom_b < 0 || b.atom_b >= g_model.atoms.count ||
